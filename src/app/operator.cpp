@@ -1,0 +1,41 @@
+#include "app/operator.h"
+
+namespace zor {
+
+std::vector<std::string> ScriptedOperator::texts() const {
+    std::vector<std::string> out;
+    for (const auto& s : shown_) out.push_back(s.text);
+    return out;
+}
+
+void ScriptedOperator::message(std::string_view title, std::string_view text) {
+    shown_.push_back({std::string(title), std::string(text), false});
+}
+
+bool ScriptedOperator::question(std::string_view title, std::string_view text) {
+    shown_.push_back({std::string(title), std::string(text), true});
+    if (answers_.empty()) return false;
+    const bool yes = answers_.front();
+    answers_.pop_front();
+    return yes;
+}
+
+std::optional<std::string> ScriptedOperator::nextFile(std::string_view title) {
+    dialogTitles_.emplace_back(title);
+    if (files_.empty()) return std::nullopt;
+    auto name = std::move(files_.front());
+    files_.pop_front();
+    return name;
+}
+
+std::optional<std::string> ScriptedOperator::openFileName(std::string_view title,
+                                                          std::string_view) {
+    return nextFile(title);
+}
+
+std::optional<std::string> ScriptedOperator::saveFileName(std::string_view title,
+                                                          std::string_view, std::string_view) {
+    return nextFile(title);
+}
+
+}  // namespace zor

@@ -1,0 +1,1 @@
+// The command-line front end: commands are added here as small classes.

@@ -1,0 +1,325 @@
+#include "data/row_buffer.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace zor {
+
+// ---- PackedRow: per cell a varint of (length + 1), 0 meaning null, then the bytes.
+
+namespace {
+void putVarint(std::string& out, std::size_t v) {
+    while (v >= 0x80) {
+        out.push_back(char((v & 0x7F) | 0x80));
+        v >>= 7;
+    }
+    out.push_back(char(v));
+}
+std::size_t getVarint(const std::string& in, std::size_t& pos) {
+    std::size_t v = 0;
+    int shift = 0;
+    while (true) {
+        const auto b = static_cast<unsigned char>(in[pos++]);
+        v |= std::size_t(b & 0x7F) << shift;
+        if (!(b & 0x80)) return v;
+        shift += 7;
+    }
+}
+void putCell(std::string& out, TextView v) {
+    if (!v) {
+        out.push_back('\0');
+        return;
+    }
+    putVarint(out, v->size() + 1);
+    out.append(*v);
+}
+}  // namespace
+
+PackedRow::PackedRow(int columns) : data_(std::size_t(columns), '\0') {}
+
+PackedRow::PackedRow(std::span<const Text> cells) {
+    std::size_t size = 0;
+    for (const auto& c : cells) size += 2 + (c ? c->size() : 0);
+    data_.reserve(size);
+    for (const auto& c : cells) putCell(data_, c ? TextView(*c) : std::nullopt);
+}
+
+TextView PackedRow::get(int column) const {
+    std::size_t pos = 0;
+    for (int i = 0; i < column; ++i) {
+        const std::size_t n = getVarint(data_, pos);
+        if (n) pos += n - 1;
+    }
+    const std::size_t n = getVarint(data_, pos);
+    if (!n) return std::nullopt;
+    return std::string_view(data_).substr(pos, n - 1);
+}
+
+void PackedRow::set(int column, TextView value) {
+    std::size_t pos = 0;
+    for (int i = 0; i < column; ++i) {
+        const std::size_t n = getVarint(data_, pos);
+        if (n) pos += n - 1;
+    }
+    std::size_t end = pos;
+    const std::size_t n = getVarint(data_, end);
+    if (n) end += n - 1;
+    std::string cell;
+    putCell(cell, value);
+    data_.replace(pos, end - pos, cell);
+}
+
+int PackedRow::columnCount() const {
+    int count = 0;
+    for (std::size_t pos = 0; pos < data_.size(); ++count) {
+        const std::size_t n = getVarint(data_, pos);
+        if (n) pos += n - 1;
+    }
+    return count;
+}
+
+std::vector<Text> PackedRow::unpack() const {
+    std::vector<Text> out;
+    for (std::size_t pos = 0; pos < data_.size();) {
+        const std::size_t n = getVarint(data_, pos);
+        if (!n) {
+            out.emplace_back();
+        } else {
+            out.emplace_back(data_.substr(pos, n - 1));
+            pos += n - 1;
+        }
+    }
+    return out;
+}
+
+// ---- RowBuffer
+
+RowBuffer::RowBuffer(int columnCount) : columns_(columnCount) {}
+
+template <typename F>
+void RowBuffer::notify(F f) {
+    if (batchDepth_) {
+        batchTouched_ = true;
+        return;
+    }
+    for (auto* o : observers_) f(*o);
+}
+
+void RowBuffer::notifyCell(std::size_t row, int column) {
+    notify([&](RowBufferObserver& o) { o.cellChanged(row, column); });
+}
+
+TextView RowBuffer::get(std::size_t row, int column) const { return rows_[row].values.get(column); }
+
+void RowBuffer::set(std::size_t row, int column, TextView value) {
+    Row& r = rows_[row];
+    if (r.values.get(column) == value) {
+        // Giving a new row a value, even the one it holds, marks it as given values.
+        if (r.state == RowState::New) {
+            r.state = RowState::NewModified;
+            notifyCell(row, -1);
+        }
+        return;
+    }
+    if (r.state == RowState::Unchanged) {
+        r.original = std::make_unique<PackedRow>(r.values);
+        r.state = RowState::Changed;
+    } else if (r.state == RowState::New) {
+        r.state = RowState::NewModified;
+    }
+    r.values.set(column, value);
+    notifyCell(row, column);
+}
+
+TextView RowBuffer::original(std::size_t row, int column) const {
+    const Row& r = rows_[row];
+    return r.original ? r.original->get(column) : r.values.get(column);
+}
+
+std::vector<Text> RowBuffer::rowValues(std::size_t row) const { return rows_[row].values.unpack(); }
+
+void RowBuffer::setReason(std::size_t row, std::string reason) {
+    rows_[row].reason = std::move(reason);
+    notifyCell(row, -1);
+}
+
+void RowBuffer::setSourceLine(std::size_t row, int line) {
+    rows_[row].sourceLine = line;
+    notifyCell(row, -1);
+}
+
+std::size_t RowBuffer::insertRow(std::size_t before) {
+    const std::size_t at = std::min(before, rows_.size());
+    notify([&](RowBufferObserver& o) { o.aboutToInsertRows(at, 1); });
+    Row r;
+    r.values = PackedRow(columns_);
+    rows_.insert(rows_.begin() + std::ptrdiff_t(at), std::move(r));
+    notify([&](RowBufferObserver& o) { o.rowsInserted(); });
+    return at;
+}
+
+void RowBuffer::appendRows(std::vector<std::vector<Text>> rows, std::span<const int> sourceLines) {
+    if (rows.empty()) return;
+    const std::size_t first = rows_.size();
+    notify([&](RowBufferObserver& o) { o.aboutToInsertRows(first, rows.size()); });
+    rows_.reserve(first + rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto& cells = rows[i];
+        cells.resize(std::size_t(columns_));
+        Row r;
+        r.values = PackedRow(cells);
+        r.state = RowState::NewModified;
+        if (i < sourceLines.size()) r.sourceLine = sourceLines[i];
+        rows_.push_back(std::move(r));
+    }
+    notify([&](RowBufferObserver& o) { o.rowsInserted(); });
+}
+
+void RowBuffer::deleteRow(std::size_t row) {
+    if (row >= rows_.size()) return;
+    const std::size_t one[] = {row};
+    deleteRows(one);
+}
+
+void RowBuffer::deleteRows(std::span<const std::size_t> rows) {
+    if (rows.empty()) return;
+    const bool single = rows.size() == 1;
+    if (single)
+        notify([&](RowBufferObserver& o) { o.aboutToRemoveRows(rows[0], 1); });
+    else
+        notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    std::size_t next = 0, out = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        if (next < rows.size() && rows[next] == i) {
+            ++next;
+            if (isFetched(rows_[i].state)) deleted_.push_back(std::move(rows_[i]));
+            continue;
+        }
+        if (out != i) rows_[out] = std::move(rows_[i]);
+        ++out;
+    }
+    rows_.resize(out);
+    if (single)
+        notify([](RowBufferObserver& o) { o.rowsRemoved(); });
+    else
+        notify([](RowBufferObserver& o) { o.resetDone(); });
+}
+
+void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
+                           std::size_t before) const {
+    assert(&target != this);
+    if (rows.empty()) return;
+    const std::size_t at = std::min(before, target.rows_.size());
+    target.notify([&](RowBufferObserver& o) { o.aboutToInsertRows(at, rows.size()); });
+    std::vector<Row> copies;
+    copies.reserve(rows.size());
+    for (std::size_t i : rows) {
+        const Row& src = rows_[i];
+        Row r;
+        r.values = src.values;
+        r.state = RowState::NewModified;
+        r.sourceLine = src.sourceLine;
+        r.reason = src.reason;
+        copies.push_back(std::move(r));
+    }
+    target.rows_.insert(target.rows_.begin() + std::ptrdiff_t(at),
+                        std::make_move_iterator(copies.begin()),
+                        std::make_move_iterator(copies.end()));
+    target.notify([](RowBufferObserver& o) { o.rowsInserted(); });
+}
+
+void RowBuffer::reset() {
+    notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    rows_.clear();
+    deleted_.clear();
+    notify([](RowBufferObserver& o) { o.resetDone(); });
+}
+
+void RowBuffer::replaceWithFetched(std::vector<PackedRow> rows) {
+    notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    rows_.clear();
+    deleted_.clear();
+    rows_.reserve(rows.size());
+    for (auto& values : rows) {
+        Row r;
+        r.values = std::move(values);
+        r.state = RowState::Unchanged;
+        rows_.push_back(std::move(r));
+    }
+    notify([](RowBufferObserver& o) { o.resetDone(); });
+}
+
+TextView RowBuffer::deletedOriginal(std::size_t index, int column) const {
+    const Row& r = deleted_[index];
+    return r.original ? r.original->get(column) : r.values.get(column);
+}
+
+void RowBuffer::acceptUpdate() {
+    for (auto& r : rows_) {
+        r.original.reset();
+        r.state = RowState::Unchanged;
+    }
+    deleted_.clear();
+    for (std::size_t i = 0; i < rows_.size(); ++i) notifyCell(i, -1);
+}
+
+bool RowBuffer::hasPendingChanges() const {
+    if (!deleted_.empty()) return true;
+    return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) {
+        return r.state == RowState::Changed || r.state == RowState::NewModified;
+    });
+}
+
+void RowBuffer::sort(std::span<const SortKey> keys) {
+    if (keys.empty()) return;
+    notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    std::stable_sort(rows_.begin(), rows_.end(), [&](const Row& a, const Row& b) {
+        for (const auto& k : keys) {
+            const TextView x = a.values.get(k.column);
+            const TextView y = b.values.get(k.column);
+            if (x == y) continue;
+            const bool less = !x || (y && *x < *y);
+            return k.ascending ? less : !less;
+        }
+        return false;
+    });
+    notify([](RowBufferObserver& o) { o.resetDone(); });
+}
+
+std::vector<SortKey> RowBuffer::parseSort(std::string_view text,
+                                          std::span<const std::string_view> names) {
+    std::vector<SortKey> keys;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        std::string_view part = trimSpaces(text.substr(0, comma));
+        text = comma == std::string_view::npos ? std::string_view{} : text.substr(comma + 1);
+        if (part.empty()) continue;
+        bool ascending = true;
+        const auto space = part.rfind(' ');
+        if (space != std::string_view::npos) {
+            const auto dir = part.substr(space + 1);
+            if (dir == "A" || dir == "a" || dir == "D" || dir == "d") {
+                ascending = dir == "A" || dir == "a";
+                part = trimSpaces(part.substr(0, space));
+            }
+        }
+        for (std::size_t i = 0; i < names.size(); ++i)
+            if (names[i] == part) keys.push_back({int(i), ascending});
+    }
+    return keys;
+}
+
+void RowBuffer::beginBatch() { ++batchDepth_; }
+
+void RowBuffer::endBatch() {
+    if (--batchDepth_ > 0 || !batchTouched_) return;
+    batchTouched_ = false;
+    for (auto* o : observers_) o->aboutToReset();
+    for (auto* o : observers_) o->resetDone();
+}
+
+void RowBuffer::addObserver(RowBufferObserver* o) { observers_.push_back(o); }
+
+void RowBuffer::removeObserver(RowBufferObserver* o) { std::erase(observers_, o); }
+
+}  // namespace zor

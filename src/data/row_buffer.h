@@ -1,0 +1,154 @@
+#pragma once
+// Rows held by one or more views, with the row states the commands rely on:
+// a fetched row is unchanged or changed and keeps its original values; an
+// inserted, imported or copied row is new (and "new, modified" once it was
+// given any value); a deleted fetched row waits in the pending deletions until
+// the next successful update. Views that share rows share one RowBuffer.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/value.h"
+
+namespace zor {
+
+enum class RowState : std::uint8_t {
+    Unchanged,    // fetched, not changed since
+    Changed,      // fetched and changed
+    New,          // inserted, no value given yet
+    NewModified,  // inserted, imported or copied in, with values
+};
+
+inline bool isFetched(RowState s) { return s == RowState::Unchanged || s == RowState::Changed; }
+
+// The cells of one row packed into one allocation: per cell a length prefix
+// (or a null mark) followed by its UTF-8 bytes.
+class PackedRow {
+public:
+    PackedRow() = default;
+    explicit PackedRow(int columns);
+    explicit PackedRow(std::span<const Text> cells);
+
+    TextView get(int column) const;
+    void set(int column, TextView value);
+    int columnCount() const;
+    std::vector<Text> unpack() const;
+    bool operator==(const PackedRow&) const = default;
+
+private:
+    std::string data_;
+};
+
+struct SortKey {
+    int column;
+    bool ascending = true;
+};
+
+// Observers hear about every change, so that each view showing the rows stays current.
+class RowBufferObserver {
+public:
+    virtual ~RowBufferObserver() = default;
+    virtual void aboutToInsertRows(std::size_t first, std::size_t count) = 0;
+    virtual void rowsInserted() = 0;
+    virtual void aboutToRemoveRows(std::size_t first, std::size_t count) = 0;
+    virtual void rowsRemoved() = 0;
+    virtual void aboutToReset() = 0;
+    virtual void resetDone() = 0;
+    // A cell's value changed, or (column -1) the row's state or notes changed.
+    virtual void cellChanged(std::size_t row, int column) = 0;
+};
+
+class RowBuffer {
+public:
+    static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
+
+    explicit RowBuffer(int columnCount);
+    RowBuffer(const RowBuffer&) = delete;
+    RowBuffer& operator=(const RowBuffer&) = delete;
+
+    int columnCount() const { return columns_; }
+    std::size_t rowCount() const { return rows_.size(); }
+
+    TextView get(std::size_t row, int column) const;
+    // Sets a cell; a fetched row becomes changed (its original values are kept),
+    // a new row becomes new-modified. Setting the value a cell already has changes nothing.
+    void set(std::size_t row, int column, TextView value);
+    RowState state(std::size_t row) const { return rows_[row].state; }
+    // The value as fetched (the current value for rows that were never fetched).
+    TextView original(std::size_t row, int column) const;
+    std::vector<Text> rowValues(std::size_t row) const;
+
+    // View-only notes of a row: why a check set it apart, and the line of the
+    // file it came from (0 when none). They travel with copies and are never stored.
+    const std::string& reason(std::size_t row) const { return rows_[row].reason; }
+    void setReason(std::size_t row, std::string reason);
+    int sourceLine(std::size_t row) const { return rows_[row].sourceLine; }
+    void setSourceLine(std::size_t row, int line);
+
+    // Inserts an empty new row before `before` (kEnd appends); returns its index.
+    std::size_t insertRow(std::size_t before = kEnd);
+    // Appends rows with values, as an import does: each is new-modified.
+    void appendRows(std::vector<std::vector<Text>> rows, std::span<const int> sourceLines = {});
+    // Deletes one row: a fetched row becomes a pending deletion, a new row is dropped.
+    // An index past the end deletes nothing.
+    void deleteRow(std::size_t row);
+    // Deletes many rows at once (ascending, distinct indices), in linear time.
+    void deleteRows(std::span<const std::size_t> rows);
+    // Copies rows into another buffer before `before` (kEnd or past the end appends);
+    // the copies are new-modified there, with their notes.
+    void copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
+                    std::size_t before = kEnd) const;
+    // Drops every row and every pending deletion.
+    void reset();
+    // Replaces every row by fetched rows (unchanged), dropping pending deletions.
+    void replaceWithFetched(std::vector<PackedRow> rows);
+
+    // Pending deletions, with their original values.
+    std::size_t deletedCount() const { return deleted_.size(); }
+    TextView deletedOriginal(std::size_t index, int column) const;
+
+    // After a successful write: every row unchanged, its values now the originals,
+    // pending deletions forgotten.
+    void acceptUpdate();
+    // True when something would be written (a changed row, a pending deletion or
+    // a new row that was given values).
+    bool hasPendingChanges() const;
+
+    // Stable sort; nulls first in ascending order.
+    void sort(std::span<const SortKey> keys);
+    // Parses a sort text such as "身份证号 A, 姓名 D" against column names.
+    static std::vector<SortKey> parseSort(std::string_view text,
+                                          std::span<const std::string_view> columnNames);
+
+    // Many changes as one: observers hear a single reset at the end.
+    void beginBatch();
+    void endBatch();
+
+    void addObserver(RowBufferObserver* o);
+    void removeObserver(RowBufferObserver* o);
+
+private:
+    struct Row {
+        PackedRow values;
+        std::unique_ptr<PackedRow> original;  // only once a fetched row changed
+        RowState state = RowState::New;
+        int sourceLine = 0;
+        std::string reason;
+    };
+    void notifyCell(std::size_t row, int column);
+    template <typename F>
+    void notify(F f);
+
+    int columns_;
+    std::vector<Row> rows_;
+    std::vector<Row> deleted_;
+    std::vector<RowBufferObserver*> observers_;
+    int batchDepth_ = 0;
+    bool batchTouched_ = false;
+};
+
+}  // namespace zor

@@ -1,0 +1,95 @@
+#include "data/schema.h"
+
+#include <array>
+
+namespace zor {
+
+namespace {
+constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
+    {"系", ColumnType::Text, 50},
+    {"年级", ColumnType::Text, 50},
+    {"姓名", ColumnType::Text, 50},
+    {"性别", ColumnType::Text, 50},
+    {"身份证号", ColumnType::Text, 50},
+    {"出生日期", ColumnType::DateTime, 0},
+    {"入学年月", ColumnType::Text, 6},
+    {"毕业年月", ColumnType::Text, 6},
+    {"家庭住址", ColumnType::Text, 50},
+    {"户口所在地", ColumnType::Text, 50},
+    {"低保标志", ColumnType::Text, 50},
+    {"缴费年限", ColumnType::Text, 50},
+}};
+constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::Text, 50}}};
+
+constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
+constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};
+constexpr std::array<CodeValue, 2> kDibao{{{"否", "0"}, {"是", "1"}}};
+constexpr std::array<CodeValue, 6> kYears{
+    {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}}};
+
+const Table kStudents{"表1", kStudentColumns, col::kShenfenzheng};
+const Table kDepartments{"表2", kDepartmentColumns, 0};
+}  // namespace
+
+int Table::columnIndex(std::string_view column) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].name == column) return int(i);
+    return -1;
+}
+
+const Table& studentTable() { return kStudents; }
+const Table& departmentTable() { return kDepartments; }
+
+std::span<const CodeValue> codeValues(int c) {
+    switch (c) {
+        case col::kXingbie: return kSex;
+        case col::kHukou: return kHukou;
+        case col::kDibao: return kDibao;
+        case col::kJiaofei: return kYears;
+        default: return {};
+    }
+}
+
+std::string_view displayText(int c, std::string_view stored) {
+    for (const auto& cv : codeValues(c))
+        if (cv.stored == stored) return cv.display;
+    return stored;
+}
+
+namespace {
+std::string quoted(std::string_view name) {
+    std::string q;
+    q.reserve(name.size() + 2);
+    q.push_back('"');
+    q.append(name);
+    q.push_back('"');
+    return q;
+}
+
+std::string tableDdl(const Table& t) {
+    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
+    // refuse an over-long value alike.
+    std::string ddl = "CREATE TABLE ";
+    ddl.append(quoted(t.name)).append(" (");
+    for (std::size_t i = 0; i < t.columns.size(); ++i) {
+        const auto& c = t.columns[i];
+        const std::string name = quoted(c.name);
+        if (i) ddl.append(", ");
+        ddl.append(name);
+        if (c.type == ColumnType::DateTime) {
+            ddl.append(" TIMESTAMP");
+            continue;
+        }
+        const std::string width = std::to_string(c.width);
+        ddl.append(" VARCHAR(").append(width).append(")");
+        if (int(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
+        ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
+    }
+    ddl.append(")");
+    return ddl;
+}
+}  // namespace
+
+std::vector<std::string> schemaDdl() { return {tableDdl(kStudents), tableDdl(kDepartments)}; }
+
+}  // namespace zor

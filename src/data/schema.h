@@ -1,0 +1,64 @@
+#pragma once
+// The two tables and the code values every other part shares. Column order is
+// fixed: views, checks, the workbook layout and the command line all use it.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+enum class ColumnType { Text, DateTime };
+
+struct Column {
+    std::string_view name;
+    ColumnType type;
+    int width;  // characters; 0 for the date-time column
+};
+
+// One display text and the value stored for it.
+struct CodeValue {
+    std::string_view display;
+    std::string_view stored;
+};
+
+struct Table {
+    std::string_view name;
+    std::span<const Column> columns;
+    int keyColumn;  // index into columns
+
+    int columnIndex(std::string_view column) const;  // -1 when absent
+};
+
+// Student columns by position (0-based), in table order.
+namespace col {
+inline constexpr int kXi = 0;          // 系
+inline constexpr int kNianji = 1;      // 年级
+inline constexpr int kXingming = 2;    // 姓名
+inline constexpr int kXingbie = 3;     // 性别
+inline constexpr int kShenfenzheng = 4;  // 身份证号
+inline constexpr int kChusheng = 5;    // 出生日期
+inline constexpr int kRuxue = 6;       // 入学年月
+inline constexpr int kBiye = 7;        // 毕业年月
+inline constexpr int kZhuzhi = 8;      // 家庭住址
+inline constexpr int kHukou = 9;       // 户口所在地
+inline constexpr int kDibao = 10;      // 低保标志
+inline constexpr int kJiaofei = 11;    // 缴费年限
+inline constexpr int kStudentCount = 12;
+}  // namespace col
+
+const Table& studentTable();     // 表1
+const Table& departmentTable();  // 表2
+
+// The code list of a student column (empty span when the column has none), in
+// the order of the choice lists.
+std::span<const CodeValue> codeValues(int studentColumn);
+
+// The display text of a stored value; the stored value itself when the column
+// has no code list or the value is not in it (such values are kept, never translated).
+std::string_view displayText(int studentColumn, std::string_view stored);
+
+// CREATE TABLE statements, portable to SQLite and PostgreSQL.
+std::vector<std::string> schemaDdl();
+
+}  // namespace zor

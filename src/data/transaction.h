@@ -1,0 +1,86 @@
+#pragma once
+// SQLCA: the one transaction object of the process. It holds the connection
+// settings, the one ODBC connection every view uses, and after each operation
+// SQLCode (0 success) and SQLErrText (the driver's words). Each command's
+// writes run in one explicit transaction (begin ... commit or rollback); no
+// transaction, not even a read, stays open between commands.
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+#include "data/value.h"
+
+namespace zor {
+
+namespace odbc {
+class Environment;
+class Connection;
+}  // namespace odbc
+
+// A value bound to a statement parameter. Dates are bound as timestamps.
+struct SqlParam {
+    Text value;
+    ColumnType type = ColumnType::Text;
+};
+
+class Transaction {
+public:
+    Transaction();
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    // Settings.
+    std::string DBMS;
+    std::string DBParm;  // e.g. "ConnectString='DSN=zor;UID=;PWD='"
+    bool AutoCommit = false;
+
+    // Outcome of the last operation.
+    long SQLCode = 0;
+    std::string SQLErrText;
+
+    // The ODBC connection string built from DBParm: the data source name, and
+    // a user name or password only when not empty.
+    std::string connectString() const;
+
+    bool connect();  // SQLCode 0 on success
+    void disconnect();
+    bool isConnected() const;
+
+    // One command's writes.
+    bool begin();
+    bool commit();
+    void rollback();
+    bool inTransaction() const { return inTransaction_; }
+
+    // Runs one statement with bound values; returns the rows it touched, or -1
+    // (SQLCode/SQLErrText tell why).
+    long execute(std::string_view sql, std::span<const SqlParam> params = {});
+
+    // Runs a query; every result row is packed with cells typed by `resultTypes`
+    // (dates as "yyyy-MM-dd[ HH:mm:ss]"). Returns the row count, or -1.
+    long query(std::string_view sql, std::span<const SqlParam> params,
+               std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out);
+
+    // Names of the tables the data source holds (for the start-up check).
+    std::vector<std::string> tableNames();
+
+private:
+    std::unique_ptr<odbc::Environment> env_;
+    std::unique_ptr<odbc::Connection> conn_;
+    bool inTransaction_ = false;
+};
+
+// The process's transaction object.
+Transaction& SQLCA();
+
+// Sets the C locale from the environment, switching LC_CTYPE to C.UTF-8 when the
+// codeset is not UTF-8, so that the driver manager passes Chinese names intact.
+// Called once before the first connect.
+void prepareLocaleForOdbc();
+
+}  // namespace zor

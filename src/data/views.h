@@ -1,0 +1,107 @@
+#pragma once
+// The five views d_1 .. d_5: what each selects, how its columns are shown and
+// edited, and what it may write. A DataView holds a view's rows (possibly
+// shared with another view) and reads and writes them through a Transaction.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+
+namespace zor {
+
+class Transaction;
+
+enum class Presentation { Grid, Form };
+enum class EditStyle {
+    Text,          // plain text field
+    CodeList,      // drop-down of the column's code values (display text shown, code stored)
+    DropDownView,  // drop-down of another view's rows (系 from d_4)
+    Mask,          // input mask such as "######"
+    Date,          // date, "yyyy-mm-dd"
+};
+
+inline constexpr std::uint32_t kNavy = 8388608;          // label colour of a required column
+inline constexpr std::uint32_t kWindowText = 33554432;   // label colour of an optional column
+
+struct ViewColumn {
+    int column;                // index into the table's columns
+    std::string_view header;   // grid header text
+    int width;                 // layout units (1143 of them are 250 pixels)
+    EditStyle edit;
+    std::string_view format;   // display format, e.g. "[general]", "[shortdate] "
+    std::string_view mask;     // input mask, e.g. "######", "yyyy-mm-dd"
+    std::string_view label;    // form label text, e.g. "身份证号:"
+    std::uint32_t labelColour; // form label colour
+    int tab;                   // tab position (0 = takes no focus)
+};
+
+struct ViewDef {
+    std::string_view name;  // "d_1"
+    const Table* table;
+    Presentation presentation;
+    std::vector<ViewColumn> columns;  // result columns, in table order
+    std::string select;               // statement with ? for each argument
+    int argumentCount = 0;
+    std::vector<int> updateColumns;   // table columns the view writes; empty: read-only
+    bool updatable() const { return !updateColumns.empty(); }
+    const ViewColumn* find(std::string_view columnName) const;
+};
+
+const ViewDef& viewD1();  // student list (grid, read-only)
+const ViewDef& viewD2();  // query by four criteria (hidden grid)
+const ViewDef& viewD3();  // student entry form (writes 表1, columns 1..11)
+const ViewDef& viewD4();  // department list (drop-down of 系)
+const ViewDef& viewD5();  // department entry form (writes 表2)
+
+class DataView {
+public:
+    explicit DataView(const ViewDef& def);
+    const ViewDef& def() const { return *def_; }
+
+    RowBuffer& rows() { return *rows_; }
+    const RowBuffer& rows() const { return *rows_; }
+    // ShareData: this view shows and changes the very rows of `primary`.
+    void shareData(DataView& primary) { rows_ = primary.rows_; }
+
+    // SetTransObject: the view reads and writes through this transaction.
+    void setTransObject(Transaction& t) { trans_ = &t; }
+    Transaction* transaction() const { return trans_; }
+
+    // Runs the view's statement (arguments in order for d_2); the fetched rows
+    // replace the view's rows as unchanged rows. Returns the row count, or -1
+    // (the rows are then empty).
+    long retrieve(std::span<const std::string> arguments = {});
+
+    // Writes the pending changes in one transaction of its own: deletions, then
+    // inserts of new rows given values, then updates of changed rows, each
+    // addressed by the key's original value, only the writable columns. Returns
+    // 1 and marks every row unchanged on success; -1 after a rollback that
+    // leaves every row, state and pending deletion as it was.
+    int update();
+    // The same writes inside a transaction the caller has begun and will commit;
+    // the rows keep their states until the caller calls rows().acceptUpdate().
+    bool writePending();
+
+    // AcceptText: takes the value still being typed into the current field. The
+    // window installs the hook; without one it does nothing.
+    std::function<void()> acceptTextHook;
+    void acceptText() {
+        if (acceptTextHook) acceptTextHook();
+    }
+
+    // The current row (0-based), or RowBuffer::kEnd when there is none.
+    std::size_t currentRow = RowBuffer::kEnd;
+
+private:
+    const ViewDef* def_;
+    std::shared_ptr<RowBuffer> rows_;
+    Transaction* trans_ = nullptr;
+};
+
+}  // namespace zor

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs every Debian package zor needs to build, run and test. Safe to run again.
+set -euo pipefail
+packages=(
+  build-essential cmake ninja-build pkg-config clang-format
+  qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql
+  libsqlite3-dev sqlite3
+  libxlsxwriter-dev libfreexl-dev libminizip-dev libexpat1-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+SUDO=
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update
+$SUDO apt-get install -y --no-install-recommends "${missing[@]}"
