@@ -1,0 +1,153 @@
+#include "validation/batch_check.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "data/schema.h"
+#include "data/transaction.h"
+#include "validation/peopleid.h"
+
+namespace zor {
+
+namespace {
+
+// Why a row is moved: 0 stays; 1..5 the identity faults (IdFault's values);
+// then the repeat and the stored number.
+using Reason = std::uint8_t;
+constexpr Reason kStays = 0;
+constexpr Reason kDuplicate = 6;
+constexpr Reason kAlreadyStored = 7;
+constexpr std::size_t kReasonCount = 8;
+
+std::string_view reasonText(Reason r) {
+    if (r == kDuplicate) return kReasonDuplicate;
+    if (r == kAlreadyStored) return kReasonAlreadyStored;
+    return idFaultMessage(IdFault(r));
+}
+
+// Observers of both buffers hear one reset, even when something throws midway.
+class BatchGuard {
+  public:
+    explicit BatchGuard(RowBuffer& b) : b_(b) { b_.beginBatch(); }
+    ~BatchGuard() { b_.endBatch(); }
+    BatchGuard(const BatchGuard&) = delete;
+    BatchGuard& operator=(const BatchGuard&) = delete;
+
+  private:
+    RowBuffer& b_;
+};
+
+// Step 1: normalises a valid (or null) number in place; returns the fault otherwise.
+Reason checkAndNormalise(RowBuffer& rows, std::size_t row, const Date& today) {
+    const TextView id = rows.get(row, col::kShenfenzheng);
+    const IdCheck c =
+        checkPeopleId(id ? std::optional<std::string_view>(*id) : std::nullopt, today);
+    if (c.isNull) {
+        // The check reports no fault for a null number, so the row stays with
+        // null written into the derived columns; the save's required-field check stops it.
+        rows.set(row, col::kShenfenzheng, std::nullopt);
+        rows.set(row, col::kXingbie, std::nullopt);
+        rows.set(row, col::kChusheng, std::nullopt);
+        return kStays;
+    }
+    if (!c.valid()) return Reason(c.fault);
+    rows.set(row, col::kShenfenzheng, c.id18View());
+    rows.set(row, col::kXingbie, std::string_view(&c.sex, 1));
+    rows.set(row, col::kChusheng, formatCellDate(c.birthday));
+    return kStays;
+}
+
+}  // namespace
+
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
+                                const std::unordered_set<std::string>& storedNumbers,
+                                const Date& today) {
+    BatchGuard rowsBatch(rows), erroneousBatch(erroneous);
+    const std::size_t n = rows.rowCount();
+    std::vector<Reason> reason(n, kStays);
+    std::vector<std::size_t> movedOrder;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        reason[i] = checkAndNormalise(rows, i, today);
+        if (reason[i] != kStays) movedOrder.push_back(i);
+    }
+
+    // The views point into the rows' cells, which stay untouched from here
+    // until the moved rows are copied out.
+    {
+        std::unordered_map<std::string_view, std::uint32_t> occurrences;
+        occurrences.reserve(n - movedOrder.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (reason[i] != kStays) continue;
+            if (const TextView id = rows.get(i, col::kShenfenzheng)) ++occurrences[*id];
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (reason[i] != kStays) continue;
+            const TextView id = rows.get(i, col::kShenfenzheng);
+            if (id && occurrences.find(*id)->second > 1) {
+                reason[i] = kDuplicate;
+                movedOrder.push_back(i);
+            }
+        }
+    }
+
+    if (!storedNumbers.empty()) {
+        std::string key;  // reused, so that the look-ups do not allocate
+        for (std::size_t i = 0; i < n; ++i) {
+            if (reason[i] != kStays || isFetched(rows.state(i))) continue;
+            const TextView id = rows.get(i, col::kShenfenzheng);
+            if (!id) continue;
+            key.assign(*id);
+            if (storedNumbers.contains(key)) {
+                reason[i] = kAlreadyStored;
+                movedOrder.push_back(i);
+            }
+        }
+    }
+
+    BatchCheckSummary summary;
+    summary.checked = n;
+    summary.moved = movedOrder.size();
+    std::array<std::size_t, kReasonCount> counts{};
+    std::vector<std::size_t> movedAscending;
+    movedAscending.reserve(movedOrder.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (reason[i] == kStays) {
+            if (!rows.reason(i).empty()) rows.setReason(i, {});
+            continue;
+        }
+        ++counts[reason[i]];
+        rows.setReason(i, std::string(reasonText(reason[i])));
+        movedAscending.push_back(i);
+    }
+    summary.duplicates = counts[kDuplicate];
+    summary.alreadyStored = counts[kAlreadyStored];
+    summary.invalid = summary.moved - summary.duplicates - summary.alreadyStored;
+    for (Reason r = 1; r < kReasonCount; ++r)
+        if (counts[r]) summary.byReason.emplace_back(std::string(reasonText(r)), counts[r]);
+
+    // Each row, in the order moved, was put before the first erroneous row, so
+    // together they stand there last-moved first.
+    const std::vector<std::size_t> copyOrder(movedOrder.rbegin(), movedOrder.rend());
+    rows.copyRowsTo(copyOrder, erroneous, 0);
+    rows.deleteRows(movedAscending);
+
+    const SortKey byNumber[] = {{col::kShenfenzheng, true}};
+    erroneous.sort(byNumber);
+    return summary;
+}
+
+std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans) {
+    std::vector<PackedRow> found;
+    const ColumnType types[] = {ColumnType::Text};
+    std::unordered_set<std::string> numbers;
+    if (trans.query(R"(SELECT "身份证号" FROM "表1")", {}, types, found) < 0) return numbers;
+    numbers.reserve(found.size());
+    for (const auto& row : found)
+        if (const TextView id = row.get(0)) numbers.emplace(*id);
+    return numbers;
+}
+
+}  // namespace zor

@@ -1,0 +1,56 @@
+#pragma once
+// "数据校验" over the rows in hand: every row's identity number is checked,
+// valid rows get the 18-character number, the sex and the birth date the number
+// encodes, and rows with a faulty number, rows sharing a number, and new rows
+// whose number is already stored are moved to the erroneous list. Linear in the
+// number of rows: repeats are found with a hash of the normalised numbers.
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "data/date.h"
+#include "data/row_buffer.h"
+
+namespace zor {
+
+class Transaction;
+
+// Reasons shown for a moved row, besides the identity check's own messages.
+inline constexpr std::string_view kReasonDuplicate = "身份证号重复";
+inline constexpr std::string_view kReasonAlreadyStored = "身份证号已存在";
+
+struct BatchCheckSummary {
+    std::size_t checked = 0;        // rows examined
+    std::size_t moved = 0;          // rows moved to the erroneous list
+    std::size_t invalid = 0;        // of them, for a faulty number
+    std::size_t duplicates = 0;     // of them, for a number on more than one row
+    std::size_t alreadyStored = 0;  // of them, new rows with a number already stored
+    // Moved rows by reason, in a fixed order (the identity faults as the check
+    // tests them, then the repeat, then the stored number); only reasons that occurred.
+    std::vector<std::pair<std::string, std::size_t>> byReason;
+};
+
+// Checks the shared rows of the entry form and the student list (`rows`) and
+// moves the rows set apart to `erroneous`:
+//  1. every row, first to last: a valid number (or a null one) is normalised in
+//     place (身份证号, 性别, 出生日期); a faulty one is moved with the fault's message;
+//  2. among the rows left, every row of a number that occurs more than once is
+//     moved ("身份证号重复"); numbers are compared as exact texts, nulls never match;
+//  3. among the rows left, a row that was never fetched whose number is in
+//     `storedNumbers` is moved ("身份证号已存在"): saving it would break the key.
+// Each moved row is copied before the first erroneous row, in the order moved,
+// and deleted from `rows` (a fetched row becomes a pending deletion). The
+// erroneous list is then sorted by 身份证号 ascending (stable); rows moved by an
+// earlier run stay there. Each buffer's views hear one reset.
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
+                                const std::unordered_set<std::string>& storedNumbers = {},
+                                const Date& today = localToday());
+
+// Every 身份证号 stored in 表1, read with one query. Empty when the query fails
+// (the save then reports the database's fault in its own words).
+std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans);
+
+}  // namespace zor
