@@ -1,1 +1,54 @@
-// The command-line front end: commands are added here as small classes.
+#include "cli/cli_app.h"
+
+#include <CLI/CLI.hpp>
+
+#include <istream>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+#include "cli/cli_command.h"
+#include "cli/cmd_check_id.h"
+
+namespace zor {
+
+namespace {
+
+// Every command of zor-cli. A new command is a cmd_<name>.{h,cpp} pair and one line here.
+std::vector<std::unique_ptr<CliCommand>> allCommands() {
+    std::vector<std::unique_ptr<CliCommand>> commands;
+    commands.push_back(std::make_unique<CheckIdCommand>());
+    return commands;
+}
+
+}  // namespace
+
+int runCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+    CLI::App app{"zor 学生信息采集工具的命令行程序", "zor-cli"};
+    app.require_subcommand(1);
+
+    auto commands = allCommands();
+    std::vector<CLI::App*> subs;
+    for (auto& command : commands) {
+        CLI::App* sub = app.add_subcommand(command->name(), command->description());
+        command->configure(*sub);
+        subs.push_back(sub);
+    }
+
+    static const char* const kNoArgs[] = {"zor-cli"};
+    if (argc < 1 || !argv) argc = 1, argv = kNoArgs;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // Help is a success; every other parse error is a usage error.
+        return app.exit(e, out, err) == 0 ? 0 : 1;
+    }
+
+    CliIo io{in, out, err};
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        if (subs[i]->parsed()) return commands[i]->run(io);
+    return 1;  // unreachable: a subcommand is required
+}
+
+}  // namespace zor

@@ -1,6 +1,6 @@
-#include <cstdio>
+// zor-cli: the command-line program; all its work is in runCli.
+#include <iostream>
 
-int main() {
-    std::fprintf(stderr, "zor-cli: no commands yet\n");
-    return 1;
-}
+#include "cli/cli_app.h"
+
+int main(int argc, char** argv) { return zor::runCli(argc, argv, std::cin, std::cout, std::cerr); }
