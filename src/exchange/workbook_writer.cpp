@@ -1,0 +1,338 @@
+#include "exchange/workbook_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "data/schema.h"
+
+namespace zor {
+
+namespace {
+
+// A cell holds at most this many characters in the file format.
+constexpr std::size_t kMaxCellChars = 32767;
+// Widths in characters: room for the text plus a margin, within sensible bounds
+// so that one long address does not push the other columns off screen.
+constexpr double kWidthPadding = 2;
+constexpr double kMinWidth = 4;
+constexpr double kMaxWidth = 80;
+// Beyond about this much text the zip entries may pass 4 GB and need ZIP64.
+constexpr std::size_t kZip64Threshold = std::size_t(1) << 30;
+
+struct Utf8Scan {
+    bool valid = true;
+    std::size_t chars = 0;  // code points
+    std::size_t width = 0;  // widest line, wide characters counting two
+};
+
+Utf8Scan scanUtf8(std::string_view s) {
+    Utf8Scan r;
+    std::size_t line = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char b = *p;
+        char32_t cp;
+        int extra;
+        if (b < 0x80) {
+            cp = b;
+            extra = 0;
+        } else if (b >= 0xC2 && b < 0xE0) {
+            cp = b & 0x1F;
+            extra = 1;
+        } else if (b >= 0xE0 && b < 0xF0) {
+            cp = b & 0x0F;
+            extra = 2;
+        } else if (b >= 0xF0 && b < 0xF5) {
+            cp = b & 0x07;
+            extra = 3;
+        } else {
+            r.valid = false;
+            return r;
+        }
+        if (end - p <= extra) {
+            r.valid = false;
+            return r;
+        }
+        for (int i = 1; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) {
+                r.valid = false;
+                return r;
+            }
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF)) {
+            r.valid = false;
+            return r;
+        }
+        p += extra + 1;
+        ++r.chars;
+        if (cp == '\n') {
+            line = 0;
+            continue;
+        }
+        // Scripts below U+1100 (Latin, Greek, Cyrillic, ...) are narrow; from the
+        // Hangul Jamo on, the characters met here (CJK, kana, full-width forms) are wide.
+        line += cp < 0x1100 ? 1 : 2;
+        r.width = std::max(r.width, line);
+    }
+    return r;
+}
+
+std::string_view birthDatePart(std::string_view stored) {
+    std::size_t pos = 0;
+    for (int chars = 0; chars < 10 && pos < stored.size(); ++chars) {
+        if (stored[pos] == ' ') break;
+        ++pos;
+        while (pos < stored.size() && (static_cast<unsigned char>(stored[pos]) & 0xC0) == 0x80)
+            ++pos;
+    }
+    return stored.substr(0, pos);
+}
+
+bool isHex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Readers decode "_xHHHH_" in cell text as the character HHHH; the writer
+// escapes control characters that way but leaves such sequences typed as text
+// alone, so their underscore is written as "_x005F_" to come back unchanged.
+void assignCellText(std::string& out, std::string_view v) {
+    std::size_t at = v.find("_x");
+    if (at == std::string_view::npos) {
+        out.assign(v);
+        return;
+    }
+    out.clear();
+    std::size_t from = 0;
+    for (; at != std::string_view::npos; at = v.find("_x", at + 1)) {
+        if (at + 7 > v.size() || v[at + 6] != '_' ||
+            !std::all_of(v.begin() + at + 2, v.begin() + at + 6, isHex))
+            continue;
+        out.append(v.substr(from, at - from)).append("_x005F");
+        from = at;
+    }
+    out.append(v.substr(from));
+}
+
+std::string systemReason(int err) {
+    switch (err) {
+        case EACCES:
+        case EPERM:
+            return "没有写入权限";
+        case ENOENT:
+            return "文件夹不存在";
+        case ENOSPC:
+            return "磁盘空间不足";
+        case EROFS:
+            return "磁盘只读";
+        case EISDIR:
+            return "同名的文件夹已经存在";
+        case ENAMETOOLONG:
+            return "文件名太长";
+        default:
+            return std::strerror(err);
+    }
+}
+
+std::string quotedPath(const std::filesystem::path& p) { return "“" + p.string() + "”"; }
+
+// A new, empty file beside the target, created with the usual permissions.
+// Returns its path, or an empty path with the reason set.
+std::filesystem::path createTemporaryBeside(const std::filesystem::path& target,
+                                            std::string& reason) {
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path dir = target.parent_path();
+    if (dir.empty()) dir = ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name(".");
+        name.append(target.filename().string())
+            .append(".")
+            .append(std::to_string(::getpid()))
+            .append("-")
+            .append(std::to_string(counter++))
+            .append(".tmp");
+        const std::filesystem::path tmp = dir / name;
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return tmp;
+        }
+        if (errno != EEXIST) {
+            reason = "无法在文件夹" + quotedPath(dir) + "中建立文件：" + systemReason(errno);
+            return {};
+        }
+    }
+    reason = "无法在文件夹" + quotedPath(dir) + "中建立临时文件";
+    return {};
+}
+
+std::string libraryReason(lxw_error err) {
+    switch (err) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "内存不足";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "无法建立文件";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "无法建立临时文件（临时文件夹不可写？）";
+        case LXW_ERROR_READING_TMPFILE:
+            return "无法读取临时文件";
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+            return "写入文件时出错（磁盘已满或没有写入权限？）";
+        default:
+            return std::string("工作簿写入出错（") + lxw_strerror(err) + "）";
+    }
+}
+
+struct WorkbookCloser {
+    lxw_workbook* wb;
+    ~WorkbookCloser() {
+        if (wb) workbook_close(wb);
+    }
+};
+
+// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView).
+template <typename CellAt>
+std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path) {
+    if (rowCount > kMaxExportRows)
+        return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
+               std::to_string(kMaxExportRows) + "条，没有导出";
+
+    const auto& columns = studentTable().columns;
+    constexpr int kColumns = col::kStudentCount;
+    auto cellText = [&](std::size_t r, int c) -> std::string_view {
+        const TextView v = cellAt(r, c);
+        if (!v) return {};
+        return c == col::kChusheng ? birthDatePart(*v) : *v;
+    };
+
+    // First pass: the widths must be known before the first row is streamed out,
+    // and a value the file cannot hold is refused before anything is written.
+    std::array<std::size_t, kColumns> widest{};
+    std::size_t totalBytes = 0;
+    for (int c = 0; c < kColumns; ++c) widest[c] = scanUtf8(columns[c].name).width;
+    for (std::size_t r = 0; r < rowCount; ++r) {
+        for (int c = 0; c < kColumns; ++c) {
+            const std::string_view v = cellText(r, c);
+            if (v.empty()) continue;
+            const Utf8Scan s = scanUtf8(v);
+            if (!s.valid || s.chars > kMaxCellChars) {
+                const std::string where =
+                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(columns[c].name) + "”";
+                if (!s.valid) return where + "不是有效的UTF-8文本，无法写入工作簿";
+                return where + "超过" + std::to_string(kMaxCellChars) +
+                       "个字符，工作簿的单元格放不下";
+            }
+            widest[c] = std::max(widest[c], s.width);
+            totalBytes += v.size();
+        }
+    }
+
+    const std::filesystem::path target(path);
+    std::string reason;
+    const std::filesystem::path tmp = createTemporaryBeside(target, reason);
+    if (tmp.empty()) return reason;
+
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = totalBytes > kZip64Threshold ? LXW_TRUE : LXW_FALSE;
+    WorkbookCloser closer{workbook_new_opt(tmp.c_str(), &options)};
+    lxw_error err = LXW_NO_ERROR;
+    lxw_worksheet* ws = closer.wb ? workbook_add_worksheet(closer.wb, nullptr) : nullptr;
+    if (!ws) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
+
+    if (!err) {
+        lxw_format* text = workbook_add_format(closer.wb);
+        format_set_num_format(text, "@");
+        lxw_format* header = workbook_add_format(closer.wb);
+        format_set_num_format(header, "@");
+        format_set_align(header, LXW_ALIGN_CENTER);
+
+        for (int c = 0; c < kColumns && !err; ++c) {
+            const double width =
+                std::clamp(double(widest[c]) + kWidthPadding, kMinWidth, kMaxWidth);
+            err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, text);
+        }
+        std::string name;
+        for (int c = 0; c < kColumns && !err; ++c) {
+            name.assign(columns[c].name);
+            err = worksheet_write_string(ws, 0, lxw_col_t(c), name.c_str(), c == 0 ? header : text);
+        }
+        std::string value;
+        for (std::size_t r = 0; r < rowCount && !err; ++r) {
+            for (int c = 0; c < kColumns && !err; ++c) {
+                const std::string_view v = cellText(r, c);
+                if (v.empty()) continue;  // null: the cell stays empty
+                assignCellText(value, v);
+                err =
+                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), value.c_str(), text);
+            }
+        }
+    }
+
+    lxw_error closed = LXW_NO_ERROR;
+    if (closer.wb) {
+        closed = workbook_close(closer.wb);
+        closer.wb = nullptr;
+    }
+    if (!err) err = closed;
+    std::error_code ec;
+    if (err) {
+        std::filesystem::remove(tmp, ec);
+        return libraryReason(err);
+    }
+
+    // The replacement keeps the permissions of the file it replaces.
+    struct stat old {};
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(tmp.c_str(), old.st_mode & 07777);
+    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+        const int e = errno;
+        std::filesystem::remove(tmp, ec);
+        return "无法写入文件" + quotedPath(target) + "：" + systemReason(e);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string birthDateText(std::string_view stored) { return std::string(birthDatePart(stored)); }
+
+std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
+
+std::string exportStudents(const RowBuffer& rows, const std::string& path) {
+    const int columns = rows.columnCount();
+    return writeStudents(
+        rows.rowCount(),
+        [&](std::size_t r, int c) -> TextView { return c < columns ? rows.get(r, c) : TextView(); },
+        path);
+}
+
+std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {
+    return writeStudents(
+        rows.size(),
+        [&](std::size_t r, int c) -> TextView {
+            const auto& row = rows[r];
+            if (std::size_t(c) >= row.size() || !row[c]) return std::nullopt;
+            return TextView(*row[c]);
+        },
+        path);
+}
+
+}  // namespace zor

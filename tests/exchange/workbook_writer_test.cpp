@@ -1,0 +1,402 @@
+// Exports student lists and reads the workbooks back with openpyxl, an
+// independent reader, to check the layout, the cell types and formats, the
+// widths, and that a failed export leaves an existing file alone.
+#include "exchange/workbook_writer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CellInfo {
+    std::string type;  // openpyxl data_type: "s" for a string
+    std::string format;
+    std::string align;
+    std::string value;
+};
+
+struct ColumnInfo {
+    double width = 0;
+    std::string format;
+};
+
+struct SheetInfo {
+    int maxRow = 0;
+    std::map<std::string, CellInfo> cells;      // by reference, "A1"; empty cells absent
+    std::map<std::string, ColumnInfo> columns;  // by letter; columns left at the default absent
+};
+
+constexpr const char* kReadBackScript = R"(
+import sys, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+def esc(v):
+    return v.replace('\\', '\\\\').replace('\t', '\\t').replace('\n', '\\n').replace('\r', '\\r')
+print('rows', ws.max_row, sep='\t')
+for letter, d in sorted(ws.column_dimensions.items()):
+    print('col', letter, d.width, d.number_format, sep='\t')
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        print('cell', c.coordinate, c.data_type, c.number_format,
+              c.alignment.horizontal or '', esc(str(c.value)), sep='\t')
+)";
+
+std::string unescape(const std::string& s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out.push_back(s[i]);
+            continue;
+        }
+        const char n = s[++i];
+        out.push_back(n == 't' ? '\t' : n == 'n' ? '\n' : n == 'r' ? '\r' : n);
+    }
+    return out;
+}
+
+std::vector<std::string> splitTabs(const std::string& line) {
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = line.find('\t', from);
+        f.push_back(line.substr(from, at - from));
+        if (at == std::string::npos) return f;
+        from = at + 1;
+    }
+}
+
+// openpyxl comes with the distribution's Python; a user's own Python may lack it.
+std::string pythonWithOpenpyxl() {
+    return fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+}
+
+class WorkbookWriterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "zor-writer-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+        std::ofstream(dir_ / "read_back.py") << kReadBackScript;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+        fs::remove_all(dir_, ec);
+    }
+
+    SheetInfo readBack(const fs::path& workbook) {
+        const std::string cmd = pythonWithOpenpyxl() + " '" + (dir_ / "read_back.py").string() +
+                                "' '" + workbook.string() + "'";
+        FILE* p = ::popen(cmd.c_str(), "r");
+        EXPECT_NE(p, nullptr);
+        std::string out;
+        char buf[4096];
+        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        EXPECT_EQ(::pclose(p), 0) << "openpyxl could not read " << workbook;
+        SheetInfo sheet;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const auto f = splitTabs(line);
+            if (f[0] == "rows") sheet.maxRow = std::stoi(f[1]);
+            if (f[0] == "col") sheet.columns[f[1]] = {std::stod(f[2]), f[3]};
+            if (f[0] == "cell") sheet.cells[f[1]] = {f[2], f[3], f[4], unescape(f[5])};
+        }
+        return sheet;
+    }
+
+    // Files in the folder other than the test's own script.
+    std::vector<std::string> filesInFolder() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            if (e.path().filename() != "read_back.py") names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    static std::string slurp(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    fs::path dir_;
+};
+
+std::string cellRef(int column, int row) {
+    return std::string(1, char('A' + column)) + std::to_string(row);
+}
+
+std::vector<Text> student(std::string name, std::string id) {
+    std::vector<Text> r(col::kStudentCount);
+    r[col::kXi] = "计算机系";
+    r[col::kNianji] = "2018级";
+    r[col::kXingming] = std::move(name);
+    r[col::kXingbie] = "1";
+    r[col::kShenfenzheng] = std::move(id);
+    r[col::kChusheng] = "1990-03-07";
+    r[col::kRuxue] = "201809";
+    r[col::kBiye] = "202207";
+    r[col::kZhuzhi] = "郑州市金水路1号";
+    r[col::kHukou] = "1";
+    r[col::kDibao] = "0";
+    r[col::kJiaofei] = "4";
+    return r;
+}
+
+TEST_F(WorkbookWriterTest, WritesHeadersFormatsAndRowsOfTheExchangeLayout) {
+    RowBuffer rows(col::kStudentCount);
+    rows.appendRows({student("张三", "110101199003071234"), student("李四", "41010519900307123X")});
+    const fs::path out = dir_ / "list.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+
+    const SheetInfo sheet = readBack(out);
+    EXPECT_EQ(sheet.maxRow, 3);
+    const auto& columns = studentTable().columns;
+    for (int c = 0; c < col::kStudentCount; ++c) {
+        const std::string letter(1, char('A' + c));
+        ASSERT_TRUE(sheet.columns.count(letter)) << letter;
+        EXPECT_EQ(sheet.columns.at(letter).format, "@") << letter;
+        const CellInfo& head = sheet.cells.at(cellRef(c, 1));
+        EXPECT_EQ(head.value, columns[c].name);
+        EXPECT_EQ(head.type, "s");
+        EXPECT_EQ(head.format, "@");
+        // Only A1 is centred.
+        EXPECT_EQ(head.align, c == 0 ? "center" : "") << letter;
+        for (int r = 2; r <= 3; ++r) {
+            const CellInfo& cell = sheet.cells.at(cellRef(c, r));
+            EXPECT_EQ(cell.type, "s") << cellRef(c, r);
+            EXPECT_EQ(cell.format, "@") << cellRef(c, r);
+            EXPECT_EQ(cell.value, *rows.get(std::size_t(r - 2), c)) << cellRef(c, r);
+        }
+    }
+}
+
+TEST_F(WorkbookWriterTest, ValuesAreWrittenAsTheTextTheyHold) {
+    struct Case {
+        int column;
+        Text value;
+        Text expected;  // nullopt: the cell stays empty
+    };
+    const Case cases[] = {
+        {col::kShenfenzheng, "110101199003071234", "110101199003071234"},
+        {col::kShenfenzheng, "11010119900307123X", "11010119900307123X"},
+        {col::kShenfenzheng, "110101900307123", "110101900307123"},
+        {col::kXingbie, "9", "9"},  // the code, not "未说明性别"
+        {col::kHukou, "0", "0"},
+        {col::kXingming, "=1+1", "=1+1"},  // never a formula
+        {col::kNianji, "0012", "0012"},
+        {col::kZhuzhi, "1E5", "1E5"},
+        {col::kZhuzhi, "TRUE", "TRUE"},
+        {col::kXingming, "  张 三 ", "  张 三 "},
+        {col::kXingming, "王䶮𬱖", "王䶮𬱖"},
+        {col::kZhuzhi, "金水区\n文化路", "金水区\n文化路"},
+        {col::kChusheng, "1990-03-07", "1990-03-07"},
+        {col::kChusheng, "1990-03-07 08:30:00", "1990-03-07"},
+        {col::kXi, std::nullopt, std::nullopt},
+        {col::kXi, "", std::nullopt},
+    };
+    std::vector<std::vector<Text>> rows;
+    for (const Case& c : cases) {
+        // Short rows: the cells after the last given one count as null.
+        std::vector<Text> row(std::size_t(c.column) + 1);
+        row[c.column] = c.value;
+        rows.push_back(std::move(row));
+    }
+    const fs::path out = dir_ / "values.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+
+    const SheetInfo sheet = readBack(out);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const std::string ref = cellRef(c.column, int(i) + 2);
+        SCOPED_TRACE(ref);
+        const auto it = sheet.cells.find(ref);
+        if (!c.expected) {
+            EXPECT_EQ(it, sheet.cells.end());
+            continue;
+        }
+        ASSERT_NE(it, sheet.cells.end());
+        EXPECT_EQ(it->second.type, "s");
+        EXPECT_EQ(it->second.format, "@");
+        EXPECT_EQ(it->second.value, *c.expected);
+    }
+    // Only the cells given above were written, nothing beside them.
+    std::size_t written = 0;
+    for (const Case& c : cases) written += c.expected ? 1 : 0;
+    EXPECT_EQ(sheet.cells.size(), written + col::kStudentCount);
+}
+
+TEST_F(WorkbookWriterTest, ColumnWidthsFitTheWidestCell) {
+    struct Case {
+        int column;
+        std::string value;
+        double width;  // characters of the default font
+    };
+    const Case cases[] = {
+        {col::kXi, "", 4},                               // header "系" alone: the minimum
+        {col::kXingming, "李a", 6},                      // the header "姓名" is wider
+        {col::kShenfenzheng, "110101199003071234", 20},  // 18 narrow characters
+        {col::kZhuzhi, "河南省郑州市金水区文化路八十八号院三号楼", 42},  // 20 wide characters
+        {col::kHukou, "1", 12},                                          // header "户口所在地"
+        {col::kBiye, std::string(300, 'x'), 80},                         // capped
+        {col::kNianji, "x\n2018级", 8},  // the widest line, "2018级", counts
+    };
+    std::vector<std::vector<Text>> rows(1, std::vector<Text>(col::kStudentCount));
+    for (const Case& c : cases)
+        if (!c.value.empty()) rows[0][c.column] = c.value;
+    const fs::path out = dir_ / "widths.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+
+    const SheetInfo sheet = readBack(out);
+    // The file stores the width plus the cell margin the format adds.
+    const double margin = sheet.columns.at("A").width - 4;
+    EXPECT_GT(margin, 0);
+    EXPECT_LT(margin, 1);
+    for (const Case& c : cases) {
+        const std::string letter(1, char('A' + c.column));
+        EXPECT_DOUBLE_EQ(sheet.columns.at(letter).width - margin, c.width) << letter;
+    }
+    // Column M holds nothing, so it keeps the default width.
+    EXPECT_EQ(sheet.columns.count("M"), 0u);
+}
+
+TEST_F(WorkbookWriterTest, AnEmptyListGivesTheHeaderRowAlone) {
+    RowBuffer rows(col::kStudentCount);
+    const fs::path out = dir_ / "empty.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+    const SheetInfo sheet = readBack(out);
+    EXPECT_EQ(sheet.maxRow, 1);
+    EXPECT_EQ(sheet.cells.size(), std::size_t(col::kStudentCount));
+    EXPECT_EQ(sheet.cells.at("L1").value, "缴费年限");
+}
+
+TEST_F(WorkbookWriterTest, ReplacesAnExistingFileKeepingItsPermissions) {
+    const fs::path out = dir_ / "list.xlsx";
+    std::ofstream(out) << "old contents";
+    ASSERT_EQ(::chmod(out.c_str(), 0640), 0);
+    ASSERT_EQ(exportStudents({student("张三", "110101199003071234")}, out), "");
+
+    EXPECT_EQ(readBack(out).cells.at("C2").value, "张三");
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(filesInFolder(), std::vector<std::string>{"list.xlsx"});
+}
+
+TEST_F(WorkbookWriterTest, ANewFileGetsTheUsualPermissions) {
+    const mode_t mask = ::umask(022);
+    const fs::path out = dir_ / "new.xlsx";
+    const std::string reason = exportStudents(std::vector<std::vector<Text>>{}, out);
+    ::umask(mask);
+    ASSERT_EQ(reason, "");
+    struct stat st {};
+    ASSERT_EQ(::stat(out.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+TEST_F(WorkbookWriterTest, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {
+    const std::string oldContents = "the workbook that was there";
+    struct Case {
+        const char* what;
+        std::function<fs::path(const fs::path& dir)> prepare;  // returns the target path
+        std::vector<std::vector<Text>> rows;
+        std::string reasonHas;
+    };
+    const auto existingFile = [&](const fs::path& dir) {
+        std::ofstream(dir / "list.xlsx") << oldContents;
+        return dir / "list.xlsx";
+    };
+    std::vector<Case> cases;
+    cases.push_back({"one row over the limit", existingFile,
+                     std::vector<std::vector<Text>>(kMaxExportRows + 1), "1048575"});
+    cases.push_back({"invalid UTF-8", existingFile, {{Text("ok"), Text("\xff\xfe")}}, "UTF-8"});
+    cases.push_back({"a cell too long for the format",
+                     existingFile,
+                     {{std::nullopt, std::nullopt, Text(std::string(32768, 'a'))}},
+                     "32767"});
+    cases.push_back({"folder missing",
+                     [&](const fs::path& dir) {
+                         existingFile(dir);
+                         return dir / "missing" / "list.xlsx";
+                     },
+                     {student("张三", "110101199003071234")},
+                     "文件夹不存在"});
+    // The rename is the last step: a folder in the way makes it fail after
+    // the whole workbook was written.
+    cases.push_back({"a folder in the way",
+                     [&](const fs::path& dir) {
+                         existingFile(dir);
+                         fs::create_directories(dir / "taken.xlsx" / "inside");
+                         return dir / "taken.xlsx";
+                     },
+                     {student("张三", "110101199003071234")},
+                     "“"});
+    if (::geteuid() != 0) {  // the superuser writes into any folder
+        cases.push_back({"folder not writable",
+                         [&](const fs::path& dir) {
+                             const fs::path p = existingFile(dir);
+                             fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+                             return p;
+                         },
+                         {student("张三", "110101199003071234")},
+                         "没有写入权限"});
+    }
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path sub = dir_ / c.what;
+        fs::create_directory(sub);
+        const fs::path target = c.prepare(sub);
+        const std::string reason = exportStudents(c.rows, target);
+        fs::permissions(sub, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_NE(reason.find(c.reasonHas), std::string::npos) << reason;
+        EXPECT_EQ(slurp(sub / "list.xlsx"), oldContents);
+        std::vector<std::string> left;
+        for (const auto& e : fs::directory_iterator(sub)) left.push_back(e.path().filename());
+        std::sort(left.begin(), left.end());
+        EXPECT_TRUE(left == std::vector<std::string>{"list.xlsx"} ||
+                    left == (std::vector<std::string>{"list.xlsx", "taken.xlsx"}))
+            << left.size() << " files, first " << left.front();
+    }
+}
+
+TEST_F(WorkbookWriterTest, AListAtTheRowLimitIsWritten) {
+    const fs::path out = dir_ / "limit.xlsx";
+    std::vector<std::vector<Text>> rows(kMaxExportRows);
+    rows.back() = student("最后一名", "110101199003071234");
+    ASSERT_EQ(exportStudents(rows, out), "");
+    // The last row of the sheet holds the last student. (openpyxl would build a
+    // million empty rows, so the sheet's XML is looked at directly.)
+    const std::string cmd = pythonWithOpenpyxl() +
+                            " -c \"import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile("
+                            "sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
+                            out.string() + "'";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string xml;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) xml.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0);
+    EXPECT_NE(xml.find("<dimension ref=\"A1:L1048576\"/>"), std::string::npos);
+    EXPECT_NE(xml.find("<c r=\"C1048576\" s=\"2\" t=\"inlineStr\"><is><t>最后一名</t>"),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace zor
