@@ -1,31 +1,227 @@
 #include "data/transaction.h"
 
+#include <langinfo.h>
+
 #include <clocale>
+#include <cstring>
+
+#include "data/odbc.h"
 
 namespace zor {
-namespace odbc {
-class Environment {};
-class Connection {};
-}  // namespace odbc
+
+namespace {
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+std::vector<odbc::ParamView> views(std::span<const SqlParam> params) {
+    std::vector<odbc::ParamView> out;
+    out.reserve(params.size());
+    for (const auto& p : params)
+        out.push_back(
+            {p.value ? TextView(*p.value) : std::nullopt, p.type == ColumnType::DateTime});
+    return out;
+}
+}  // namespace
 
 Transaction::Transaction() = default;
-Transaction::~Transaction() = default;
-std::string Transaction::connectString() const { return {}; }
-bool Transaction::connect() { return false; }
-void Transaction::disconnect() {}
-bool Transaction::isConnected() const { return false; }
-bool Transaction::begin() { return false; }
-bool Transaction::commit() { return false; }
-void Transaction::rollback() {}
-long Transaction::execute(std::string_view, std::span<const SqlParam>) { return -1; }
-long Transaction::query(std::string_view, std::span<const SqlParam>, std::span<const ColumnType>,
-                        std::vector<PackedRow>&) {
-    return -1;
+Transaction::~Transaction() { disconnect(); }
+
+std::string Transaction::connectString() const {
+    // DBParm holds "ConnectString='...'"; anything else is taken as the string itself.
+    std::string_view parm = DBParm;
+    const std::string_view marker = "ConnectString='";
+    if (const auto at = parm.find(marker); at != std::string_view::npos) {
+        parm = parm.substr(at + marker.size());
+        parm = parm.substr(0, parm.find('\''));
+    }
+    std::string out;
+    while (!parm.empty()) {
+        const auto semi = parm.find(';');
+        const std::string_view item = trimmed(parm.substr(0, semi));
+        parm = semi == std::string_view::npos ? std::string_view{} : parm.substr(semi + 1);
+        if (item.empty()) continue;
+        const auto eq = item.find('=');
+        const std::string_view key = trimmed(item.substr(0, eq));
+        const std::string_view value =
+            eq == std::string_view::npos ? std::string_view{} : trimmed(item.substr(eq + 1));
+        // An empty UID= would override the user name a server data source names.
+        if ((equalsIgnoringCase(key, "UID") || equalsIgnoringCase(key, "PWD")) && value.empty())
+            continue;
+        if (!out.empty()) out.push_back(';');
+        out.append(item);
+    }
+    return out;
 }
-std::vector<std::string> Transaction::tableNames() { return {}; }
+
+void Transaction::setResult(bool ok, std::string_view errorText) {
+    SQLCode = ok ? 0 : -1;
+    SQLErrText = ok ? std::string() : std::string(errorText);
+}
+
+bool Transaction::connect() {
+    disconnect();
+    if (!env_) env_ = std::make_unique<odbc::Environment>();
+    if (!env_->valid()) {
+        setResult(false, "无法分配 ODBC 环境句柄");
+        return false;
+    }
+    conn_ = std::make_unique<odbc::Connection>(*env_);
+    if (!conn_->connect(connectString())) {
+        setResult(false, conn_->error());
+        conn_.reset();
+        return false;
+    }
+    // Between commands the connection commits each statement by itself, so
+    // that no transaction, not even a read, stays open.
+    conn_->setAutoCommit(true);
+    setResult(true);
+    return true;
+}
+
+void Transaction::disconnect() {
+    if (!conn_) return;
+    conn_.reset();
+    inTransaction_ = false;
+}
+
+bool Transaction::isConnected() const { return conn_ && conn_->connected(); }
+
+bool Transaction::begin() {
+    if (!isConnected()) {
+        setResult(false, "数据库未连接");
+        return false;
+    }
+    if (inTransaction_) {
+        setResult(true);
+        return true;
+    }
+    if (!conn_->setAutoCommit(false)) {
+        setResult(false, conn_->error());
+        return false;
+    }
+    inTransaction_ = true;
+    setResult(true);
+    return true;
+}
+
+bool Transaction::commit() {
+    if (!isConnected() || !inTransaction_) {
+        setResult(false, "没有进行中的事务");
+        return false;
+    }
+    const bool ok = conn_->endTransaction(true);
+    const std::string error = ok ? std::string() : conn_->error();
+    if (!ok) conn_->endTransaction(false);
+    conn_->setAutoCommit(true);
+    inTransaction_ = false;
+    setResult(ok, error);
+    return ok;
+}
+
+void Transaction::rollback() {
+    if (!isConnected() || !inTransaction_) return;
+    conn_->endTransaction(false);
+    conn_->setAutoCommit(true);
+    inTransaction_ = false;
+}
+
+long Transaction::execute(std::string_view sql, std::span<const SqlParam> params) {
+    if (!isConnected()) {
+        setResult(false, "数据库未连接");
+        return -1;
+    }
+    odbc::Statement stmt(*conn_);
+    const auto bound = views(params);
+    if (!stmt.executeDirect(sql, bound)) {
+        setResult(false, stmt.error());
+        return -1;
+    }
+    long n = stmt.rowsAffected();
+    if (n < 0) n = 0;
+    setResult(true);
+    return n;
+}
+
+long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
+                        std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out) {
+    if (!isConnected()) {
+        setResult(false, "数据库未连接");
+        return -1;
+    }
+    odbc::Statement stmt(*conn_);
+    const auto bound = views(params);
+    if (!stmt.executeDirect(sql, bound)) {
+        setResult(false, stmt.error());
+        return -1;
+    }
+    std::vector<Text> cells(resultTypes.size());
+    long count = 0;
+    while (stmt.fetch()) {
+        for (std::size_t c = 0; c < resultTypes.size(); ++c) {
+            const bool ok = resultTypes[c] == ColumnType::DateTime ? stmt.getDate(int(c), cells[c])
+                                                                   : stmt.getText(int(c), cells[c]);
+            if (!ok) {
+                setResult(false, stmt.error());
+                return -1;
+            }
+        }
+        out.emplace_back(cells);
+        ++count;
+    }
+    if (!stmt.error().empty()) {
+        setResult(false, stmt.error());
+        return -1;
+    }
+    stmt.closeCursor();
+    setResult(true);
+    return count;
+}
+
+std::vector<std::string> Transaction::tableNames() {
+    std::vector<std::string> names;
+    if (!isConnected()) {
+        setResult(false, "数据库未连接");
+        return names;
+    }
+    odbc::Statement stmt(*conn_);
+    if (!stmt.tables()) {
+        setResult(false, stmt.error());
+        return names;
+    }
+    Text name;
+    while (stmt.fetch())
+        if (stmt.getText(2, name) && name) names.push_back(*name);  // TABLE_NAME
+    const bool ok = stmt.error().empty();
+    stmt.closeCursor();
+    setResult(ok, stmt.error());
+    return names;
+}
+
 Transaction& SQLCA() {
     static Transaction t;
     return t;
 }
-void prepareLocaleForOdbc() { std::setlocale(LC_ALL, ""); }
+
+void prepareLocaleForOdbc() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    const bool utf8 =
+        codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+    if (!utf8) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
 }  // namespace zor

@@ -28,7 +28,7 @@ struct SqlParam {
 };
 
 class Transaction {
-public:
+  public:
     Transaction();
     ~Transaction();
     Transaction(const Transaction&) = delete;
@@ -69,7 +69,13 @@ public:
     // Names of the tables the data source holds (for the start-up check).
     std::vector<std::string> tableNames();
 
-private:
+    // The open connection, for code that prepares a statement once and runs it
+    // for many rows (the views' updates); null when not connected.
+    odbc::Connection* connection() { return isConnected() ? conn_.get() : nullptr; }
+    // Records an operation's outcome: SQLCode 0, or -1 with the error text.
+    void setResult(bool ok, std::string_view errorText = {});
+
+  private:
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     bool inTransaction_ = false;

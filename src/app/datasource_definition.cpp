@@ -1,0 +1,118 @@
+#include "app/datasource_definition.h"
+
+#include <odbcinst.h>
+
+#include <cstring>
+
+#include "data/odbc.h"
+#include "data/schema.h"
+
+namespace zor {
+
+namespace {
+// Switches odbcinst to the user data source file for one scope, then back.
+class UserMode {
+  public:
+    UserMode() {
+        if (!SQLGetConfigMode(&saved_)) saved_ = ODBC_BOTH_DSN;
+        SQLSetConfigMode(ODBC_USER_DSN);
+    }
+    ~UserMode() { SQLSetConfigMode(saved_); }
+    UserMode(const UserMode&) = delete;
+    UserMode& operator=(const UserMode&) = delete;
+
+  private:
+    UWORD saved_ = ODBC_BOTH_DSN;
+};
+
+std::string profileString(const std::string& section, const char* key, const char* file) {
+    char buffer[1024] = {};
+    SQLGetPrivateProfileString(section.c_str(), key, "", buffer, int(sizeof buffer), file);
+    return buffer;
+}
+
+std::vector<std::string> installedDriverNames() {
+    // A list of names, each ended by a null, the list by a second null.
+    std::vector<char> buffer(8192, '\0');
+    WORD used = 0;
+    std::vector<std::string> names;
+    if (!SQLGetInstalledDrivers(buffer.data(), WORD(buffer.size() - 1), &used)) return names;
+    for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) names.emplace_back(p);
+    return names;
+}
+}  // namespace
+
+InstalledDriver installedSqliteDriver() {
+    for (const auto& name : installedDriverNames()) {
+        const std::string driver = profileString(name, "Driver", "odbcinst.ini");
+        if (driver.find("libsqlite3odbc") == std::string::npos) continue;
+        std::string description = profileString(name, "Description", "odbcinst.ini");
+        if (description.empty()) description = name;
+        return {name, description, driver};
+    }
+    return {"SQLite3", "SQLite3 ODBC Driver", "libsqlite3odbc.so"};
+}
+
+std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
+                                                  const InstalledDriver& driver) {
+    const std::string dsn(kDataSourceName);
+    // odbc.ini has no subkeys, so the engine values share the data source's section.
+    return {
+        {std::string(kDataSourcesSection), dsn, driver.description},
+        // The driver's odbcinst.ini name: the driver manager resolves it to the
+        // library, which a bare file name outside the library path would not be.
+        {dsn, "Driver", driver.name},
+        {dsn, "DBQ", databasePath},
+        // What this driver reads: the file, never creating a missing one, and a
+        // short wait on a locked file instead of the driver's minutes.
+        {dsn, "Database", databasePath},
+        {dsn, "NoCreat", "1"},
+        {dsn, "Timeout", "2000"},
+        {dsn, "DriverId", "25"},
+        {dsn, "FIL", "MS Access;"},
+        {dsn, "SafeTransactions", "0"},
+        {dsn, "UID", ""},
+        {dsn, "ImplicitCommitSync", ""},
+        {dsn, "MaxBufferSize", "2048"},
+        {dsn, "PageTimeout", "5"},
+        {dsn, "Threads", "10"},
+        {dsn, "UserCommitSync", "Yes"},
+    };
+}
+
+bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries) {
+    UserMode mode;
+    bool ok = true;
+    for (const auto& e : entries)
+        ok = SQLWritePrivateProfileString(e.section.c_str(), e.key.c_str(), e.value.c_str(),
+                                          "odbc.ini") &&
+             ok;
+    return ok;
+}
+
+bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
+                         std::string& error) {
+    odbc::Environment env;
+    odbc::Connection conn(env);
+    const std::string connect =
+        "DRIVER={" + driver.name + "};Database=" + path + ";NoCreat=0;Timeout=2000";
+    if (!conn.connect(connect)) {
+        error = conn.error();
+        return false;
+    }
+    for (const auto& ddl : schemaDdl()) {
+        odbc::Statement stmt(conn);
+        if (!stmt.executeDirect(ddl)) {
+            error = stmt.error();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string dataSourceValue(std::string_view key) {
+    UserMode mode;
+    return profileString(std::string(kDataSourceName), std::string(key).c_str(), "odbc.ini");
+}
+
+}  // namespace zor

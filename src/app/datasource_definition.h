@@ -1,0 +1,49 @@
+#pragma once
+// The definition of the user data source "zor", as one table in the order it
+// is written, and its reading and writing through the odbcinst API in user mode.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zor {
+
+inline constexpr std::string_view kDataSourceName = "zor";
+inline constexpr std::string_view kDataSourcesSection = "ODBC Data Sources";
+
+// One value of the definition: the section of odbc.ini, the key and its data.
+struct DataSourceEntry {
+    std::string section;
+    std::string key;
+    std::string value;
+    bool operator==(const DataSourceEntry&) const = default;
+};
+
+// The SQLite3 ODBC driver as odbcinst.ini registers it.
+struct InstalledDriver {
+    std::string name;         // the odbcinst.ini section, e.g. "SQLite3"
+    std::string description;  // its Description
+    std::string driver;       // its Driver
+};
+
+// Finds the installed SQLite3 driver (the one whose Driver names libsqlite3odbc);
+// nothing found gives the names Debian's package registers.
+InstalledDriver installedSqliteDriver();
+
+// The values to write, in order, for the database file at `databasePath`.
+std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
+                                                  const InstalledDriver& driver);
+
+// Writes every entry into the user data source file (user mode, restored after).
+// False when any write failed.
+bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries);
+
+// Creates the database file at `path` with the two tables, through the driver
+// itself (every statement goes through ODBC). False, with the driver's words
+// in `error`, when that fails.
+bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
+                         std::string& error);
+
+// A value of the user data source "zor"; empty when absent.
+std::string dataSourceValue(std::string_view key);
+
+}  // namespace zor

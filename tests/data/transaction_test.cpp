@@ -1,0 +1,113 @@
+// The transaction object over the real SQLite3 ODBC driver.
+#include "data/transaction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+using test::OdbcSandboxTest;
+
+TEST(TransactionConnectString, DropsEmptyUserAndPassword) {
+    struct Case {
+        std::string dbparm;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"ConnectString='DSN=zor;UID=;PWD='", "DSN=zor"},
+        {"ConnectString='DSN=pg;UID=alice;PWD=secret'", "DSN=pg;UID=alice;PWD=secret"},
+        {"ConnectString='DSN=pg;uid=;PWD=x'", "DSN=pg;PWD=x"},
+        {"DSN=zor", "DSN=zor"},
+    };
+    for (const auto& c : cases) {
+        Transaction t;
+        t.DBParm = c.dbparm;
+        EXPECT_EQ(t.connectString(), c.expected) << c.dbparm;
+    }
+}
+
+TEST(TransactionConnect, UnknownDataSourceFails) {
+    test::OdbcSandbox sandbox;
+    Transaction t;
+    // Not "zor": the driver manager would remember for a while that it is missing.
+    t.DBParm = "ConnectString='DSN=zor_absent;UID=;PWD='";
+    EXPECT_FALSE(t.connect());
+    EXPECT_NE(t.SQLCode, 0);
+    EXPECT_FALSE(t.SQLErrText.empty());
+    EXPECT_FALSE(t.isConnected());
+    EXPECT_EQ(t.execute("SELECT 1"), -1);
+}
+
+class TransactionTest : public OdbcSandboxTest {};
+
+TEST_F(TransactionTest, SeesBothTables) {
+    const auto names = db().tableNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "表1"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "表2"), names.end());
+}
+
+TEST_F(TransactionTest, ValuesRoundTrip) {
+    // Chinese text, the empty text (not null), null, and a date.
+    const SqlParam params[] = {
+        {"计算机系", ColumnType::Text},
+        {"", ColumnType::Text},
+        {"张三丰", ColumnType::Text},
+        {std::nullopt, ColumnType::Text},
+        {"410105198001010011", ColumnType::Text},
+        {"1980-01-01", ColumnType::DateTime},
+    };
+    ASSERT_EQ(db().execute(R"(INSERT INTO "表1" ("系","年级","姓名","性别","身份证号","出生日期")
+                              VALUES (?,?,?,?,?,?))",
+                           params),
+              1)
+        << db().SQLErrText;
+    const ColumnType types[] = {ColumnType::Text, ColumnType::Text, ColumnType::Text,
+                                ColumnType::Text, ColumnType::Text, ColumnType::DateTime};
+    std::vector<PackedRow> rows;
+    ASSERT_EQ(db().query(R"(SELECT "系","年级","姓名","性别","身份证号","出生日期" FROM "表1")", {},
+                         types, rows),
+              1)
+        << db().SQLErrText;
+    const std::vector<Text> expected = {"计算机系",           "",          "张三丰", std::nullopt,
+                                        "410105198001010011", "1980-01-01"};
+    EXPECT_EQ(rows[0].unpack(), expected);
+}
+
+TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
+    const SqlParam a[] = {{"数学系", ColumnType::Text}};
+    const SqlParam b[] = {{"物理系", ColumnType::Text}};
+    ASSERT_TRUE(db().begin());
+    EXPECT_EQ(db().execute(R"(INSERT INTO "表2" ("系") VALUES (?))", a), 1);
+    db().rollback();
+    ASSERT_TRUE(db().begin());
+    EXPECT_EQ(db().execute(R"(INSERT INTO "表2" ("系") VALUES (?))", b), 1);
+    ASSERT_TRUE(db().commit());
+    EXPECT_FALSE(db().inTransaction());
+    const ColumnType types[] = {ColumnType::Text};
+    std::vector<PackedRow> rows;
+    ASSERT_EQ(db().query(R"(SELECT "系" FROM "表2")", {}, types, rows), 1);
+    EXPECT_EQ(rows[0].get(0), "物理系");
+}
+
+TEST_F(TransactionTest, ErrorsCarryTheDriversText) {
+    EXPECT_EQ(db().execute("SELECT * FROM 没有这个表"), -1);
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_FALSE(db().SQLErrText.empty());
+    // The next good statement clears the outcome.
+    EXPECT_EQ(db().execute(R"(DELETE FROM "表2")"), 0);
+    EXPECT_EQ(db().SQLCode, 0);
+}
+
+TEST_F(TransactionTest, RejectsDateThatIsNoDate) {
+    const SqlParam params[] = {{"1", ColumnType::Text}, {"1980-02-30", ColumnType::DateTime}};
+    EXPECT_EQ(db().execute(R"(INSERT INTO "表1" ("身份证号","出生日期") VALUES (?,?))", params),
+              -1);
+    EXPECT_NE(db().SQLErrText.find("1980-02-30"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zor
