@@ -16,10 +16,18 @@ constexpr char kCheckChars[11] = {'1', '0', 'X', '9', '8', '7', '6', '5', '4', '
 
 constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Eight ASCII digits in one word: every byte 0x30..0x39, i.e. high nibble 3,
+// and still 3 after adding 6 (which carries out of the low nibble for A..F).
+bool eightDigits(const char* p) {
+    constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0u, kThrees = 0x3030303030303030u;
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return ((v & kHigh) == kThrees) & (((v + 0x0606060606060606u) & kHigh) == kThrees);
+}
+
+// n digits, 8 <= n <= 24, checked in (possibly overlapping) words.
 bool allDigits(const char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i)
-        if (!isDigit(p[i])) return false;
-    return true;
+    return eightDigits(p) & (n < 16 || eightDigits(p + 8)) & eightDigits(p + n - 8);
 }
 
 bool isAscii(std::string_view s) {
@@ -31,6 +39,15 @@ bool isAscii(std::string_view s) {
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 char upper(char c) { return c == 'x' ? 'X' : c; }
+
+bool isRealDay(int y, int m, int d) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
+    return d <= kDays[m - 1] || (m == 2 && d == 29 && isLeapYear(y));
+}
+
+// A day as one comparable number, yyyymmdd.
+constexpr int dayKey(int y, int m, int d) { return y * 10000 + m * 100 + d; }
 
 }  // namespace
 
@@ -59,23 +76,21 @@ IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
         return r;
     }
     const std::string_view s = trimSpaces(*id);
-
-    // Lengths are GBK bytes; a pure-ASCII text has one byte per character.
-    const bool ascii = isAscii(s);
-    const std::size_t len = ascii ? s.size() : gbkByteLength(s);
-    if (len != 15 && len != 18) {
-        r.fault = IdFault::Length;
-        return r;
-    }
-    // Any non-ASCII character makes the number malformed: only ASCII digits
-    // (and a final X in the 18-character form) are allowed.
-    if (!ascii || !(allDigits(s.data(), len) ||
-                    (len == 18 && allDigits(s.data(), 17) && upper(s[17]) == 'X'))) {
-        r.fault = IdFault::Format;
-        return r;
-    }
-
     const char* p = s.data();
+    std::size_t len = s.size();
+
+    // A well-formed number is pure ASCII, so its byte count is its GBK length;
+    // anything else has its length counted the slow way first, because a wrong
+    // length is reported before a wrong format.
+    const bool wellFormed =
+        (len == 18 && allDigits(p, 17) && (isDigit(p[17]) || upper(p[17]) == 'X')) ||
+        (len == 15 && allDigits(p, 15));
+    if (!wellFormed) {
+        if (!isAscii(s)) len = gbkByteLength(s);
+        r.fault = len == 15 || len == 18 ? IdFault::Format : IdFault::Length;
+        return r;
+    }
+
     Date birth;
     if (len == 15) {
         birth.year = 1900 + twoDigits(p + 6);
@@ -86,12 +101,12 @@ IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
         birth.month = twoDigits(p + 10);
         birth.day = twoDigits(p + 12);
     }
-    if (!isValidDay(birth.year, birth.month, birth.day)) {
+    if (!isRealDay(birth.year, birth.month, birth.day)) {
         r.fault = IdFault::BirthFormat;
         return r;
     }
-    const Date todayDay{today.year, today.month, today.day};
-    if (birth < Date{1900, 1, 1} || birth > todayDay) {
+    const int birthKey = dayKey(birth.year, birth.month, birth.day);
+    if (birthKey < dayKey(1900, 1, 1) || birthKey > dayKey(today.year, today.month, today.day)) {
         r.fault = IdFault::BirthRange;
         return r;
     }
@@ -100,15 +115,15 @@ IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
     const char seq = len == 15 ? p[14] : p[16];
     r.sex = (seq - '0') % 2 == 0 ? '2' : '1';
 
-    // The 17 characters the check character is computed over.
-    char body[17];
+    // The 17 characters the check character is computed over, in id18's place.
+    char* body = r.id18;
     if (len == 15) {
         std::memcpy(body, p, 6);
         body[6] = '1';
         body[7] = '9';
         std::memcpy(body + 8, p + 6, 9);
     } else {
-        std::memcpy(body, p, 17);
+        std::memcpy(body, p, 18);  // as entered: a lower-case x stays
     }
     std::int32_t sum = 0;
     for (int i = 0; i < 17; ++i) sum += (body[i] - '0') * kFactors[i];
@@ -116,13 +131,12 @@ IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
 
     if (len == 18) {
         if (upper(p[17]) != check) {
+            std::memset(r.id18, 0, sizeof r.id18);
             r.fault = IdFault::CheckChar;
             return r;
         }
-        std::memcpy(r.id18, p, 18);  // as entered: a lower-case x stays
     } else {
-        std::memcpy(r.id18, body, 17);
-        r.id18[17] = check;
+        body[17] = check;
     }
     std::memcpy(r.id15, r.id18, 6);
     std::memcpy(r.id15 + 6, r.id18 + 8, 9);
