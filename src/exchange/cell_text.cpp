@@ -1,0 +1,314 @@
+#include "exchange/cell_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "exchange/workbook_reader.h"
+
+namespace zor {
+
+namespace {
+
+// Shortest text of the value after rounding it to 15 significant digits, in
+// plain notation.
+std::string roundedText(double v) {
+    if (!std::isfinite(v)) return "#NUM!";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    double r = std::strtod(buf, nullptr);
+    if (r == 0) return "0";
+    char out[400];
+    auto res = std::to_chars(out, out + sizeof out, r, std::chars_format::fixed);
+    if (res.ec != std::errc()) return buf;
+    return std::string(out, res.ptr);
+}
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+std::string numberText(double v) {
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v == 0 ? 0.0 : v);
+        return buf;
+    }
+    return roundedText(v);
+}
+
+std::string numberText(std::string_view s) {
+    // sign, digits, optional fraction, optional exponent
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+    std::string digits;
+    long pointPos = 0;  // digits before the decimal point
+    bool any = false;
+    while (i < s.size() && isDigit(s[i])) {
+        digits.push_back(s[i++]);
+        ++pointPos;
+        any = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) {
+            digits.push_back(s[i++]);
+            any = true;
+        }
+    }
+    long exponent = 0;
+    if (any && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool expNegative = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNegative = s[i++] == '-';
+        if (i == s.size() || !isDigit(s[i])) any = false;
+        while (i < s.size() && isDigit(s[i])) {
+            exponent = exponent * 10 + (s[i++] - '0');
+            if (exponent > 1000) break;
+        }
+        if (expNegative) exponent = -exponent;
+    }
+    if (!any || i != s.size() || digits.size() > 400 || std::labs(exponent) > 400) {
+        // Not a plain decimal; let the C library try (hex floats, "inf", spaces).
+        char* end = nullptr;
+        std::string copy(s);
+        double v = std::strtod(copy.c_str(), &end);
+        if (end == copy.c_str()) return std::string(s);
+        return numberText(v);
+    }
+    pointPos += exponent;
+    // Integral when every digit at or after the point is zero.
+    bool integral = true;
+    for (long k = std::max(0L, pointPos); k < long(digits.size()); ++k)
+        if (digits[std::size_t(k)] != '0') {
+            integral = false;
+            break;
+        }
+    if (!integral) return roundedText(std::strtod(std::string(s).c_str(), nullptr));
+    std::string out;
+    for (long k = 0; k < pointPos; ++k)
+        out.push_back(k < long(digits.size()) ? digits[std::size_t(k)] : '0');
+    std::size_t first = out.find_first_not_of('0');
+    if (first == std::string::npos) return "0";
+    out.erase(0, first);
+    if (negative) out.insert(out.begin(), '-');
+    return out;
+}
+
+namespace {
+
+// Days since 1970-01-01 to a civil date (proleptic Gregorian).
+Date civilFromDays(long long z) {
+    z += 719468;
+    long long era = (z >= 0 ? z : z - 146096) / 146097;
+    long long doe = z - era * 146097;
+    long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    long long y = yoe + era * 400;
+    long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    long long mp = (5 * doy + 2) / 153;
+    long long d = doy - (153 * mp + 2) / 5 + 1;
+    long long m = mp < 10 ? mp + 3 : mp - 9;
+    Date out;
+    out.year = int(y + (m <= 2));
+    out.month = int(m);
+    out.day = int(d);
+    return out;
+}
+
+}  // namespace
+
+std::optional<Date> serialToDate(double serial, bool date1904) {
+    if (!std::isfinite(serial) || serial < 0 || serial >= 2958466) return std::nullopt;
+    long long seconds = std::llround(serial * 86400.0);
+    long long days = seconds / 86400;
+    long long secondOfDay = seconds % 86400;
+    long long fromEpoch;
+    if (date1904) {
+        fromEpoch = days - 24107;  // 1904-01-01
+    } else {
+        if (days == 60) return std::nullopt;                  // 1900-02-29, a day that never was
+        fromEpoch = days < 60 ? days - 25568 : days - 25569;  // 1899-12-31 / 1899-12-30
+    }
+    Date d = civilFromDays(fromEpoch);
+    if (d.year < 1899 || d.year > 9999) return std::nullopt;
+    d.hour = int(secondOfDay / 3600);
+    d.minute = int(secondOfDay / 60 % 60);
+    d.second = int(secondOfDay % 60);
+    return d;
+}
+
+std::string timeText(double serial) {
+    if (!std::isfinite(serial) || serial < 0 || serial > 1e7) return numberText(serial);
+    long long seconds = std::llround(serial * 86400.0) % 86400;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return buf;
+}
+
+FormatKind builtinFormatKind(int id) {
+    if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 ||
+        (id >= 50 && id <= 58))
+        return FormatKind::Date;
+    if ((id >= 18 && id <= 21) || (id >= 45 && id <= 47) || (id >= 32 && id <= 35))
+        return FormatKind::Time;
+    return FormatKind::Number;
+}
+
+FormatKind formatCodeKind(std::string_view code) {
+    bool day = false, time = false, minute = false;
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        char c = code[i];
+        switch (c) {
+            case '"': {
+                std::size_t end = code.find('"', i + 1);
+                i = end == std::string_view::npos ? code.size() : end;
+                break;
+            }
+            case '[': {
+                std::size_t end = code.find(']', i + 1);
+                if (end == std::string_view::npos) {
+                    i = code.size();
+                    break;
+                }
+                // [h], [mm], [ss]: elapsed time
+                std::string_view inner = code.substr(i + 1, end - i - 1);
+                if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string_view::npos)
+                    time = true;
+                i = end;
+                break;
+            }
+            case '\\':
+            case '_':
+            case '*':
+                ++i;  // the next character is shown literally or used as padding
+                break;
+            case 'y':
+            case 'Y':
+            case 'd':
+            case 'D':
+                day = true;
+                break;
+            case 'm':
+            case 'M':
+                minute = true;
+                break;
+            case 'h':
+            case 'H':
+            case 's':
+            case 'S':
+                time = true;
+                break;
+            default:
+                break;
+        }
+    }
+    if (day) return FormatKind::Date;
+    if (time) return FormatKind::Time;
+    return minute ? FormatKind::Date : FormatKind::Number;  // "mm" alone: a month
+}
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of an escape "_xHHHH_" at s[i], or -1.
+int escapeAt(std::string_view s, std::size_t i) {
+    if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_')
+        return -1;
+    int v = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+        int h = hexValue(s[k]);
+        if (h < 0) return -1;
+        v = v * 16 + h;
+    }
+    return v;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(char(cp));
+    } else if (cp < 0x800) {
+        out.push_back(char(0xC0 | (cp >> 6)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(char(0xE0 | (cp >> 12)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (cp >> 18)));
+        out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string decodeXmlEscapes(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        int unit = s[i] == '_' ? escapeAt(s, i) : -1;
+        if (unit < 0) {
+            out.push_back(s[i++]);
+            continue;
+        }
+        i += 7;
+        std::uint32_t cp = std::uint32_t(unit);
+        if (unit >= 0xD800 && unit < 0xDC00) {
+            int low = escapeAt(s, i);
+            if (low >= 0xDC00 && low < 0xE000) {
+                cp = 0x10000 + ((std::uint32_t(unit) - 0xD800) << 10) +
+                     (std::uint32_t(low) - 0xDC00);
+                i += 7;
+            } else {
+                cp = 0xFFFD;
+            }
+        } else if (unit >= 0xDC00 && unit < 0xE000) {
+            cp = 0xFFFD;
+        }
+        if (cp != 0) appendUtf8(out, cp);
+    }
+    return out;
+}
+
+void decodeXmlEscapesInPlace(std::string& text) {
+    if (text.find("_x") == std::string::npos && text.find("_X") == std::string::npos) return;
+    text = decodeXmlEscapes(text);
+}
+
+bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32_t& row) {
+    std::size_t i = 0;
+    std::uint32_t c = 0;
+    while (i < ref.size() && i < 4) {
+        char ch = ref[i];
+        if (ch == '$' && i == 0) {
+            ref.remove_prefix(1);
+            continue;
+        }
+        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        if (ch < 'A' || ch > 'Z') break;
+        c = c * 26 + std::uint32_t(ch - 'A' + 1);
+        ++i;
+    }
+    if (i == 0 || c > kMaxSheetColumns) return false;
+    if (i < ref.size() && ref[i] == '$') ++i;
+    std::uint32_t r = 0;
+    std::size_t digitsStart = i;
+    while (i < ref.size() && isDigit(ref[i]) && i - digitsStart < 8)
+        r = r * 10 + std::uint32_t(ref[i++] - '0');
+    if (i == digitsStart || i != ref.size() || r == 0 || r > kMaxSheetRows) return false;
+    column = c - 1;
+    row = r;
+    return true;
+}
+
+}  // namespace zor

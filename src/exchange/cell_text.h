@@ -1,0 +1,49 @@
+#pragma once
+// How the readers turn stored cell values into the text a person sees:
+// numbers, date serials, number formats, the _xHHHH_ escapes of Office Open
+// XML and A1-style cell references.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "data/date.h"
+
+namespace zor {
+
+// A number as the workbook stored it in decimal ("20050301", "1.0",
+// "4.60105200008156E+17"): integral values become their digits without
+// exponent or ".0" (exactly the digits the file holds), others the shortest
+// text of the value rounded to 15 significant digits, as spreadsheets show it.
+std::string numberText(std::string_view stored);
+// The same for a binary double (where the file holds no decimal text).
+std::string numberText(double value);
+
+// A day serial of the 1900 date system (with its phantom 29 February 1900, so
+// serials below 61 are one day off) or of the 1904 system; the fraction is the
+// time of day. nullopt for serials outside 1900..9999 and for the phantom day.
+std::optional<Date> serialToDate(double serial, bool date1904);
+
+// The time of day of a serial, "HH:mm:ss".
+std::string timeText(double serial);
+
+// What a number format shows.
+enum class FormatKind { Number, Date, Time };
+// Built-in ids: 14-17 and 22 dates, 18-21 and 45-47 times, and the East Asian
+// ids 27-36 and 50-58 (dates but 32-35, times).
+FormatKind builtinFormatKind(int id);
+// A custom format code shows a date when it holds y, m or d, a time when it
+// holds only h, s and minutes, outside quoted text, [..] sections and
+// escaped characters.
+FormatKind formatCodeKind(std::string_view code);
+
+// Decodes the _xHHHH_ escapes (e.g. "_x000D_" for a carriage return,
+// "_x005F_" for the underscore itself) in text from an Office Open XML part.
+std::string decodeXmlEscapes(std::string_view text);
+void decodeXmlEscapesInPlace(std::string& text);
+
+// "B12" -> column 1 (0-based), row 12 (1-based). false when malformed or
+// outside 16,384 columns and 1,048,576 rows.
+bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32_t& row);
+
+}  // namespace zor

@@ -1,0 +1,82 @@
+#include "exchange/workbook_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "exchange/csv_reader.h"
+#include "exchange/xls_reader.h"
+#include "exchange/xlsx_reader.h"
+
+namespace zor {
+
+std::string fileFault(const std::string& path, const std::string& fault) {
+    return "文件“" + path + "”" + fault;
+}
+
+WorkbookFormat detectWorkbookFormat(const std::string& path) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!f) return WorkbookFormat::Unreadable;
+    unsigned char head[8] = {};
+    std::size_t got = std::fread(head, 1, sizeof head, f.get());
+    if (got >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return WorkbookFormat::Xlsx;
+    static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (got == 8 && std::memcmp(head, kOle, 8) == 0) return WorkbookFormat::Xls;
+    return WorkbookFormat::Text;
+}
+
+SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
+                                const SheetReadOptions& options) {
+    switch (detectWorkbookFormat(path)) {
+        case WorkbookFormat::Xlsx:
+            return readXlsxActiveSheet(path, sink, options);
+        case WorkbookFormat::Xls:
+            return readXlsSheet(path, sink, options);
+        case WorkbookFormat::Text:
+            return readDelimitedText(path, sink, options);
+        case WorkbookFormat::Unreadable:
+            break;
+    }
+    SheetReadResult result;
+    result.error = fileFault(path, "无法打开（不存在或没有读取权限）");
+    return result;
+}
+
+namespace {
+
+class CollectingSink : public SheetSink {
+  public:
+    explicit CollectingSink(SheetRows& out) : out_(out) {}
+    bool row(std::uint32_t sheetRow, std::span<const Cell> cells) override {
+        out_.rows.emplace_back(cells.begin(), cells.end());
+        out_.sheetRows.push_back(sheetRow);
+        return true;
+    }
+    void merged(const MergedRange& m) override {
+        for (std::size_t i = 0; i < out_.rows.size(); ++i) {
+            std::uint32_t r = out_.sheetRows[i];
+            if (r < m.firstRow || r > m.lastRow) continue;
+            auto& cells = out_.rows[i];
+            for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < cells.size(); ++c)
+                if (r != m.firstRow || c != m.firstColumn) cells[c] = Cell{};
+        }
+    }
+
+  private:
+    SheetRows& out_;
+};
+
+}  // namespace
+
+SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options) {
+    SheetRows out;
+    CollectingSink sink(out);
+    SheetReadResult r = readActiveSheet(path, sink, options);
+    if (!r.error.empty()) {
+        out = SheetRows{};
+        out.error = std::move(r.error);
+    }
+    return out;
+}
+
+}  // namespace zor

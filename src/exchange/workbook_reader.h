@@ -1,0 +1,88 @@
+#pragma once
+// Reading the active sheet of a workbook (.xlsx/.xlsm, .xls, .csv/.txt) as
+// rows of cells. The format is chosen by the file's content, not its name:
+// the zip signature means an Office Open XML workbook, the OLE signature a
+// BIFF workbook, anything else is read as delimited text.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "data/date.h"
+
+namespace zor {
+
+class ImportProgress {
+  public:
+    virtual ~ImportProgress() = default;
+    // Rows read so far and an estimate of all (0 = unknown); false cancels the read.
+    virtual bool progress(std::size_t done, std::size_t total) = 0;
+};
+
+// One cell as read from the sheet.
+struct Cell {
+    enum class Kind : std::uint8_t { Empty, Text, Number, Date, Boolean, Error };
+    Kind kind = Kind::Empty;
+    // What a person sees in the cell: the text itself, a number without
+    // exponent or trailing ".0", a date as "yyyy-MM-dd" (with the time when
+    // it is not midnight), "TRUE"/"FALSE", an error code such as "#N/A".
+    std::string text;
+    Date date;  // for Kind::Date
+};
+
+// A rectangle of merged cells, 1-based rows and 0-based columns, inclusive.
+struct MergedRange {
+    std::uint32_t firstRow = 0, lastRow = 0;
+    std::uint32_t firstColumn = 0, lastColumn = 0;
+};
+
+// Receives the rows of a sheet in the order they are read.
+class SheetSink {
+  public:
+    virtual ~SheetSink() = default;
+    // One sheet row (1-based number) with its cells from column A on; empty
+    // cells are Kind::Empty. Rows the file does not hold are not reported.
+    // false stops the read (it then counts as cancelled).
+    virtual bool row(std::uint32_t sheetRow, std::span<const Cell> cells) = 0;
+    // Merged ranges, reported after all rows (workbooks keep them after the data).
+    virtual void merged(const MergedRange&) {}
+    // An estimate of the number of rows, when the file tells one; may come
+    // more than once as the estimate improves.
+    virtual void rowEstimate(std::size_t) {}
+};
+
+struct SheetReadOptions {
+    // Cells right of this many columns are not reported (0 = all, up to 16,384).
+    std::uint32_t maxColumns = 0;
+};
+
+// Limits that protect against hostile or broken files.
+inline constexpr std::uint32_t kMaxSheetRows = 1048576;
+inline constexpr std::uint32_t kMaxSheetColumns = 16384;
+
+struct SheetReadResult {
+    std::string error;  // empty on success; a Chinese reason naming the file and the fault
+    bool cancelled = false;
+};
+
+// Reads the active sheet of the workbook at `path`.
+SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
+                                const SheetReadOptions& options = {});
+
+// The whole active sheet in memory, merged cells already emptied but their first.
+struct SheetRows {
+    std::vector<std::vector<Cell>> rows;
+    std::vector<std::uint32_t> sheetRows;  // sheet row number of each row
+    std::string error;
+};
+SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options = {});
+
+enum class WorkbookFormat { Xlsx, Xls, Text, Unreadable };
+// Looks at the first bytes of the file.
+WorkbookFormat detectWorkbookFormat(const std::string& path);
+
+// "文件“PATH”" followed by the fault: the start of every reader's message.
+std::string fileFault(const std::string& path, const std::string& fault);
+
+}  // namespace zor

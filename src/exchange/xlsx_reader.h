@@ -1,0 +1,14 @@
+#pragma once
+// The active sheet of an Office Open XML workbook (.xlsx/.xlsm), read straight
+// from the zip: the sheet part is inflated and parsed in chunks, so memory
+// stays small whatever the number of rows.
+#include <string>
+
+#include "exchange/workbook_reader.h"
+
+namespace zor {
+
+SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
+                                    const SheetReadOptions& options);
+
+}  // namespace zor
