@@ -263,6 +263,8 @@ void RowBuffer::acceptUpdate() {
     for (std::size_t i = 0; i < rows_.size(); ++i) notifyCell(i, -1);
 }
 
+void RowBuffer::acceptDeletions() { deleted_.clear(); }
+
 bool RowBuffer::hasPendingChanges() const {
     if (!deleted_.empty()) return true;
     return std::any_of(rows_.begin(), rows_.end(), [](const Row& r) {
