@@ -2,8 +2,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -59,6 +60,44 @@ Reason checkAndNormalise(RowBuffer& rows, std::size_t row, const Date& today) {
     return kStays;
 }
 
+// Which of the texts occur more than once, by exact comparison. An open
+// addressing table of indices (each slot holds part of the hash too, so that
+// most probes never touch the texts) keeps this linear and cache-friendly.
+std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
+    const std::size_t m = texts.size();
+    std::vector<bool> repeated(m, false);
+    if (m < 2) return repeated;
+    std::size_t capacity = 16;
+    while (capacity < 2 * m) capacity *= 2;
+    const std::size_t mask = capacity - 1;
+    // A slot: the hash's high 32 bits, then 1 + the index of the first text
+    // with that value (0 = empty).
+    std::vector<std::uint64_t> slots(capacity, 0);
+    std::vector<std::uint32_t> first(m);
+    std::vector<std::uint32_t> count(m, 0);
+    const std::hash<std::string_view> hasher;
+    for (std::size_t k = 0; k < m; ++k) {
+        const std::uint64_t h = hasher(texts[k]);
+        const std::uint64_t tag = h >> 32 << 32;
+        for (std::size_t pos = std::size_t(h) & mask;; pos = (pos + 1) & mask) {
+            const std::uint64_t slot = slots[pos];
+            if (slot == 0) {
+                slots[pos] = tag | std::uint64_t(k + 1);
+                first[k] = std::uint32_t(k);
+                break;
+            }
+            const std::uint32_t other = std::uint32_t(slot) - 1;
+            if ((slot & ~std::uint64_t(0xFFFFFFFF)) == tag && texts[other] == texts[k]) {
+                first[k] = other;
+                break;
+            }
+        }
+        ++count[first[k]];
+    }
+    for (std::size_t k = 0; k < m; ++k) repeated[k] = count[first[k]] > 1;
+    return repeated;
+}
+
 }  // namespace
 
 BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
@@ -74,22 +113,25 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
         if (reason[i] != kStays) movedOrder.push_back(i);
     }
 
-    // The views point into the rows' cells, which stay untouched from here
-    // until the moved rows are copied out.
+    // Step 2 looks at the numbers as they now stand; the views point into the
+    // rows' cells, which stay untouched until the moved rows are copied out.
     {
-        std::unordered_map<std::string_view, std::uint32_t> occurrences;
-        occurrences.reserve(n - movedOrder.size());
+        std::vector<std::size_t> candidates;
+        std::vector<std::string_view> numbers;
+        candidates.reserve(n - movedOrder.size());
+        numbers.reserve(n - movedOrder.size());
         for (std::size_t i = 0; i < n; ++i) {
             if (reason[i] != kStays) continue;
-            if (const TextView id = rows.get(i, col::kShenfenzheng)) ++occurrences[*id];
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (reason[i] != kStays) continue;
-            const TextView id = rows.get(i, col::kShenfenzheng);
-            if (id && occurrences.find(*id)->second > 1) {
-                reason[i] = kDuplicate;
-                movedOrder.push_back(i);
+            if (const TextView id = rows.get(i, col::kShenfenzheng)) {
+                candidates.push_back(i);
+                numbers.push_back(*id);
             }
+        }
+        const std::vector<bool> repeated = findRepeated(numbers);
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (!repeated[k]) continue;
+            reason[candidates[k]] = kDuplicate;
+            movedOrder.push_back(candidates[k]);
         }
     }
 
