@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstring>
 #include <istream>
 #include <ostream>
 
@@ -29,20 +30,34 @@ bool isAscii(std::string_view s) {
     return true;
 }
 
-void putDay(OutBuffer& out, const Date& d) {
-    char text[10] = {char('0' + d.year / 1000 % 10),
-                     char('0' + d.year / 100 % 10),
-                     char('0' + d.year / 10 % 10),
-                     char('0' + d.year % 10),
-                     '-',
-                     char('0' + d.month / 10),
-                     char('0' + d.month % 10),
-                     '-',
-                     char('0' + d.day / 10),
-                     char('0' + d.day % 10)};
-    out.put(std::string_view(text, sizeof text));
+// Writes the date as YYYY-MM-DD at p (10 bytes).
+void writeDay(char* p, const Date& d) {
+    p[0] = char('0' + d.year / 1000 % 10);
+    p[1] = char('0' + d.year / 100 % 10);
+    p[2] = char('0' + d.year / 10 % 10);
+    p[3] = char('0' + d.year % 10);
+    p[4] = '-';
+    p[5] = char('0' + d.month / 10);
+    p[6] = char('0' + d.month % 10);
+    p[7] = '-';
+    p[8] = char('0' + d.day / 10);
+    p[9] = char('0' + d.day % 10);
 }
 
+// The whole result line of a fault that sets nothing, one per fault.
+std::string_view plainFaultLine(IdFault f) {
+    static const std::string kLines[] = {
+        "",
+        "fault\t" + std::string(idFaultMessage(IdFault::Length)) + "\t\t\t\t\n",
+        "fault\t" + std::string(idFaultMessage(IdFault::Format)) + "\t\t\t\t\n",
+        "fault\t" + std::string(idFaultMessage(IdFault::BirthFormat)) + "\t\t\t\t\n",
+        "fault\t" + std::string(idFaultMessage(IdFault::BirthRange)) + "\t\t\t\t\n",
+    };
+    return kLines[static_cast<int>(f)];
+}
+
+// Result lines are written straight into the output block with fixed-size
+// copies: this runs once per input line.
 void putResult(OutBuffer& out, std::string_view line, const Date& today) {
     out.reserve(kMaxResultLine);
     if (line == "<NULL>") {
@@ -51,31 +66,34 @@ void putResult(OutBuffer& out, std::string_view line, const Date& today) {
     }
     // A line that is not UTF-8 cannot be a number at all.
     if (!isAscii(line) && !isValidUtf8(line)) {
-        out.put("fault\t");
-        out.put(idFaultMessage(IdFault::Format));
-        out.put("\t\t\t\t\n");
+        out.put(plainFaultLine(IdFault::Format));
         return;
     }
-    const IdCheck r = checkPeopleId(line, today);
-    out.put(r.valid() ? "ok\t" : "fault\t");
-    out.put(idFaultMessage(r.fault));
-    out.put('\t');
+    const IdCheck r = checkPresentPeopleId(line, today);
     if (r.valid()) {
-        out.put(r.id15View());
-        out.put('\t');
-        out.put(r.id18View());
+        constexpr std::size_t kSize = 4 + 15 + 1 + 18 + 1 + 10 + 1 + 1 + 1;
+        char* p = out.claim(kSize);
+        std::memcpy(p, "ok\t\t", 4);
+        std::memcpy(p + 4, r.id15, 15);
+        p[19] = '\t';
+        std::memcpy(p + 20, r.id18, 18);
+        p[38] = '\t';
+        writeDay(p + 39, r.birthday);
+        p[49] = '\t';
+        p[50] = r.sex;
+        p[51] = '\n';
+    } else if (r.fault == IdFault::CheckChar) {
+        static const std::string kHead =
+            "fault\t" + std::string(idFaultMessage(IdFault::CheckChar)) + "\t\t\t";
+        out.put(kHead);
+        char* p = out.claim(13);
+        writeDay(p, r.birthday);
+        p[10] = '\t';
+        p[11] = r.sex;
+        p[12] = '\n';
     } else {
-        out.put('\t');
+        out.put(plainFaultLine(r.fault));
     }
-    out.put('\t');
-    if (r.hasBirth) {
-        putDay(out, r.birthday);
-        out.put('\t');
-        out.put(r.sex);
-    } else {
-        out.put('\t');
-    }
-    out.put('\n');
 }
 
 }  // namespace

@@ -23,6 +23,12 @@ class OutBuffer {
         if (cap_ - len_ < n) write();
     }
     void put(char c) { buf_[len_++] = c; }
+    // The next n bytes of the block, to be filled by the caller (after reserve).
+    char* claim(std::size_t n) {
+        char* p = buf_.get() + len_;
+        len_ += n;
+        return p;
+    }
     void put(std::string_view s) {
         std::memcpy(buf_.get() + len_, s.data(), s.size());
         len_ += s.size();

@@ -69,13 +69,13 @@ std::string_view idFaultMessage(IdFault f) {
     return {};
 }
 
-IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
+namespace {
+
+// The check of a present number, inlined into both entry points so that
+// neither pays for a second call.
+[[gnu::always_inline]] inline IdCheck checkPresent(std::string_view id, const Date& today) {
     IdCheck r;
-    if (!id) {
-        r.isNull = true;
-        return r;
-    }
-    const std::string_view s = trimSpaces(*id);
+    const std::string_view s = trimSpaces(id);
     const char* p = s.data();
     std::size_t len = s.size();
 
@@ -141,6 +141,21 @@ IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
     std::memcpy(r.id15, r.id18, 6);
     std::memcpy(r.id15 + 6, r.id18 + 8, 9);
     return r;
+}
+
+}  // namespace
+
+IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today) {
+    if (!id) {
+        IdCheck r;
+        r.isNull = true;
+        return r;
+    }
+    return checkPresent(*id, today);
+}
+
+IdCheck checkPresentPeopleId(std::string_view id, const Date& today) {
+    return checkPresent(id, today);
 }
 
 bool of_check_peopleid(std::optional<std::string_view> as_id, Text& as_id15, Text& as_id18,

@@ -24,13 +24,13 @@ std::string_view idFaultMessage(IdFault f);
 
 // The outcome of one check, without any heap allocation.
 struct IdCheck {
-    bool isNull = false;       // the input was null: no fault, no results
+    bool isNull = false;  // the input was null: no fault, no results
     IdFault fault = IdFault::None;
-    char id15[15] = {};        // set when valid
-    char id18[18] = {};        // set when valid (a final lower-case x kept)
-    bool hasBirth = false;     // set when valid, and on a check-character fault
+    char id15[15] = {};     // set when valid
+    char id18[18] = {};     // set when valid (a final lower-case x kept)
+    bool hasBirth = false;  // set when valid, and on a check-character fault
     Date birthday;
-    char sex = 0;              // '1' or '2' when hasBirth
+    char sex = 0;  // '1' or '2' when hasBirth
 
     bool valid() const { return !isNull && fault == IdFault::None; }
     std::string_view id15View() const { return {id15, sizeof id15}; }
@@ -38,6 +38,10 @@ struct IdCheck {
 };
 
 IdCheck checkPeopleId(std::optional<std::string_view> id, const Date& today);
+
+// The same for a number known to be present; the view travels in registers,
+// which matters when it is made right before the call (a line just read).
+IdCheck checkPresentPeopleId(std::string_view id, const Date& today);
 
 // The system's function with its six arguments: the number (null-able) in; the
 // 15- and 18-character forms, birth date, sex code and fault message out (each

@@ -125,6 +125,21 @@ TEST(CheckPeopleId, Cases) {
     }
 }
 
+TEST(CheckPresentPeopleId, AgreesWithCheckPeopleId) {
+    for (const Case& c : kCases) {
+        if (!c.input) continue;
+        SCOPED_TRACE(c.what);
+        const IdCheck a = checkPeopleId(std::string_view(*c.input), kToday);
+        const IdCheck b = checkPresentPeopleId(*c.input, kToday);
+        EXPECT_EQ(a.fault, b.fault);
+        EXPECT_EQ(a.id15View(), b.id15View());
+        EXPECT_EQ(a.id18View(), b.id18View());
+        EXPECT_EQ(a.hasBirth, b.hasBirth);
+        EXPECT_EQ(a.birthday, b.birthday);
+        EXPECT_EQ(a.sex, b.sex);
+    }
+}
+
 // The six-argument form gives the same outcome, with null for every result not set.
 TEST(OfCheckPeopleId, Cases) {
     for (const Case& c : kCases) {
