@@ -1,0 +1,299 @@
+// The views over a real zor.mdb through the SQLite3 ODBC driver: row states
+// across retrieve and update, what an update writes, and the query's arguments.
+#include "data/views.h"
+
+#include <gtest/gtest.h>
+
+#include "data/transaction.h"
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+using Row = std::vector<Text>;
+
+// A student row with the given department, name and identity number; the rest
+// filled so that it is a plausible record.
+Row student(std::string xi, std::string name, std::string id) {
+    return {xi,  "2023", name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
+            "1", "0",    "3"};
+}
+
+class ViewsTest : public test::OdbcSandboxTest {
+  protected:
+    void SetUp() override {
+        OdbcSandboxTest::SetUp();
+        entry.setTransObject(db());
+    }
+    // Stores rows through the entry form, as the save does.
+    void store(std::vector<Row> rows) {
+        DataView v(viewD3());
+        v.setTransObject(db());
+        v.rows().appendRows(std::move(rows));
+        ASSERT_EQ(v.update(), 1) << db().SQLErrText;
+    }
+    // Column values of 表1 straight from the database, ordered by key.
+    std::vector<Row> stored() {
+        std::vector<ColumnType> types;
+        for (const auto& c : studentTable().columns) types.push_back(c.type);
+        std::vector<PackedRow> rows;
+        EXPECT_GE(db().query(R"(SELECT "系","年级","姓名","性别","身份证号","出生日期","入学年月",
+                                "毕业年月","家庭住址","户口所在地","低保标志","缴费年限"
+                                FROM "表1" ORDER BY "身份证号")",
+                             {}, types, rows),
+                  0)
+            << db().SQLErrText;
+        std::vector<Row> out;
+        for (const auto& r : rows) out.push_back(r.unpack());
+        return out;
+    }
+    std::vector<RowState> states(const DataView& v) {
+        std::vector<RowState> out;
+        for (std::size_t i = 0; i < v.rows().rowCount(); ++i) out.push_back(v.rows().state(i));
+        return out;
+    }
+
+    DataView entry{viewD3()};
+};
+
+TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
+    RowBuffer& rows = entry.rows();
+    const std::size_t blank = rows.insertRow();
+    const std::size_t given = rows.insertRow();
+    rows.set(given, col::kShenfenzheng, "410105198001010011");
+    EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::NewModified}));
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    // Only the row that was given a value is inserted.
+    EXPECT_EQ(stored().size(), 1u);
+    EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged, RowState::Unchanged}));
+    (void)blank;
+
+    store({student("数学系", "李四", "410105198001010022")});
+    ASSERT_EQ(entry.retrieve(), 2);
+    EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged, RowState::Unchanged}));
+
+    // d_3 orders by 系 with nulls first: the bare row comes first.
+    rows.set(0, col::kXingming, "王五");
+    EXPECT_EQ(rows.state(0), RowState::Changed);
+    rows.deleteRow(1);
+    EXPECT_EQ(rows.deletedCount(), 1u);
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(rows.deletedCount(), 0u);
+    EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged}));
+    const auto now = stored();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0][col::kXingming], "王五");
+    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+}
+
+TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
+    store({student("数学系", "李四", "410105198001010022")});
+    entry.rows().appendRows({student("数学系", "李四", "410105198001010022")});
+    entry.rows().deleteRow(0);
+    EXPECT_EQ(entry.rows().deletedCount(), 0u);
+    ASSERT_EQ(entry.update(), 1);
+    EXPECT_EQ(stored().size(), 1u);
+}
+
+TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
+    store({student("数学系", "甲", "410105198001010011"),
+           student("数学系", "乙", "410105198001010022")});
+    ASSERT_EQ(entry.retrieve(), 2);
+    RowBuffer& rows = entry.rows();
+    ASSERT_EQ(rows.get(1, col::kXingming), "甲");  // 乙 sorts before 甲 in UTF-8
+    rows.deleteRow(1);                             // a pending deletion
+    rows.set(0, col::kXingming, "乙改");           // a changed row
+    rows.appendRows({student("物理系", "丙", "410105198001010022")});  // duplicate key: fails
+    const auto before = stored();
+
+    EXPECT_EQ(entry.update(), -1);
+    EXPECT_NE(db().SQLCode, 0);
+    EXPECT_FALSE(db().SQLErrText.empty());
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(stored(), before);  // the deletion done before the failure was rolled back
+    EXPECT_EQ(rows.deletedCount(), 1u);
+    EXPECT_EQ(states(entry), (std::vector{RowState::Changed, RowState::NewModified}));
+    EXPECT_EQ(rows.get(0, col::kXingming), "乙改");
+    EXPECT_EQ(rows.original(0, col::kXingming), "乙");
+
+    // Corrected, the same rows save.
+    rows.set(1, col::kShenfenzheng, "410105198001010033");
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(stored().size(), 2u);
+}
+
+TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
+    Row r = student("数学系", "甲", "410105198001010011");
+    r[col::kRuxue] = "2023091";  // seven characters in a six-character column
+    entry.rows().appendRows({r});
+    EXPECT_EQ(entry.update(), -1);
+    EXPECT_TRUE(stored().empty());
+    EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
+}
+
+TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
+    store({student("数学系", "甲", "410105800101001")});
+    ASSERT_EQ(entry.retrieve(), 1);
+    entry.rows().set(0, col::kShenfenzheng, "410105198001010011");
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    const auto now = stored();
+    ASSERT_EQ(now.size(), 1u);
+    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+    // Now the new number is the original one.
+    entry.rows().set(0, col::kXingming, "甲二");
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(stored()[0][col::kXingming], "甲二");
+}
+
+TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
+    store({student("数学系", "甲", "410105198001010011")});
+    ASSERT_EQ(entry.retrieve(), 1);
+    ASSERT_EQ(db().execute(R"(DELETE FROM "表1")"), 1);
+    entry.rows().set(0, col::kXingming, "乙");
+    EXPECT_EQ(entry.update(), -1);
+    EXPECT_EQ(entry.rows().state(0), RowState::Changed);
+}
+
+TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
+    store({student("数学系", "甲", "410105198001010011")});
+    const SqlParam six[] = {{"6", ColumnType::Text}};
+    ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
+    ASSERT_EQ(entry.retrieve(), 1);
+    entry.rows().set(0, col::kJiaofei, "1");
+    entry.rows().set(0, col::kXingming, "乙");
+    ASSERT_EQ(entry.update(), 1);
+    EXPECT_EQ(stored()[0][col::kJiaofei], "6");
+    EXPECT_EQ(stored()[0][col::kXingming], "乙");
+}
+
+TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
+    // Chinese text, the empty text kept apart from null, a date and a date-time.
+    Row a = {"计算机科学与技术系",
+             "",
+             "张三丰",
+             std::nullopt,
+             "410105198001010011",
+             "1980-01-01",
+             "",
+             std::nullopt,
+             "河南省郑州市中原区建设路１２号",
+             "9",
+             "0",
+             "1"};
+    Row b = student("数学系", "乙", "410105198001010022");
+    b[col::kChusheng] = "1999-12-31 23:59:58";
+    Row c = student("数学系", "丙", "410105198001010033");
+    c[col::kChusheng] = std::nullopt;
+    entry.rows().appendRows({a, b, c});
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 3);
+    a[col::kJiaofei] = std::nullopt;  // never written by the form
+    b[col::kJiaofei] = std::nullopt;
+    c[col::kJiaofei] = std::nullopt;
+    // d_1 order: 系, 年级, 姓名, then the key.
+    EXPECT_EQ(list.rows().rowValues(0), c);  // 丙 sorts before 乙 in UTF-8
+    EXPECT_EQ(list.rows().rowValues(1), b);
+    EXPECT_EQ(list.rows().rowValues(2), a);
+}
+
+TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
+    Row r = student("数学系", "甲", "410105198001010011");
+    r[col::kChusheng] = "  ";
+    entry.rows().appendRows({r});
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(stored()[0][col::kChusheng], std::nullopt);
+
+    entry.rows().set(0, col::kChusheng, "1980-13-01");
+    EXPECT_EQ(entry.update(), -1);
+    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos);
+}
+
+TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
+    store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
+           student("", "乙", "4")});
+    Row noDept = student("数学系", "丙", "5");
+    noDept[col::kXi] = std::nullopt;
+    store({noDept});
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 5);
+    std::vector<std::string> ids;
+    for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kShenfenzheng));
+    // Null department first, then the empty one, then the ties by number.
+    EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
+}
+
+TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
+    Row emptyGrade = student("物理系", "乙", "2");
+    emptyGrade[col::kNianji] = "";
+    Row nullGrade = student("物理系", "丙", "3");
+    nullGrade[col::kNianji] = std::nullopt;
+    Row emptyId = student("化学系", "丁", "4");
+    store({student("数学系", "张三", "1"), emptyGrade, nullGrade, emptyId,
+           student("数学系", "张三", "5")});
+    ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "系" = '' WHERE "身份证号" = '4')"), 1);
+
+    DataView query(viewD2());
+    query.setTransObject(db());
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> ids;  // in the query's order: 姓名, then the key
+    };
+    const Case cases[] = {
+        // A name with the other three empty: that name, and every row whose 系,
+        // 年级 or 身份证号 holds an empty text (never a null one).
+        {{"", "", "张三", ""}, {"4", "2", "1", "5"}},
+        {{"物理系", "-", "-", "-"}, {"3", "2"}},
+        {{"-", "-", "-", "5"}, {"5"}},
+        {{"-", "2023", "-", "-"}, {"4", "1", "5"}},
+        {{"无此系", "无", "无", "无"}, {}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_GE(query.retrieve(c.args), 0) << db().SQLErrText;
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
+            ids.emplace_back(*query.rows().get(i, col::kShenfenzheng));
+        EXPECT_EQ(ids, c.ids) << c.args[0] << "|" << c.args[1] << "|" << c.args[2];
+    }
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
+    DataView form(viewD5());
+    form.setTransObject(db());
+    form.rows().appendRows({{"数学系"}, {"物理系"}});
+    ASSERT_EQ(form.update(), 1) << db().SQLErrText;
+    DataView list(viewD4());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 2);
+    EXPECT_EQ(list.update(), -1);  // the drop-down list never writes
+
+    ASSERT_EQ(form.retrieve(), 2);
+    for (std::size_t i = 0; i < form.rows().rowCount(); ++i)
+        if (form.rows().get(i, 0) == "数学系") form.rows().deleteRow(i);
+    ASSERT_EQ(form.update(), 1) << db().SQLErrText;
+    ASSERT_EQ(list.retrieve(), 1);
+    EXPECT_EQ(list.rows().get(0, 0), "物理系");
+}
+
+TEST_F(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
+    entry.rows().appendRows({student("数学系", "甲", "1")});
+    ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
+    EXPECT_EQ(entry.retrieve(), -1);
+    EXPECT_EQ(entry.rows().rowCount(), 0u);
+    EXPECT_NE(db().SQLCode, 0);
+    EXPECT_FALSE(db().inTransaction());
+}
+
+TEST(ViewsUnbound, WithoutTransactionNothingHappens) {
+    DataView v(viewD3());
+    v.rows().insertRow();
+    EXPECT_EQ(v.retrieve(), -1);
+    EXPECT_EQ(v.update(), -1);
+}
+
+}  // namespace
+}  // namespace zor
