@@ -1,0 +1,172 @@
+// Prints student lists to PDF on the offscreen platform and reads the pages
+// back with pdftotext and pdfinfo.
+#include "exchange/print_students.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QPrinter>
+#include <QString>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string run(const std::string& cmd) {
+    FILE* p = ::popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr) << cmd;
+    if (!p) return {};
+    std::string out;
+    char buf[4096];
+    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(::pclose(p), 0) << cmd;
+    return out;
+}
+
+std::vector<Text> student(int i) {
+    std::vector<Text> r(col::kStudentCount);
+    r[col::kXi] = "计算机系";
+    r[col::kNianji] = "2018级";
+    r[col::kXingming] = "学生" + std::to_string(i);
+    r[col::kXingbie] = "2";
+    char id[32];
+    std::snprintf(id, sizeof id, "41010519900307%04d", i);
+    r[col::kShenfenzheng] = std::string(id);
+    r[col::kChusheng] = "1990-03-07";
+    r[col::kRuxue] = "201809";
+    r[col::kBiye] = "202207";
+    r[col::kZhuzhi] = "郑州市文化路";
+    r[col::kHukou] = "0";
+    r[col::kDibao] = "1";
+    r[col::kJiaofei] = "3";
+    return r;
+}
+
+class PrintStudentsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "zor-print-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir_ = tmpl;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    // Prints to a PDF file; returns the pages printStudentList reported.
+    int printToPdf(const RowBuffer& rows) {
+        QPrinter printer(QPrinter::HighResolution);
+        setPdfOutput(printer, QString::fromStdString(pdf().string()));
+        return printStudentList(rows, printer);
+    }
+    fs::path pdf() const { return dir_ / "list.pdf"; }
+    std::string pageText(int page) const {
+        // -raw keeps the text in drawing order, with the spaces of "第 1 页 / 共 2 页".
+        return run("pdftotext -raw -f " + std::to_string(page) + " -l " + std::to_string(page) +
+                   " '" + pdf().string() + "' -");
+    }
+    // One "Name:   value" line of pdfinfo.
+    std::string infoField(const std::string& name) const {
+        const std::string info = run("pdfinfo '" + pdf().string() + "'");
+        const std::size_t at = info.find("\n" + name + ":");
+        if (at == std::string::npos) return {};
+        const std::size_t from = info.find_first_not_of(' ', at + name.size() + 2);
+        return info.substr(from, info.find('\n', from) - from);
+    }
+
+    fs::path dir_;
+};
+
+bool has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST_F(PrintStudentsTest, AMultiPageListRepeatsHeadersAndEndsWithTheCounts) {
+    RowBuffer rows(col::kStudentCount);
+    std::vector<std::vector<Text>> list;
+    for (int i = 0; i < 150; ++i) list.push_back(student(i));
+    list[0][col::kXingming] = "张三";
+    list[0][col::kXingbie] = "9";
+    list[0][col::kHukou] = "1";
+    list[0][col::kChusheng] = "1990-03-07 08:30:00";
+    list[1][col::kShenfenzheng] = list[2][col::kShenfenzheng];  // one number twice
+    list[3][col::kShenfenzheng] = std::nullopt;                 // not counted at all
+    rows.appendRows(std::move(list));
+
+    const int pages = printToPdf(rows);
+    ASSERT_GT(pages, 1);
+    EXPECT_EQ(infoField("Pages"), std::to_string(pages));
+    // A4 landscape: wider than high.
+    const std::string size = infoField("Page size");
+    double width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(size.c_str(), "%lf x %lf", &width, &height), 2) << size;
+    EXPECT_TRUE(has(size, "(A4)")) << size;
+    EXPECT_GT(width, height);
+
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string text = pageText(page);
+        for (const auto& c : studentTable().columns)
+            EXPECT_TRUE(has(text, std::string(c.name))) << c.name;
+        EXPECT_TRUE(
+            has(text, "第 " + std::to_string(page) + " 页 / 共 " + std::to_string(pages) + " 页"))
+            << text;
+        EXPECT_EQ(has(text, "记录数"), page == pages);
+    }
+
+    const std::string first = pageText(1);
+    EXPECT_TRUE(has(first, "张三"));
+    // Codes by their display texts, the birth date without its time.
+    // (未说明性别 is wider than the narrow 性别 column even in the smallest size.)
+    EXPECT_TRUE(has(first, "未说"));
+    EXPECT_TRUE(has(first, " 郑州 "));
+    EXPECT_TRUE(has(first, "非郑州"));
+    EXPECT_TRUE(has(first, " 是 "));
+    // An 18-character identity number is never cut.
+    EXPECT_TRUE(has(first, "410105199003070004"));
+    EXPECT_TRUE(has(first, "1990-03-07"));
+    EXPECT_FALSE(has(first, "08:30"));
+
+    const std::string last = pageText(pages);
+    EXPECT_TRUE(has(last, "记录数149")) << last;
+    EXPECT_TRUE(has(last, "人数148")) << last;
+    EXPECT_TRUE(has(last, "学生149"));
+}
+
+TEST_F(PrintStudentsTest, AnEmptyListPrintsOnePageWithHeadersAndZeroCounts) {
+    RowBuffer rows(col::kStudentCount);
+    ASSERT_EQ(printToPdf(rows), 1);
+    const std::string text = pageText(1);
+    EXPECT_TRUE(has(text, "身份证号"));
+    EXPECT_TRUE(has(text, "记录数0"));
+    EXPECT_TRUE(has(text, "人数0"));
+    EXPECT_TRUE(has(text, "第 1 页 / 共 1 页"));
+}
+
+TEST_F(PrintStudentsTest, ALongValueIsCutToItsCell) {
+    RowBuffer rows(col::kStudentCount);
+    std::vector<Text> r = student(1);
+    std::string address;
+    for (int i = 0; i < 40; ++i) address += "河南省郑州市";
+    r[col::kZhuzhi] = address + "末尾";
+    r[col::kXingming] = "李四";
+    rows.appendRows({r});
+    ASSERT_EQ(printToPdf(rows), 1);
+    const std::string text = pageText(1);
+    EXPECT_TRUE(has(text, "李四"));
+    EXPECT_TRUE(has(text, "河南省郑州市"));
+    EXPECT_FALSE(has(text, "末尾"));
+    EXPECT_TRUE(has(text, "…"));
+}
+
+}  // namespace
+}  // namespace zor
