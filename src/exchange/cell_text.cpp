@@ -1,6 +1,5 @@
 #include "exchange/cell_text.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,21 +10,83 @@ namespace zor {
 
 namespace {
 
-// Shortest text of the value after rounding it to 15 significant digits, in
-// plain notation.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number split into its digits and the position of the point
+// (digits before it, may be negative or beyond the digits).
+struct Decimal {
+    bool negative = false;
+    std::string digits;
+    long pointPos = 0;
+};
+
+bool parseDecimal(std::string_view s, Decimal& out) {
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) out.negative = s[i++] == '-';
+    bool any = false;
+    while (i < s.size() && isDigit(s[i])) {
+        out.digits.push_back(s[i++]);
+        ++out.pointPos;
+        any = true;
+    }
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && isDigit(s[i])) {
+            out.digits.push_back(s[i++]);
+            any = true;
+        }
+    }
+    if (!any) return false;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool negative = false;
+        if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+        if (i == s.size()) return false;
+        long exponent = 0;
+        while (i < s.size() && isDigit(s[i])) {
+            exponent = exponent * 10 + (s[i++] - '0');
+            if (exponent > 1000) return false;
+        }
+        out.pointPos += negative ? -exponent : exponent;
+    }
+    return i == s.size() && out.digits.size() <= 400 && out.pointPos <= 400 && out.pointPos >= -400;
+}
+
+bool isIntegral(const Decimal& d) {
+    for (long k = std::max(0L, d.pointPos); k < long(d.digits.size()); ++k)
+        if (d.digits[std::size_t(k)] != '0') return false;
+    return true;
+}
+
+// Plain notation: no exponent, no leading zeros, no trailing zeros after the point.
+std::string plain(const Decimal& d) {
+    auto digitAt = [&](long k) {
+        return k >= 0 && k < long(d.digits.size()) ? d.digits[std::size_t(k)] : '0';
+    };
+    std::string whole;
+    for (long k = 0; k < d.pointPos; ++k) whole.push_back(digitAt(k));
+    std::size_t first = whole.find_first_not_of('0');
+    whole = first == std::string::npos ? "0" : whole.substr(first);
+    std::string fraction;
+    for (long k = std::max(0L, d.pointPos); k < long(d.digits.size()); ++k)
+        fraction.push_back(digitAt(k));
+    for (long k = d.pointPos; k < 0; ++k) fraction.insert(fraction.begin(), '0');
+    while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+    std::string out = whole;
+    if (!fraction.empty()) out += "." + fraction;
+    if (d.negative && out != "0") out.insert(out.begin(), '-');
+    return out;
+}
+
+// The value rounded to 15 significant digits, as spreadsheets show it, in plain notation.
 std::string roundedText(double v) {
     if (!std::isfinite(v)) return "#NUM!";
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.15g", v);
-    double r = std::strtod(buf, nullptr);
-    if (r == 0) return "0";
-    char out[400];
-    auto res = std::to_chars(out, out + sizeof out, r, std::chars_format::fixed);
-    if (res.ec != std::errc()) return buf;
-    return std::string(out, res.ptr);
+    Decimal d;
+    if (!parseDecimal(buf, d)) return buf;
+    return plain(d);
 }
-
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -39,62 +100,17 @@ std::string numberText(double v) {
 }
 
 std::string numberText(std::string_view s) {
-    // sign, digits, optional fraction, optional exponent
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    std::string digits;
-    long pointPos = 0;  // digits before the decimal point
-    bool any = false;
-    while (i < s.size() && isDigit(s[i])) {
-        digits.push_back(s[i++]);
-        ++pointPos;
-        any = true;
-    }
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && isDigit(s[i])) {
-            digits.push_back(s[i++]);
-            any = true;
-        }
-    }
-    long exponent = 0;
-    if (any && i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        bool expNegative = false;
-        if (i < s.size() && (s[i] == '-' || s[i] == '+')) expNegative = s[i++] == '-';
-        if (i == s.size() || !isDigit(s[i])) any = false;
-        while (i < s.size() && isDigit(s[i])) {
-            exponent = exponent * 10 + (s[i++] - '0');
-            if (exponent > 1000) break;
-        }
-        if (expNegative) exponent = -exponent;
-    }
-    if (!any || i != s.size() || digits.size() > 400 || std::labs(exponent) > 400) {
-        // Not a plain decimal; let the C library try (hex floats, "inf", spaces).
-        char* end = nullptr;
+    Decimal d;
+    if (!parseDecimal(s, d)) {
+        // Not a plain decimal; let the C library try (spaces, "inf", huge exponents).
         std::string copy(s);
+        char* end = nullptr;
         double v = std::strtod(copy.c_str(), &end);
-        if (end == copy.c_str()) return std::string(s);
+        if (end == copy.c_str()) return copy;
         return numberText(v);
     }
-    pointPos += exponent;
-    // Integral when every digit at or after the point is zero.
-    bool integral = true;
-    for (long k = std::max(0L, pointPos); k < long(digits.size()); ++k)
-        if (digits[std::size_t(k)] != '0') {
-            integral = false;
-            break;
-        }
-    if (!integral) return roundedText(std::strtod(std::string(s).c_str(), nullptr));
-    std::string out;
-    for (long k = 0; k < pointPos; ++k)
-        out.push_back(k < long(digits.size()) ? digits[std::size_t(k)] : '0');
-    std::size_t first = out.find_first_not_of('0');
-    if (first == std::string::npos) return "0";
-    out.erase(0, first);
-    if (negative) out.insert(out.begin(), '-');
-    return out;
+    if (isIntegral(d)) return plain(d);  // exactly the digits the file holds
+    return roundedText(std::strtod(std::string(s).c_str(), nullptr));
 }
 
 namespace {

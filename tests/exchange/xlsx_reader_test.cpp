@@ -1,0 +1,109 @@
+// The xlsx reader on hand-made parts: every way a cell can be stored.
+#include <gtest/gtest.h>
+
+#include "exchange/workbook_reader.h"
+
+namespace zor {
+namespace {
+
+const std::string kData = ZOR_TEST_DATA "/workbooks/";
+
+const Cell* cellAt(const SheetRows& sheet, std::uint32_t row, std::size_t column) {
+    for (std::size_t i = 0; i < sheet.rows.size(); ++i)
+        if (sheet.sheetRows[i] == row)
+            return column < sheet.rows[i].size() ? &sheet.rows[i][column] : nullptr;
+    return nullptr;
+}
+
+using K = Cell::Kind;
+
+TEST(XlsxReader, EveryWayACellIsStored) {
+    SheetRows sheet = readActiveSheet(kData + "handmade.xlsx");
+    ASSERT_EQ(sheet.error, "");
+    struct Case {
+        std::uint32_t row;
+        std::size_t column;
+        K kind;
+        const char* text;
+        const char* what;
+    } cases[] = {
+        {2, 0, K::Text, "张三 ", "rich-text runs joined, phonetic run left out"},
+        {2, 1, K::Text, "第一行\r\n第二行", "_x000D_ in a shared string"},
+        {2, 2, K::Text, "_x000D_ 原样", "_x005F_ escapes the escape"},
+        {2, 3, K::Text, "内联\r", "inline rich text with an escape"},
+        {2, 4, K::Boolean, "TRUE", "boolean"},
+        {2, 5, K::Error, "#N/A", "error value"},
+        {3, 0, K::Text, "ab", "cached text of a formula"},
+        {3, 1, K::Number, "2", "cached number of a formula"},
+        {3, 2, K::Empty, "", "formula without a cached value"},
+        {3, 3, K::Boolean, "FALSE", "cached boolean of a formula"},
+        {4, 0, K::Text, "无引用", "row and cell without references"},
+        {4, 1, K::Number, "7", "next cell without reference"},
+        {4, 4, K::Number, "8", "referenced cell after a gap"},
+        {4, 5, K::Number, "9", "unreferenced cell after it"},
+        {5, 0, K::Date, "2000-08-15", "custom date format id 60"},
+        {5, 1, K::Date, "2000-08-15 12:00:00", "built-in date id 14 with a time"},
+        {5, 2, K::Text, "18:00:00", "built-in time id 20"},
+        {5, 3, K::Date, "2000-08-15", "ISO date cell"},
+        {5, 4, K::Number, "1.5", "quoted letters are no date format"},
+        {5, 5, K::Date, "1900-02-28", "serial 59 before the phantom leap day"},
+        {5, 6, K::Date, "1900-03-01", "serial 61 after it"},
+        {6, 0, K::Number, "460105200008156000", "exponent expanded to digits"},
+        {6, 1, K::Number, "460105200008155664", "long integer as stored"},
+        {6, 2, K::Number, "1", "no .0"},
+        {6, 3, K::Number, "0", "negative zero"},
+        {6, 4, K::Number, "0.3", "15 significant digits"},
+        {6, 5, K::Number, "0.001", "small number without exponent"},
+        {7, 0, K::Text, "合并", "first cell of a merged range"},
+        {7, 1, K::Empty, "", "merged cell right of the first"},
+        {8, 0, K::Empty, "", "merged cell below the first"},
+        {8, 2, K::Number, "2", "cell outside the range"},
+    };
+    for (const auto& c : cases) {
+        const Cell* cell = cellAt(sheet, c.row, c.column);
+        ASSERT_NE(cell, nullptr) << c.what;
+        EXPECT_EQ(cell->kind, c.kind) << c.what;
+        EXPECT_EQ(cell->text, c.text) << c.what;
+    }
+    const Cell* date = cellAt(sheet, 5, 0);
+    EXPECT_EQ((Date{date->date.year, date->date.month, date->date.day}), (Date{2000, 8, 15}));
+}
+
+TEST(XlsxReader, FirstVisibleSheetWithoutActiveTab) {
+    SheetRows sheet = readActiveSheet(kData + "hidden_first.xlsx");
+    ASSERT_EQ(sheet.error, "");
+    ASSERT_EQ(sheet.rows.size(), 1u);
+    EXPECT_EQ(sheet.rows[0][0].text, "可见页");
+}
+
+TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
+    SheetReadOptions narrow;
+    narrow.maxColumns = 3;
+    SheetRows sheet = readActiveSheet(kData + "gaps_and_wide.xlsx", narrow);
+    ASSERT_EQ(sheet.error, "");
+    for (const auto& r : sheet.rows) EXPECT_LE(r.size(), 3u);
+    SheetRows full = readActiveSheet(kData + "gaps_and_wide.xlsx");
+    ASSERT_EQ(full.sheetRows[2], 4u);
+    EXPECT_EQ(full.rows[2].size(), 42u);
+    EXPECT_EQ(full.rows[2][41].text, "多余29");
+}
+
+class StopAfterFirstRow : public SheetSink {
+  public:
+    bool row(std::uint32_t, std::span<const Cell>) override {
+        ++rows;
+        return false;
+    }
+    int rows = 0;
+};
+
+TEST(XlsxReader, SinkCanStopTheRead) {
+    StopAfterFirstRow sink;
+    SheetReadResult r = readActiveSheet(kData + "producers/students-20.xlsxwriter.xlsx", sink);
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(sink.rows, 1);
+}
+
+}  // namespace
+}  // namespace zor
