@@ -1,0 +1,23 @@
+#pragma once
+// The operator of the window program: message boxes with Yes/No questions and
+// the file dialogs, shown over the window that is active.
+#include "app/operator.h"
+
+class QWidget;
+
+namespace zor {
+
+class QtOperator : public Operator {
+  public:
+    void message(std::string_view title, std::string_view text) override;
+    bool question(std::string_view title, std::string_view text) override;
+    std::optional<std::string> openFileName(std::string_view title,
+                                            std::string_view filter) override;
+    std::optional<std::string> saveFileName(std::string_view title, std::string_view filter,
+                                            std::string_view defaultSuffix) override;
+
+  private:
+    static QWidget* parentWidget();
+};
+
+}  // namespace zor

@@ -1,0 +1,187 @@
+#include "ui/student_list_view.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <unordered_set>
+
+#include "ui/row_buffer_model.h"
+
+namespace zor {
+
+IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
+    IdentityCounts counts;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(rows.rowCount());
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        const TextView id = rows.get(r, identityColumn);
+        if (!id) continue;
+        ++counts.records;
+        seen.insert(*id);
+    }
+    counts.persons = seen.size();
+    return counts;
+}
+
+namespace {
+// The view's widths are layout units; 1143 of them are 250 pixels.
+int unitsToPixels(int units) { return units * 250 / 1143; }
+}  // namespace
+
+StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* parent)
+    : QWidget(parent), view_(view) {
+    table_ = new QTableView(this);
+    model_ = new RowBufferModel(view, reasonColumns, this);
+    table_->setModel(model_);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Highlighting is the commands' business (SelectRow); a click only moves the current row.
+    table_->setSelectionMode(QAbstractItemView::NoSelection);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setWordWrap(false);
+    table_->setFrameShadow(QFrame::Sunken);
+    // Fixed row heights let the view place any of 100,000 rows without measuring them.
+    QHeaderView* vh = table_->verticalHeader();
+    vh->setSectionResizeMode(QHeaderView::Fixed);
+    vh->setDefaultSectionSize(fontMetrics().height() + 6);
+    vh->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QHeaderView* hh = table_->horizontalHeader();
+    hh->setSectionResizeMode(QHeaderView::Interactive);
+    hh->setHighlightSections(false);
+    const auto& columns = view.def().columns;
+    for (std::size_t c = 0; c < columns.size(); ++c)
+        table_->setColumnWidth(int(c), unitsToPixels(columns[c].width));
+    if (reasonColumns) {
+        table_->setColumnWidth(int(columns.size()), 160);
+        table_->setColumnWidth(int(columns.size()) + 1, 50);
+    }
+    table_->viewport()->installEventFilter(this);
+
+    footer_ = new QWidget(this);
+    footer_->setFixedHeight(fontMetrics().height() + 6);
+    compute1_ = new QLabel(footer_);
+    compute1_->setObjectName("compute_1");
+    compute2_ = new QLabel(footer_);
+    compute2_->setObjectName("compute_2");
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(table_);
+    layout->addWidget(footer_);
+
+    connect(model_, &RowBufferModel::rowsChanged, this, &StudentListView::scheduleCounts);
+    connect(hh, &QHeaderView::sectionResized, this, &StudentListView::placeCounts);
+    connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &StudentListView::placeCounts);
+    connect(vh, &QHeaderView::geometriesChanged, this, &StudentListView::placeCounts);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                view_.currentRow = current.isValid() ? std::size_t(current.row()) : RowBuffer::kEnd;
+            });
+    updateCounts();
+    placeCounts();
+}
+
+long StudentListView::currentRow() const {
+    const QModelIndex i = table_->currentIndex();
+    return i.isValid() ? long(i.row()) + 1 : 0;
+}
+
+void StudentListView::scrollToRow(long row) {
+    if (row < 1 || row > model_->rowCount()) return;
+    const QModelIndex i = model_->index(int(row - 1), 0);
+    table_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    table_->scrollTo(i);
+}
+
+void StudentListView::selectRow(long row, bool on) {
+    QItemSelectionModel* sel = table_->selectionModel();
+    const auto flag = (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                      QItemSelectionModel::Rows;
+    if (row == 0) {
+        if (model_->rowCount() == 0) return;
+        if (!on) {
+            sel->clearSelection();
+            return;
+        }
+        const QItemSelection all(model_->index(0, 0),
+                                 model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+        sel->select(all, flag);
+        return;
+    }
+    if (row < 1 || row > model_->rowCount()) return;
+    sel->select(model_->index(int(row - 1), 0), flag);
+}
+
+bool StudentListView::isRowSelected(long row) const {
+    if (row < 1 || row > model_->rowCount()) return false;
+    return table_->selectionModel()->isRowSelected(int(row - 1), {});
+}
+
+QString StudentListView::recordCountText() const {
+    updateCounts();
+    return compute1_->text();
+}
+
+QString StudentListView::personCountText() const {
+    updateCounts();
+    return compute2_->text();
+}
+
+void StudentListView::updateCounts() const {
+    if (!countsDirty_) return;
+    countsDirty_ = false;
+    const int id = view_.def().table->keyColumn;
+    const IdentityCounts c = countIdentities(view_.rows(), id);
+    compute1_->setText(QStringLiteral("记录数") + QString::number(c.records));
+    compute2_->setText(QStringLiteral("人数") + QString::number(c.persons));
+    compute1_->adjustSize();
+    compute2_->adjustSize();
+}
+
+// A save or a check changes thousands of rows one by one; the counts are
+// computed once after the burst, not once per row.
+void StudentListView::scheduleCounts() {
+    countsDirty_ = true;
+    if (countsScheduled_) return;
+    countsScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        countsScheduled_ = false;
+        updateCounts();
+    });
+}
+
+// The counts stand under the first two columns (系 and 年级), following them
+// when the operator widens a column or scrolls sideways.
+void StudentListView::placeCounts() {
+    QHeaderView* hh = table_->horizontalHeader();
+    const int origin = table_->frameWidth() + table_->verticalHeader()->width();
+    const int x1 = origin + hh->sectionViewportPosition(0);
+    const int x2 = origin + hh->sectionViewportPosition(1);
+    compute1_->move(std::max(0, x1 + 2), 2);
+    compute2_->move(std::max(0, x2 + 2), 2);
+    compute1_->setVisible(x1 + hh->sectionSize(0) > origin);
+    compute2_->setVisible(x2 + hh->sectionSize(1) > origin);
+}
+
+bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const auto* me = static_cast<QMouseEvent*>(event);
+        const QModelIndex i = table_->indexAt(me->position().toPoint());
+        emit doubleClicked(i.isValid() ? long(i.row()) + 1 : 0);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void StudentListView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    placeCounts();
+}
+
+}  // namespace zor

@@ -1,0 +1,65 @@
+#pragma once
+// The grid of view d_1: one student a line, the headers and relative widths
+// of d_1, and under the 系 and 年级 columns the two counts "记录数N" (rows with
+// an identity number) and "人数N" (distinct identity numbers).
+#include <QWidget>
+
+#include "data/row_buffer.h"
+#include "data/views.h"
+
+class QLabel;
+class QTableView;
+
+namespace zor {
+
+class RowBufferModel;
+
+struct IdentityCounts {
+    std::size_t records = 0;  // rows whose 身份证号 is not null
+    std::size_t persons = 0;  // distinct 身份证号 values
+};
+IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn);
+
+class StudentListView : public QWidget {
+    Q_OBJECT
+  public:
+    StudentListView(DataView& view, bool reasonColumns, QWidget* parent = nullptr);
+
+    QTableView* table() const { return table_; }
+    RowBufferModel* model() const { return model_; }
+
+    // Row numbers count from 1, 0 meaning none, as the window's commands use them.
+    long currentRow() const;
+    void scrollToRow(long row);
+    // SelectRow: highlight one row on or off; row 0 means every row.
+    void selectRow(long row, bool on);
+    bool isRowSelected(long row) const;
+
+    // The texts under the 系 and 年级 columns.
+    QString recordCountText() const;
+    QString personCountText() const;
+
+  signals:
+    // A double-click: the row under the pointer, 0 when there is none.
+    void doubleClicked(long row);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+  private:
+    void updateCounts() const;
+    void scheduleCounts();
+    void placeCounts();
+
+    DataView& view_;
+    QTableView* table_;
+    RowBufferModel* model_;
+    QWidget* footer_;
+    QLabel* compute1_;
+    QLabel* compute2_;
+    mutable bool countsDirty_ = true;
+    bool countsScheduled_ = false;
+};
+
+}  // namespace zor

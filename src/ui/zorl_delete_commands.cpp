@@ -1,0 +1,70 @@
+// "删除" and "全部删除" of the main window. Both write only the deletions, in
+// one transaction: rows inserted, imported or changed and not yet saved stay
+// pending for the checked save.
+#include <numeric>
+#include <vector>
+
+#include "app/operator.h"
+#include "data/transaction.h"
+#include "ui/busy_cursor.h"
+#include "ui/zorl_window.h"
+
+namespace zor {
+
+bool ZorlWindow::writeDeletions() {
+    RowBuffer& rows = dw1_.rows();
+    if (rows.deletedCount() == 0) return true;
+    // A view of its own holding just the deleted rows, as fetched, each deleted
+    // again: its write is exactly the pending deletions of dw_1.
+    DataView deletions(dw1_.def());
+    deletions.setTransObject(trans_);
+    std::vector<PackedRow> fetched;
+    fetched.reserve(rows.deletedCount());
+    std::vector<Text> cells(std::size_t(rows.columnCount()));
+    for (std::size_t i = 0; i < rows.deletedCount(); ++i) {
+        for (int c = 0; c < rows.columnCount(); ++c)
+            cells[std::size_t(c)] = toText(rows.deletedOriginal(i, c));
+        fetched.emplace_back(cells);
+    }
+    deletions.rows().replaceWithFetched(std::move(fetched));
+    std::vector<std::size_t> all(deletions.rows().rowCount());
+    std::iota(all.begin(), all.end(), std::size_t(0));
+    deletions.rows().deleteRows(all);
+
+    const BusyCursor busy;
+    const bool ok = trans_.begin() && deletions.writePending() && trans_.commit();
+    if (ok) {
+        rows.acceptDeletions();
+        return true;
+    }
+    if (trans_.inTransaction()) {
+        const std::string reason = trans_.SQLErrText;
+        trans_.rollback();
+        trans_.SQLErrText = reason;
+    }
+    return false;
+}
+
+void ZorlWindow::deleteRow() {
+    if (i_row == 0) return;
+    // A row number past the last row deletes nothing.
+    if (i_row > 0) dw1_.rows().deleteRow(std::size_t(i_row - 1));
+    i_row -= 1;
+    if (writeDeletions())
+        op_.message("", "删除成功");
+    else
+        op_.message("", withReason("删除失败"));
+}
+
+void ZorlWindow::deleteAll() {
+    RowBuffer& rows = dw1_.rows();
+    std::vector<std::size_t> all(rows.rowCount());
+    std::iota(all.begin(), all.end(), std::size_t(0));
+    rows.deleteRows(all);
+    if (writeDeletions())
+        op_.message("", "全部删除成功");
+    else
+        op_.message("", withReason("全部删除失败"));
+}
+
+}  // namespace zor

@@ -1,0 +1,122 @@
+// "插入", "清屏", "查询全部" and "保存" of the main window, and the checks of
+// a field as the operator leaves it.
+#include <QGroupBox>
+#include <QPushButton>
+#include <array>
+
+#include "app/operator.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+#include "ui/busy_cursor.h"
+#include "ui/entry_form.h"
+#include "ui/student_list_view.h"
+#include "ui/zorl_window.h"
+#include "validation/entry_checks.h"
+
+namespace zor {
+
+void ZorlWindow::insertRow() {
+    const std::size_t row = dw1_.rows().insertRow();
+    i_row = long(row) + 1;
+    setDefaults(row);
+    dw_1->scrollToRow(i_row);
+    dw_2->scrollToRow(i_row);
+}
+
+void ZorlWindow::clearScreen() {
+    dw4_.rows().reset();
+    dw1_.rows().reset();
+    dw1_.rows().insertRow();
+    setDefaults(0);
+    cb_2->setEnabled(true);
+    cb_8->setEnabled(true);
+    // The identity number moves to the front: the operator types it first.
+    static constexpr std::array<std::pair<int, int>, 9> kTabs{{
+        {col::kShenfenzheng, 10},
+        {col::kXingming, 20},
+        {col::kXingbie, 30},
+        {col::kChusheng, 40},
+        {col::kRuxue, 50},
+        {col::kBiye, 60},
+        {col::kZhuzhi, 80},
+        {col::kHukou, 90},
+        {col::kDibao, 110},
+    }};
+    for (const auto& [column, tab] : kTabs) dw_1->setTabPosition(column, tab);
+    cb_3->setEnabled(false);
+    dw_1->focusFirstField();
+}
+
+void ZorlWindow::listAll() {
+    {
+        const BusyCursor busy;
+        dw1_.rows().reset();
+        if (dw1_.retrieve() < 0) op_.message("", withReason("读取学生信息失败"));
+    }
+    l_s.assign(1, '2');  // "2"
+}
+
+void ZorlWindow::save() {
+    // The text still being typed counts: the required-field check must see it.
+    if (!dw_1->acceptText()) return;
+    RowBuffer& rows = dw1_.rows();
+    const std::size_t rowCount = rows.rowCount();
+
+    // Required columns are those whose label is navy; the first empty cell, by
+    // column and then by row, is reported.
+    for (int c = 0; c < dw_1->columnCount(); ++c) {
+        if (dw_1->labelColour(c) != kNavy) continue;
+        const QString label = dw_1->labelText(c);
+        for (std::size_t r = 0; r < rowCount; ++r) {
+            if (!isBlank(rows.get(r, c))) continue;
+            op_.message("", "字段<" + label.toStdString() + ">，不可为空，请重新录入。");
+            return;
+        }
+    }
+
+    // The view's writes and the 缴费年限 of every row commit together or not at all.
+    bool ok = false;
+    {
+        const BusyCursor busy;
+        ok = trans_.begin() && dw1_.writePending();
+        static constexpr std::string_view kYearsPaid =
+            "UPDATE \"表1\" SET \"缴费年限\" = ? WHERE \"身份证号\" = ?";
+        for (std::size_t r = 0; ok && r < rowCount; ++r) {
+            const std::array<SqlParam, 2> params{SqlParam{toText(rows.get(r, col::kJiaofei))},
+                                                 SqlParam{toText(rows.get(r, col::kShenfenzheng))}};
+            ok = trans_.execute(kYearsPaid, params) >= 0;
+        }
+        ok = ok && trans_.commit();
+        if (ok)
+            rows.acceptUpdate();
+        else if (trans_.inTransaction()) {
+            const std::string reason = trans_.SQLErrText;
+            trans_.rollback();
+            trans_.SQLErrText = reason;
+        }
+    }
+    op_.message("", ok ? std::string("保存成功") : withReason("保存失败"));
+    cb_3->setEnabled(false);
+}
+
+void ZorlWindow::enableSaveAfterCheck() {
+    gb_2->setTitle(QStringLiteral("正确学生信息"));
+    cb_3->setEnabled(true);
+}
+
+void ZorlWindow::checkEnteredField(int column, const QString& text) {
+    const std::size_t row = dw1_.currentRow;
+    if (row >= dw1_.rows().rowCount()) return;
+    const std::string data = text.toStdString();
+    const Column& c = studentTable().columns[std::size_t(column)];
+    const TextView entered = (c.type == ColumnType::DateTime && data.empty())
+                                 ? TextView{}
+                                 : TextView(std::string_view(data));
+    const EntryCheckResult result = zor::checkEnteredField(c.name, entered);
+    for (const std::string& m : result.messages) op_.message("", m);
+    // The form writes the entered text into this field afterwards.
+    for (const CellWrite& w : result.writes)
+        if (w.column != column) dw1_.rows().set(row, w.column, w.value);
+}
+
+}  // namespace zor

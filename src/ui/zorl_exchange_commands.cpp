@@ -1,0 +1,134 @@
+// "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
+#include "app/operator.h"
+#include "exchange/print_students.h"
+#include "exchange/student_import.h"
+#include "exchange/workbook_writer.h"
+#include "ui/busy_cursor.h"
+#include "ui/zorl_window.h"
+#include "validation/batch_check.h"
+
+namespace zor {
+
+void ZorlWindow::checkRows() {
+    {
+        const BusyCursor busy;
+        runBatchCheck(dw2_.rows(), dw4_.rows(), storedIdentityNumbers(trans_));
+    }
+    op_.message("", "数据校验完毕!");
+    enableSaveAfterCheck();
+}
+
+namespace {
+// Progress of a read running off the window's thread; the window polls it.
+class SharedProgress : public ImportProgress {
+  public:
+    bool progress(std::size_t done, std::size_t total) override {
+        done_ = done;
+        total_ = total;
+        return !cancel_;
+    }
+    std::atomic<std::size_t> done_{0};
+    std::atomic<std::size_t> total_{0};
+    std::atomic<bool> cancel_{false};
+};
+
+// Reads the workbook on a thread of its own while the window stays responsive
+// and offers a progress dialog that can cancel the read.
+StudentImport readWorkbook(QWidget* parent, const std::string& path) {
+    SharedProgress progress;
+    std::atomic<bool> finished{false};
+    StudentImport result;
+    std::thread worker([&] {
+        result = importStudentFile(path, &progress);
+        finished = true;
+    });
+    QProgressDialog dialog(QStringLiteral("正在读取文件…"), QStringLiteral("取消"), 0, 0, parent);
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (finished) {
+            loop.quit();
+            return;
+        }
+        if (dialog.wasCanceled()) progress.cancel_ = true;
+        const std::size_t total = progress.total_;
+        if (total > 0) {
+            dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
+            dialog.setValue(int(std::min<std::size_t>(progress.done_, total)));
+        }
+    });
+    poll.start(30);
+    if (!finished) loop.exec();
+    worker.join();
+    return result;
+}
+}  // namespace
+
+void ZorlWindow::importFile() {
+    const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
+    if (!path) {
+        op_.message("", "获取文件失败!");
+        return;
+    }
+    StudentImport imported = readWorkbook(this, *path);
+    if (imported.cancelled) return;
+    if (!imported.error.empty()) {
+        op_.message("", "导入失败：" + imported.error);
+        return;
+    }
+    // The lists are emptied only once the whole file was read.
+    const BusyCursor busy;
+    dw1_.rows().reset();
+    dw4_.rows().reset();
+    dw2_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
+    dw2_.acceptText();
+}
+
+void ZorlWindow::exportStudents() { exportList(dw2_); }
+
+void ZorlWindow::exportErrors() { exportList(dw4_); }
+
+void ZorlWindow::exportList(DataView& list) {
+    const auto path = op_.saveFileName("保存文件", "Microsoft Office Excel 工作薄(*.xlsx)", "xlsx");
+    if (!path) return;
+    std::error_code ec;
+    const bool existed = std::filesystem::exists(std::filesystem::u8path(*path), ec);
+    if (existed && !op_.question("", *path + "已经存在,是否覆盖?")) return;
+    std::string error;
+    {
+        const BusyCursor busy;
+        error = zor::exportStudents(list.rows(), *path);
+    }
+    if (!error.empty())
+        op_.message("", "导出失败：" + error);
+    else if (existed)
+        op_.message("", "文件导出成功!");
+}
+
+void ZorlWindow::printList() {
+    if (!op_.question("提示", "是否确认打印!")) return;
+    QPrinter printer(QPrinter::HighResolution);
+    prepareStudentListPrinter(printer);
+    const bool confirmed = printerSetup ? printerSetup(printer) : [&] {
+        QPrintDialog dialog(&printer, this);
+        return dialog.exec() == QDialog::Accepted;
+    }();
+    if (!confirmed) return;
+    const BusyCursor busy;
+    printStudentList(dw2_.rows(), printer);
+}
+
+}  // namespace zor

@@ -1,0 +1,54 @@
+// The query row of the main window: a criterion from ddlb_1, the text of sle_2
+// and "查询". The students found come in as stored rows (as "查询全部" brings
+// them), so that saving or deleting them reaches 表1.
+#include <QComboBox>
+#include <QLineEdit>
+#include <array>
+
+#include "app/operator.h"
+#include "data/transaction.h"
+#include "ui/busy_cursor.h"
+#include "ui/zorl_window.h"
+
+namespace zor {
+
+namespace {
+// d_2's arguments, in order, name the column each is compared with.
+constexpr std::array<std::string_view, 4> kArgumentColumns{"系", "年级", "姓名", "身份证号"};
+}  // namespace
+
+void ZorlWindow::chooseCriterion(int index) {
+    if (index >= 0) l_item = index + 1;
+}
+
+void ZorlWindow::query() {
+    const std::string typed = sle_2->text().toStdString();
+    if (isBlank(typed)) {
+        op_.message("", "请输入查询条件");
+        return;
+    }
+    // l_item is a position in the list as shown (sorted); with nothing chosen it is 1.
+    const std::string item = ddlb_1->itemText(int(l_item - 1)).toStdString();
+    std::vector<std::string> arguments(kArgumentColumns.size());
+    for (std::size_t i = 0; i < kArgumentColumns.size(); ++i)
+        if (kArgumentColumns[i] == item) arguments[i] = std::string(trimSpaces(typed));
+
+    {
+        const BusyCursor busy;
+        dw3_.rows().reset();
+        const long found = dw3_.retrieve(arguments);
+        if (found <= 0) {
+            op_.message("", found < 0 ? withReason("未检索到数据") : std::string("未检索到数据"));
+        } else {
+            const RowBuffer& result = dw3_.rows();
+            std::vector<PackedRow> rows;
+            rows.reserve(result.rowCount());
+            for (std::size_t r = 0; r < result.rowCount(); ++r)
+                rows.emplace_back(result.rowValues(r));
+            dw1_.rows().replaceWithFetched(std::move(rows));
+        }
+    }
+    l_s.assign(1, '1');  // "1" (assign from a literal trips a false GCC 12 warning)
+}
+
+}  // namespace zor

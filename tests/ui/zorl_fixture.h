@@ -1,0 +1,120 @@
+#pragma once
+// The main window over a real zor.mdb in a sandbox folder, with a scripted
+// operator that records every message and answers the questions.
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/operator.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+#include "data/views.h"
+#include "support/odbc_sandbox.h"
+#include "ui/entry_form.h"
+#include "ui/student_list_view.h"
+#include "ui/zorl_window.h"
+
+namespace zor::test {
+
+using Row = std::vector<Text>;
+
+// Valid 18-character identity numbers.
+inline constexpr const char* kId1 = "410105200005060011";
+inline constexpr const char* kId2 = "410105200102030025";
+inline constexpr const char* kId3 = "410105199911110038";
+inline constexpr const char* kId4 = "410105200207080045";
+
+// A complete student record.
+inline Row student(std::string xi, std::string grade, std::string name, std::string id,
+                   std::string years = "3") {
+    return {xi,  grade, name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
+            "1", "0",   years};
+}
+
+class ZorlTest : public OdbcSandboxTest {
+  protected:
+    // Opens the window (after the test wrote any "tavikon.INI").
+    ZorlWindow& openWindow() {
+        window = std::make_unique<ZorlWindow>(op, db());
+        return *window;
+    }
+    void TearDown() override {
+        window.reset();
+        OdbcSandboxTest::TearDown();
+    }
+
+    void writeFile(const std::string& name, const std::string& bytes) {
+        std::ofstream(sandbox->dir() / name, std::ios::binary) << bytes;
+    }
+
+    // Stores students the way a save does, outside the window.
+    void store(std::vector<Row> rows) {
+        DataView v(viewD3());
+        v.setTransObject(db());
+        v.rows().appendRows(rows);
+        ASSERT_EQ(v.update(), 1) << db().SQLErrText;
+        for (const Row& r : rows) {
+            const SqlParam p[] = {{r[col::kJiaofei]}, {r[col::kShenfenzheng]}};
+            ASSERT_GE(db().execute(R"(UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?)", p),
+                      0);
+        }
+    }
+    void storeDepartments(std::vector<std::string> names) {
+        DataView v(viewD5());
+        v.setTransObject(db());
+        for (auto& n : names) v.rows().appendRows({{Text(n)}});
+        ASSERT_EQ(v.update(), 1) << db().SQLErrText;
+    }
+
+    // One column of 表1, ordered by identity number.
+    std::vector<Text> storedColumn(const char* column) {
+        std::vector<PackedRow> rows;
+        const ColumnType types[] = {ColumnType::Text};
+        const std::string sql =
+            std::string("SELECT \"") + column + "\" FROM \"表1\" ORDER BY \"身份证号\"";
+        EXPECT_GE(db().query(sql, {}, types, rows), 0) << db().SQLErrText;
+        std::vector<Text> out;
+        for (const auto& r : rows) out.push_back(toText(r.get(0)));
+        return out;
+    }
+    std::vector<Text> storedDepartments() {
+        std::vector<PackedRow> rows;
+        const ColumnType types[] = {ColumnType::Text};
+        EXPECT_GE(db().query(R"(SELECT "系" FROM "表2" ORDER BY "系")", {}, types, rows), 0);
+        std::vector<Text> out;
+        for (const auto& r : rows) out.push_back(toText(r.get(0)));
+        return out;
+    }
+
+    QPushButton* cb(int n) { return window->button(n); }
+    RowBuffer& rows() { return window->dw1().rows(); }
+    // Fills row `row` (0-based) of the entry rows with a record.
+    void fill(std::size_t row, const Row& values) {
+        for (int c = 0; c < col::kStudentCount; ++c) rows().set(row, c, values[std::size_t(c)]);
+    }
+    std::vector<std::string> texts() const { return op.texts(); }
+    std::vector<RowState> states() {
+        std::vector<RowState> out;
+        for (std::size_t r = 0; r < rows().rowCount(); ++r) out.push_back(rows().state(r));
+        return out;
+    }
+    // The list's row r (1-based) as the operator double-clicks it.
+    void doubleClickListRow(int r) {
+        QTableView* t = window->studentList()->table();
+        const QRect cell = t->visualRect(t->model()->index(r - 1, 0));
+        QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+
+    ScriptedOperator op;
+    std::unique_ptr<ZorlWindow> window;
+};
+
+}  // namespace zor::test

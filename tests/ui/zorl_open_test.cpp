@@ -1,0 +1,125 @@
+// Opening the main window: its controls, the configured defaults from
+// "tavikon.INI", the shared rows of the form and the list, and closing it.
+#include <QCloseEvent>
+#include <QLabel>
+
+#include "data/text_codec.h"
+#include "ui/row_buffer_model.h"
+#include "zorl_fixture.h"
+
+namespace zor::test {
+namespace {
+
+TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
+    ZorlWindow& w = openWindow();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("学生信息采集"));
+    const std::vector<std::pair<int, const char*>> buttons{
+        {17, "导出有误信息"}, {14, "数据校验"}, {13, "系信息维护"}, {12, "全部删除"},
+        {11, "导出文件"},     {10, "打印"},     {9, "导入文件"},    {8, "删除"},
+        {7, "查询"},          {6, "清屏"},      {4, "关闭"},        {3, "保存"},
+        {2, "插入"},          {1, "查询全部"}};
+    for (const auto& [n, text] : buttons) {
+        ASSERT_NE(cb(n), nullptr) << n;
+        EXPECT_EQ(cb(n)->text(), QString::fromUtf8(text)) << n;
+    }
+    for (const char* name : {"dw_1", "dw_2", "dw_3", "dw_4", "ddlb_1", "st_1", "sle_2"})
+        EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
+    const std::vector<std::pair<const char*, const char*>> groups{{"gb_1", "学生基本信息"},
+                                                                  {"gb_2", "学生基本信息"},
+                                                                  {"gb_3", "查询条件"},
+                                                                  {"gb_4", "有误学生信息"}};
+    for (const auto& [name, title] : groups)
+        EXPECT_EQ(w.findChild<QGroupBox*>(name)->title(), QString::fromUtf8(title)) << name;
+    EXPECT_EQ(w.findChild<QLabel*>("st_1")->text(), QStringLiteral("等于"));
+    w.show();
+    EXPECT_FALSE(w.findChild<QWidget*>("dw_3")->isVisible());
+    EXPECT_FALSE(w.findChild<QWidget*>("gb_3")->isVisible());
+    // The bottom row, left to right.
+    std::vector<int> xs;
+    for (int n : {10, 8, 1, 2, 14, 3, 9, 12, 6, 4}) xs.push_back(cb(n)->x());
+    EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_TRUE(op.shown().empty());
+}
+
+TEST_F(ZorlTest, OpensWithOneRowSharedByFormAndList) {
+    ZorlWindow& w = openWindow();
+    ASSERT_EQ(rows().rowCount(), 1u);
+    EXPECT_EQ(&w.dw1().rows(), &w.dw2().rows());
+    // No configuration: empty texts, not nulls.
+    EXPECT_EQ(rows().get(0, col::kXi), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kNianji), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
+    EXPECT_EQ(w.studentList()->model()->rowCount(), 1);
+    EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
+              QStringLiteral("否"));
+    EXPECT_EQ(w.entryForm()->currentRow(), 1);
+    // The defaults alone are nothing to save: closing asks nothing.
+    EXPECT_FALSE(w.hasUnsavedRows());
+    EXPECT_EQ(w.criterion(), 1);
+    EXPECT_EQ(w.saveMode(), "");
+}
+
+struct IniCase {
+    const char* name;
+    std::string bytes;
+    const char* xi;
+    const char* nianji;
+};
+
+TEST_F(ZorlTest, OpensWithTheConfiguredDepartmentAndGrade) {
+    const std::vector<IniCase> cases{
+        {"utf8", "[configer]\r\nxi=计算机系\r\nnianji=2023\r\n", "计算机系", "2023"},
+        {"gbk, names in other case", *utf8ToGb18030("[CONFIGER]\nXi = 数学系 \nNIANJI=2022级\n"),
+         "数学系", "2022级"},
+        {"key in another section", "[other]\nxi=x\n[configer]\nnianji=2021\n", "", "2021"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("tavikon.INI", c.bytes);
+        ZorlWindow& w = openWindow();
+        EXPECT_EQ(w.defaultDepartment(), c.xi);
+        EXPECT_EQ(rows().get(0, col::kXi), TextView(c.xi));
+        EXPECT_EQ(rows().get(0, col::kNianji), TextView(c.nianji));
+        EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
+        auto* xiField = qobject_cast<QComboBox*>(w.entryForm()->field(col::kXi));
+        EXPECT_EQ(xiField->currentText(), QString::fromUtf8(c.xi));
+        window.reset();
+    }
+}
+
+TEST_F(ZorlTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
+    ZorlWindow& w = openWindow();
+    w.show();
+    // Defaults only: closes without a question.
+    EXPECT_TRUE(w.close());
+    EXPECT_TRUE(op.shown().empty());
+
+    openWindow();
+    window->show();
+    rows().set(0, col::kXingming, "张三");
+    op.setNextAnswer(false);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(window->isVisible());
+    op.setNextAnswer(true);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(texts(), (std::vector<std::string>{"有未保存的数据，是否放弃？",
+                                                 "有未保存的数据，是否放弃？"}));
+    EXPECT_TRUE(op.shown()[0].isQuestion);
+    EXPECT_EQ(op.shown()[0].title, "");
+}
+
+TEST_F(ZorlTest, UnsavedMeansChangedStoredRowsAndPendingDeletionsToo) {
+    store({student("计算机系", "2023", "张三", kId1)});
+    ZorlWindow& w = openWindow();
+    cb(1)->click();
+    EXPECT_FALSE(w.hasUnsavedRows());
+    rows().set(0, col::kXingming, "张三丰");
+    EXPECT_TRUE(w.hasUnsavedRows());
+    cb(1)->click();
+    rows().deleteRow(0);
+    EXPECT_TRUE(w.hasUnsavedRows());
+}
+
+}  // namespace
+}  // namespace zor::test
