@@ -5,6 +5,10 @@
 
 #include "data/text_codec.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace zor {
 
 namespace {
@@ -44,6 +48,29 @@ bool isRealDay(int y, int m, int d) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (y < 1 || m < 1 || m > 12 || d < 1) return false;
     return d <= kDays[m - 1] || (m == 2 && d == 29 && isLeapYear(y));
+}
+
+// The sum over positions 1 to 17 of digit times factor; reads 17 bytes, and
+// 16 at once, so the caller's buffer must hold 17 (an 18-character number does).
+std::int32_t weightedSum(const char* digits) {
+#ifdef __SSE2__
+    // Sixteen digits widened to 16 bits and multiplied pairwise by their factors.
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(digits));
+    const __m128i values = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo =
+        _mm_madd_epi16(_mm_unpacklo_epi8(values, zero), _mm_setr_epi16(7, 9, 10, 5, 8, 4, 2, 1));
+    const __m128i hi =
+        _mm_madd_epi16(_mm_unpackhi_epi8(values, zero), _mm_setr_epi16(6, 3, 7, 9, 10, 5, 8, 4));
+    __m128i sum = _mm_add_epi32(lo, hi);
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+    sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sum) + (digits[16] - '0') * kFactors[16];
+#else
+    std::int32_t sum = 0;
+    for (int i = 0; i < 17; ++i) sum += (digits[i] - '0') * kFactors[i];
+    return sum;
+#endif
 }
 
 // A day as one comparable number, yyyymmdd.
@@ -115,31 +142,28 @@ namespace {
     const char seq = len == 15 ? p[14] : p[16];
     r.sex = (seq - '0') % 2 == 0 ? '2' : '1';
 
-    // The 17 characters the check character is computed over, in id18's place.
-    char* body = r.id18;
-    if (len == 15) {
+    // Both forms are copied straight from the input rather than one from the
+    // other: reading back bytes just written stalls the processor.
+    if (len == 18) {
+        const char check = kCheckChars[weightedSum(p) % 11];
+        if (upper(p[17]) != check) {
+            r.fault = IdFault::CheckChar;
+            return r;
+        }
+        std::memcpy(r.id18, p, 18);  // as entered: a lower-case x stays
+        std::memcpy(r.id15, p, 6);
+        std::memcpy(r.id15 + 6, p + 8, 9);
+    } else {
+        // The century "19" goes in after the region code.
+        char body[18];
         std::memcpy(body, p, 6);
         body[6] = '1';
         body[7] = '9';
         std::memcpy(body + 8, p + 6, 9);
-    } else {
-        std::memcpy(body, p, 18);  // as entered: a lower-case x stays
+        body[17] = kCheckChars[weightedSum(body) % 11];
+        std::memcpy(r.id18, body, 18);
+        std::memcpy(r.id15, p, 15);
     }
-    std::int32_t sum = 0;
-    for (int i = 0; i < 17; ++i) sum += (body[i] - '0') * kFactors[i];
-    const char check = kCheckChars[sum % 11];
-
-    if (len == 18) {
-        if (upper(p[17]) != check) {
-            std::memset(r.id18, 0, sizeof r.id18);
-            r.fault = IdFault::CheckChar;
-            return r;
-        }
-    } else {
-        body[17] = check;
-    }
-    std::memcpy(r.id15, r.id18, 6);
-    std::memcpy(r.id15 + 6, r.id18 + 8, 9);
     return r;
 }
 
