@@ -18,6 +18,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "exchange/student_import.h"
 
 namespace zor {
 namespace {
@@ -396,6 +397,39 @@ TEST_F(WorkbookWriterTest, AListAtTheRowLimitIsWritten) {
     EXPECT_NE(xml.find("<dimension ref=\"A1:L1048576\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<c r=\"C1048576\" s=\"2\" t=\"inlineStr\"><is><t>最后一名</t>"),
               std::string::npos);
+}
+
+TEST_F(WorkbookWriterTest, TheImportReadsBackWhatWasExported) {
+    std::vector<std::vector<Text>> rows;
+    rows.push_back(student("张三", "110101199003071234"));
+    rows.push_back(student("王䶮𬱖", "11010119900307123X"));
+    rows.push_back(student("=1+1", "110101900307123"));
+    auto& odd = rows.back();
+    odd[col::kXingbie] = "9";
+    odd[col::kNianji] = "0012";
+    odd[col::kZhuzhi] = "金水区\n文化路\t8号 _x000D_ a\x01b";
+    odd[col::kHukou] = std::nullopt;
+    odd[col::kChusheng] = std::nullopt;
+    odd[col::kJiaofei] = "";  // comes back as null, like any empty cell
+    std::vector<Text> sparse(col::kStudentCount);
+    sparse[col::kBiye] = "202207";
+    rows.push_back(sparse);
+    rows.push_back(student("李四", "410105199003071235"));
+    rows.back()[col::kChusheng] = "2001-02-03 10:11:12";
+
+    const fs::path out = dir_ / "round.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+    const StudentImport back = importStudentFile(out);
+    ASSERT_EQ(back.error, "");
+
+    auto expected = rows;
+    expected[2][col::kJiaofei] = std::nullopt;
+    expected[4][col::kChusheng] = "2001-02-03";
+    ASSERT_EQ(back.rows.size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r)
+        for (int c = 0; c < col::kStudentCount; ++c)
+            EXPECT_EQ(back.rows[r][c], expected[r][c]) << "row " << r << " column " << c;
+    EXPECT_EQ(back.sourceLines, (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
 }  // namespace
