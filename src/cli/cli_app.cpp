@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cmd_check.h"
 #include "cli/cmd_check_id.h"
+#include "cli/cmd_export.h"
+#include "cli/cmd_import.h"
+#include "cli/cmd_load.h"
 
 namespace zor {
 
@@ -18,6 +22,11 @@ namespace {
 std::vector<std::unique_ptr<CliCommand>> allCommands() {
     std::vector<std::unique_ptr<CliCommand>> commands;
     commands.push_back(std::make_unique<CheckIdCommand>());
+    commands.push_back(std::make_unique<ImportCommand>());
+    commands.push_back(std::make_unique<ExportCommand>());
+    commands.push_back(std::make_unique<CheckCommand>());
+    commands.push_back(std::make_unique<LoadCommand>());
+    commands.push_back(std::make_unique<DumpCommand>());
     return commands;
 }
 

@@ -1,0 +1,39 @@
+#include "cli/cmd_check.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+
+#include "cli/batch_steps.h"
+#include "cli/exit_codes.h"
+#include "data/schema.h"
+#include "validation/batch_check.h"
+
+namespace zor {
+
+const char* CheckCommand::description() const {
+    return "导入工作簿并做数据校验（不用数据库），可把正确与有误的行分别导出";
+}
+
+void CheckCommand::configure(CLI::App& sub) {
+    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
+    sub.add_option("--today", today_, "当天日期 YYYY-MM-DD（默认本机日期）");
+    sub.add_option("--correct", correct_, "正确学生信息导出到此 .xlsx");
+    sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
+}
+
+int CheckCommand::run(CliIo& io) {
+    const auto today = todayOption(today_, io.err);
+    if (!today) return kExitUsage;
+    RowBuffer rows(col::kStudentCount);
+    RowBuffer erroneous(col::kStudentCount);
+    if (!importInto(file_, rows, io.err)) return kExitUnreadable;
+    runBatchCheck(rows, erroneous, {}, *today);
+    if (!exportIfWanted(rows, correct_, io.err) || !exportIfWanted(erroneous, errors_, io.err))
+        return kExitUsage;
+    io.out << "rows " << rows.rowCount() + erroneous.rowCount() << " correct " << rows.rowCount()
+           << " erroneous " << erroneous.rowCount() << '\n';
+    return erroneous.rowCount() ? kExitErroneous : kExitOk;
+}
+
+}  // namespace zor

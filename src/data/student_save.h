@@ -1,0 +1,32 @@
+#pragma once
+// What "保存" does with the entry rows, shared by the window and the command
+// line: the required-field check, then one transaction that writes the entry
+// view's pending changes and the 缴费年限 of every row, committed as a whole.
+#include <optional>
+#include <string>
+
+#include "data/row_buffer.h"
+#include "data/views.h"
+
+namespace zor {
+
+class Transaction;
+
+// The message for the first blank required cell — the first required column
+// (label colour navy) in column order that has a blank cell, at its first such
+// row: "字段<身份证号:>，不可为空，请重新录入。". nullopt when every required cell
+// holds a value.
+std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows);
+
+struct StoreResult {
+    bool ok = false;
+    std::string reason;  // the database's words when it failed
+};
+
+// In one transaction: the view's pending writes, then for every row
+// UPDATE 表1 SET 缴费年限 = row's value WHERE 身份证号 = row's number. On commit
+// the rows count as unchanged; on any failure everything is rolled back and
+// every row keeps its state.
+StoreResult storeEntryRows(DataView& entry, Transaction& trans);
+
+}  // namespace zor

@@ -1,0 +1,175 @@
+// zor-cli's batch commands, run in-process with captured streams.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_app.h"
+#include "data/transaction.h"
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProducers = std::string(ZOR_TEST_DATA) + "/workbooks/producers";
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+CliRun cli(std::vector<std::string> args, const std::string& input = {}) {
+    args.insert(args.begin(), "zor-cli");
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    const int code = runCli(int(argv.size()), argv.data(), in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The table the producer workbooks hold, without its header line.
+std::string expectedRows() {
+    std::string tsv = readFile(std::string(ZOR_SHARED_WORKBOOKS) + "/producers/students-20.tsv");
+    if (tsv.empty()) tsv = readFile(kProducers + "/students-20.tsv");
+    return tsv.substr(tsv.find('\n') + 1);
+}
+
+std::string firstProducerWorkbook() {
+    for (const auto& e : fs::directory_iterator(kProducers))
+        if (e.path().extension() == ".xlsx") return e.path().string();
+    return {};
+}
+
+class BatchCommandsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        workbook = firstProducerWorkbook();
+        ASSERT_FALSE(workbook.empty()) << "no producer workbook in " << kProducers;
+        dir = fs::temp_directory_path() /
+              ("zor-cli-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string path(const char* name) const { return (dir / name).string(); }
+
+    std::string workbook;
+    fs::path dir;
+};
+
+TEST_F(BatchCommandsTest, ImportWritesTheRowsBelowTheHeader) {
+    const CliRun r = cli({"import", workbook});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, expectedRows());
+}
+
+TEST_F(BatchCommandsTest, UnreadableFilesExitWithTwoAndAReason) {
+    std::ofstream(path("broken.xlsx"), std::ios::binary) << "PK\x03\x04 not really a zip";
+    for (const std::string& file : {path("broken.xlsx"), path("missing.xlsx")}) {
+        const CliRun r = cli({"import", file});
+        EXPECT_EQ(r.code, 2) << file;
+        EXPECT_NE(r.err.find("导入失败："), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
+}
+
+TEST_F(BatchCommandsTest, ExportThenImportGivesTheSameRows) {
+    const std::string rows =
+        "计算机系\t2020级\t张三\t1\t000000199001010018\t1990-01-01\t202009\t"
+        "202407\t郑州市\\t一号\t1\t0\t4\n"
+        "\t\t=1+1\t\t00000019991231002X\t\t\t\t\t\t\t\n";
+    const CliRun exported = cli({"export", path("out.xlsx")}, rows);
+    ASSERT_EQ(exported.code, 0) << exported.err;
+    const CliRun imported = cli({"import", path("out.xlsx")});
+    EXPECT_EQ(imported.code, 0) << imported.err;
+    EXPECT_EQ(imported.out, rows);
+}
+
+TEST_F(BatchCommandsTest, MalformedEscapesAreRefused) {
+    const CliRun r = cli({"export", path("out.xlsx")}, "a\\qb\n");
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("第1行"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(path("out.xlsx")));
+}
+
+TEST_F(BatchCommandsTest, CheckSplitsRowsAndWritesBothLists) {
+    const CliRun r = cli({"check", workbook, "--today", "2026-12-22", "--correct", path("c.xlsx"),
+                          "--errors", path("e.xlsx")});
+    ASSERT_EQ(r.code, 3) << r.err;  // the workbooks hold invalid numbers on purpose
+    int rows = 0, correct = 0, erroneous = 0;
+    ASSERT_EQ(
+        std::sscanf(r.out.c_str(), "rows %d correct %d erroneous %d", &rows, &correct, &erroneous),
+        3)
+        << r.out;
+    EXPECT_EQ(rows, 20);
+    EXPECT_EQ(correct + erroneous, 20);
+    EXPECT_GT(erroneous, 0);
+
+    const CliRun good = cli({"import", path("c.xlsx")});
+    const CliRun bad = cli({"import", path("e.xlsx")});
+    EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), correct);
+    EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), erroneous);
+
+    // Checking the correct rows again finds nothing more to set apart.
+    EXPECT_EQ(cli({"check", path("c.xlsx"), "--today", "2026-12-22"}).code, 0);
+}
+
+TEST_F(BatchCommandsTest, UsageErrorsExitWithOne) {
+    EXPECT_EQ(cli({"check", workbook, "--today", "2026-13-01"}).code, 1);
+    EXPECT_EQ(cli({"check"}).code, 1);
+    EXPECT_EQ(cli({"no-such-command"}).code, 1);
+}
+
+TEST(DataSourceCommands, LoadAndDumpNeedTheDataSource) {
+    test::OdbcSandbox sandbox;  // an empty odbc.ini: zor was never started here
+    const CliRun r = cli({"dump"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("请先"), std::string::npos) << r.err;
+}
+
+TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
+    test::OdbcSandbox sandbox;
+    Transaction probe;
+    ASSERT_TRUE(sandbox.provisionAndConnect(probe));
+    const std::string workbook = firstProducerWorkbook();
+
+    const CliRun load = cli({"load", workbook, "--today", "2026-12-22", "--errors",
+                             (sandbox.dir() / "e.xlsx").string()});
+    ASSERT_EQ(load.code, 3) << load.err;
+    int rows = 0, correct = 0, erroneous = 0;
+    ASSERT_EQ(std::sscanf(load.out.c_str(), "rows %d correct %d erroneous %d", &rows, &correct,
+                          &erroneous),
+              3);
+    EXPECT_NE(load.out.find("saved " + std::to_string(correct)), std::string::npos) << load.out;
+
+    const CliRun dump = cli({"dump"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), correct);
+
+    // A second load of the same file stores nothing twice: every correct row is
+    // now already stored and set apart, and the save of no rows succeeds.
+    const CliRun again = cli({"load", workbook, "--today", "2026-12-22"});
+    EXPECT_EQ(again.code, 3) << again.err;
+    EXPECT_NE(again.out.find("correct 0 erroneous 20"), std::string::npos) << again.out;
+    EXPECT_EQ(cli({"dump"}).out, dump.out);
+    SQLCA().disconnect();
+}
+
+}  // namespace
+}  // namespace zor
