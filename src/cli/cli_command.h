@@ -2,7 +2,6 @@
 // One zor-cli command: a small class that declares its options on its own
 // subcommand and then does its work on the streams it is given.
 #include <iosfwd>
-#include <memory>
 
 namespace CLI {
 class App;

@@ -3,7 +3,6 @@
 // line, and writes one tab-separated result line for each:
 //   status  message  id15  id18  birth  sex
 // status is ok, fault or null (the line "<NULL>"); empty fields for null results.
-#include <optional>
 #include <string>
 
 #include "cli/cli_command.h"
