@@ -1,0 +1,291 @@
+#include "validation/batch_check.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+#include "data/views.h"
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+const Date kToday{2024, 6, 1};
+
+// Valid numbers of test people (region code 000000, which the check does not verify).
+const std::string kMan = "000000199001010018";  // 15-character form 000000900101001
+const std::string kWoman = "000000199001010026";
+const std::string kLowerX = "00000019991231002x";
+const std::string kUpperX = "00000019991231002X";
+const std::string kOther = "000000200002290010";  // born on a leap day
+const std::string kWrongCheck = "000000199001010019";
+
+// A student row with the given name and identity number; sex and birth date
+// deliberately unlike what any of the numbers encode.
+std::vector<Text> student(std::string name, Text id) {
+    std::vector<Text> cells(col::kStudentCount);
+    cells[col::kXi] = "计算机系";
+    cells[col::kXingming] = std::move(name);
+    cells[col::kXingbie] = "9";
+    cells[col::kShenfenzheng] = std::move(id);
+    cells[col::kChusheng] = "2010-10-10";
+    cells[col::kJiaofei] = "3";
+    return cells;
+}
+
+std::vector<std::string> column(const RowBuffer& b, int c) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < b.rowCount(); ++i) {
+        const TextView v = b.get(i, c);
+        out.push_back(v ? std::string(*v) : "<null>");
+    }
+    return out;
+}
+std::vector<std::string> names(const RowBuffer& b) { return column(b, col::kXingming); }
+std::vector<std::string> reasons(const RowBuffer& b) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < b.rowCount(); ++i) out.push_back(b.reason(i));
+    return out;
+}
+
+using Names = std::vector<std::string>;
+
+class BatchCheckTest : public ::testing::Test {
+  protected:
+    void load(std::vector<std::vector<Text>> students) { rows.appendRows(std::move(students)); }
+    void fetch(const std::vector<std::vector<Text>>& students) {
+        std::vector<PackedRow> packed;
+        for (const auto& s : students) packed.emplace_back(s);
+        rows.replaceWithFetched(std::move(packed));
+    }
+    BatchCheckSummary check(const std::unordered_set<std::string>& stored = {}) {
+        return runBatchCheck(rows, erroneous, stored, kToday);
+    }
+
+    RowBuffer rows{col::kStudentCount};
+    RowBuffer erroneous{col::kStudentCount};
+};
+
+TEST_F(BatchCheckTest, EmptyListChecksNothing) {
+    const auto s = check();
+    EXPECT_EQ(s.checked, 0u);
+    EXPECT_EQ(s.moved, 0u);
+    EXPECT_TRUE(s.byReason.empty());
+    EXPECT_EQ(erroneous.rowCount(), 0u);
+}
+
+TEST_F(BatchCheckTest, ValidRowsAreNormalisedFromTheNumber) {
+    load({student("甲", "000000900101001"), student("乙", "  " + kWoman + " "),
+          student("丙", kLowerX)});
+    const auto s = check();
+    EXPECT_EQ(s.moved, 0u);
+    EXPECT_EQ(column(rows, col::kShenfenzheng), (Names{kMan, kWoman, kLowerX}));
+    EXPECT_EQ(column(rows, col::kXingbie), (Names{"1", "2", "2"}));
+    EXPECT_EQ(column(rows, col::kChusheng), (Names{"1990-01-01", "1990-01-01", "1999-12-31"}));
+}
+
+TEST_F(BatchCheckTest, NullNumberStaysWithNullSexAndBirth) {
+    load({student("甲", std::nullopt), student("乙", std::nullopt)});
+    const auto s = check();
+    EXPECT_EQ(s.moved, 0u);  // two nulls are not a repeat
+    EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
+    EXPECT_EQ(column(rows, col::kXingbie), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(column(rows, col::kChusheng), (Names{"<null>", "<null>"}));
+}
+
+TEST_F(BatchCheckTest, ConsecutiveInvalidRowsAreAllMovedWithTheirFault) {
+    load({student("甲", "123"), student("乙", "   "), student("丙", "0000001990010100A8"),
+          student("丁", kMan), student("戊", "000000199002300016"),
+          student("己", "000000189912310011"), student("庚", kWrongCheck)});
+    const auto s = check();
+    EXPECT_EQ(names(rows), (Names{"丁"}));
+    EXPECT_EQ(s.checked, 7u);
+    EXPECT_EQ(s.moved, 6u);
+    EXPECT_EQ(s.invalid, 6u);
+    // Sorted by number; the rows keep their values (nothing was normalised).
+    EXPECT_EQ(names(erroneous), (Names{"乙", "己", "庚", "丙", "戊", "甲"}));
+    EXPECT_EQ(reasons(erroneous), (Names{"长度错误", "出生日期范围错误", "校验位不正确", "格式错误",
+                                         "出生日期格式错误", "长度错误"}));
+    EXPECT_EQ(column(erroneous, col::kXingbie), Names(6, "9"));
+    const std::vector<std::pair<std::string, std::size_t>> byReason{{"长度错误", 2},
+                                                                    {"格式错误", 1},
+                                                                    {"出生日期格式错误", 1},
+                                                                    {"出生日期范围错误", 1},
+                                                                    {"校验位不正确", 1}};
+    EXPECT_EQ(s.byReason, byReason);
+}
+
+TEST_F(BatchCheckTest, RepeatedNumbersMoveEveryRowOfTheGroup) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<Text>> students;
+        Names stay;
+        Names moved;  // in the erroneous list's order
+    } cases[] = {
+        {"15 and 18 forms of one person",
+         {student("甲", "000000900101001"), student("乙", kWoman), student("丙", kMan)},
+         {"乙"},
+         {"丙", "甲"}},
+        {"three rows of one number",
+         {student("甲", kMan), student("乙", kMan), student("丙", kOther), student("丁", kMan)},
+         {"丙"},
+         {"丁", "乙", "甲"}},
+        {"x and X differ", {student("甲", kLowerX), student("乙", kUpperX)}, {"甲", "乙"}, {}},
+        {"spaces around the number do not hide a repeat",
+         {student("甲", " " + kWoman), student("乙", kWoman + "  ")},
+         {},
+         {"乙", "甲"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.reset();
+        erroneous.reset();
+        load(c.students);
+        const auto s = check();
+        EXPECT_EQ(names(rows), c.stay);
+        EXPECT_EQ(names(erroneous), c.moved);
+        EXPECT_EQ(s.duplicates, c.moved.size());
+        EXPECT_EQ(reasons(erroneous), Names(c.moved.size(), "身份证号重复"));
+    }
+}
+
+TEST_F(BatchCheckTest, ErroneousRowsArePrependedLastMovedFirstThenSortedStably) {
+    // A row left from an earlier run, with the same (invalid) number as two new ones.
+    erroneous.appendRows({student("旧", "123")});
+    load({student("甲", "123"), student("乙", kMan), student("丙", "123"), student("丁", kMan),
+          student("戊", "12")});
+    check();
+    // Moved in the order 甲 丙 戊 (faults), then 乙 丁 (repeat); each put first, so
+    // 丁 乙 戊 丙 甲 旧 before the sort, which keeps that order among equal numbers.
+    EXPECT_EQ(names(erroneous), (Names{"丁", "乙", "戊", "丙", "甲", "旧"}));
+    EXPECT_EQ(column(erroneous, col::kShenfenzheng),
+              (Names{kMan, kMan, "12", "123", "123", "123"}));
+}
+
+TEST_F(BatchCheckTest, MovedFetchedRowsBecomePendingDeletions) {
+    fetch({student("甲", "000000900101001"), student("乙", kWrongCheck), student("丙", kWoman),
+           student("丁", kWoman)});
+    check();
+    EXPECT_EQ(names(rows), (Names{"甲"}));
+    EXPECT_EQ(rows.state(0), RowState::Changed);  // normalised, so the save writes it
+    ASSERT_EQ(rows.deletedCount(), 3u);
+    EXPECT_EQ(rows.deletedOriginal(0, col::kXingming), "乙");
+    EXPECT_EQ(rows.deletedOriginal(1, col::kXingming), "丙");
+    EXPECT_EQ(rows.deletedOriginal(2, col::kXingming), "丁");
+    for (std::size_t i = 0; i < erroneous.rowCount(); ++i)
+        EXPECT_EQ(erroneous.state(i), RowState::NewModified);
+}
+
+TEST_F(BatchCheckTest, MovedNewRowsSimplyLeave) {
+    load({student("甲", kWrongCheck), student("乙", kMan)});
+    check();
+    EXPECT_EQ(rows.deletedCount(), 0u);
+    EXPECT_EQ(names(rows), (Names{"乙"}));
+}
+
+TEST_F(BatchCheckTest, SecondRunMovesNothingAndKeepsTheFirstRunsRows) {
+    load({student("甲", "000000900101001"), student("乙", "bad"), student("丙", kMan),
+          student("丁", kWoman)});
+    check();
+    const Names stayed = names(rows), moved = names(erroneous);
+    const auto s = check();
+    EXPECT_EQ(s.checked, 1u);
+    EXPECT_EQ(s.moved, 0u);
+    EXPECT_EQ(names(rows), stayed);
+    EXPECT_EQ(names(erroneous), moved);
+    EXPECT_EQ(reasons(erroneous), (Names{"身份证号重复", "身份证号重复", "长度错误"}));
+}
+
+TEST_F(BatchCheckTest, NewRowsWithAStoredNumberAreMovedFetchedOnesNever) {
+    fetch({student("甲", kMan)});
+    rows.appendRows(
+        {student("乙", "000000900101001"), student("丙", kOther), student("丁", kUpperX)});
+    // 乙 turns into kMan and repeats 甲: both move as a repeat, not as stored.
+    const std::unordered_set<std::string> stored{kMan, kOther};
+    const auto s = check(stored);
+    EXPECT_EQ(names(rows), (Names{"丁"}));
+    EXPECT_EQ(s.duplicates, 2u);
+    EXPECT_EQ(s.alreadyStored, 1u);
+    EXPECT_EQ(names(erroneous), (Names{"乙", "甲", "丙"}));
+    EXPECT_EQ(reasons(erroneous), (Names{"身份证号重复", "身份证号重复", "身份证号已存在"}));
+}
+
+TEST_F(BatchCheckTest, FetchedRowIsNotComparedWithTheStoredNumbers) {
+    fetch({student("甲", kMan), student("乙", kWoman)});
+    const std::unordered_set<std::string> stored{kMan, kWoman};
+    EXPECT_EQ(check(stored).moved, 0u);
+    EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
+}
+
+// Views showing the buffers hear one reset each, however many rows move.
+class CountingObserver : public RowBufferObserver {
+  public:
+    void aboutToInsertRows(std::size_t, std::size_t) override { ++other; }
+    void rowsInserted() override { ++other; }
+    void aboutToRemoveRows(std::size_t, std::size_t) override { ++other; }
+    void rowsRemoved() override { ++other; }
+    void aboutToReset() override { ++resets; }
+    void resetDone() override {}
+    void cellChanged(std::size_t, int) override { ++other; }
+    int resets = 0;
+    int other = 0;
+};
+
+TEST_F(BatchCheckTest, ViewsHearOneReset) {
+    load({student("甲", "000000900101001"), student("乙", "bad"), student("丙", kWoman),
+          student("丁", kWoman)});
+    CountingObserver shared, wrong;
+    rows.addObserver(&shared);
+    erroneous.addObserver(&wrong);
+    check();
+    EXPECT_EQ(shared.resets, 1);
+    EXPECT_EQ(shared.other, 0);
+    EXPECT_EQ(wrong.resets, 1);
+    EXPECT_EQ(wrong.other, 0);
+    rows.removeObserver(&shared);
+    erroneous.removeObserver(&wrong);
+}
+
+// The numbers already stored come from the real database file, in one query.
+class StoredNumbersTest : public test::OdbcSandboxTest {};
+
+TEST_F(StoredNumbersTest, NewRowWhoseNumberIsStoredIsMovedBeforeTheSave) {
+    ASSERT_TRUE(db().begin());
+    for (const auto& id : {kMan, kOther}) {
+        const SqlParam params[] = {{id}, {"某人"}};
+        ASSERT_EQ(db().execute(R"(INSERT INTO "表1" ("身份证号", "姓名") VALUES (?, ?))", params),
+                  1)
+            << db().SQLErrText;
+    }
+    ASSERT_TRUE(db().commit());
+
+    const auto stored = storedIdentityNumbers(db());
+    EXPECT_EQ(stored, (std::unordered_set<std::string>{kMan, kOther}));
+
+    DataView entry(viewD3());
+    entry.setTransObject(db());
+    RowBuffer erroneous(col::kStudentCount);
+    entry.rows().appendRows({student("甲", "000000900101001"), student("乙", kWoman)});
+    const auto s = runBatchCheck(entry.rows(), erroneous, stored, kToday);
+    EXPECT_EQ(s.alreadyStored, 1u);
+    ASSERT_EQ(erroneous.rowCount(), 1u);
+    EXPECT_EQ(erroneous.get(0, col::kXingming), "甲");
+    EXPECT_EQ(erroneous.reason(0), "身份证号已存在");
+
+    // What is left saves without breaking the key.
+    EXPECT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(storedIdentityNumbers(db()).size(), 3u);
+}
+
+TEST_F(StoredNumbersTest, EmptyTableGivesNoNumbers) {
+    EXPECT_TRUE(storedIdentityNumbers(db()).empty());
+}
+
+}  // namespace
+}  // namespace zor
