@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
+#include <QTimer>
 #include <algorithm>
 
 #include "app/operator.h"
@@ -298,6 +299,14 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::FocusIn: {
             const int column = columnOf(watched);
             if (column >= 0) editing_ = column;
+            // An empty date field starts typing at its first digit, wherever it was clicked.
+            if (column >= 0 && fields_[std::size_t(column)].def->edit == EditStyle::Date &&
+                fieldText(column).isEmpty()) {
+                QPointer<QLineEdit> edit = fields_[std::size_t(column)].edit;
+                QTimer::singleShot(0, edit, [edit] {
+                    if (edit) edit->setCursorPosition(0);
+                });
+            }
             break;
         }
         case QEvent::FocusOut: {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <fstream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
 #include "ui/entry_form.h"
+#include "ui/row_buffer_model.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 
@@ -37,6 +39,12 @@ inline Row student(std::string xi, std::string grade, std::string name, std::str
                    std::string years = "3") {
     return {xi,  grade, name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
             "1", "0",   years};
+}
+
+// Types text into a widget as key presses (QTest::keyClicks takes ASCII only).
+inline void typeText(QWidget* w, const QString& text) {
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
 class ZorlTest : public OdbcSandboxTest {

@@ -1,0 +1,237 @@
+// "插入", "清屏", "查询全部", "数据校验" and "保存" on the real window: the
+// required-field check, the one-transaction save and the tab order after "清屏".
+#include "zorl_fixture.h"
+
+namespace zor::test {
+namespace {
+
+TEST_F(ZorlTest, InsertAddsARowWithTheDefaultsAndShowsIt) {
+    writeFile("tavikon.INI", "[configer]\nxi=计算机系\nnianji=2023\n");
+    ZorlWindow& w = openWindow();
+    cb(2)->click();
+    ASSERT_EQ(rows().rowCount(), 2u);
+    EXPECT_EQ(w.chosenRow(), 2);
+    EXPECT_EQ(rows().get(1, col::kXi), TextView("计算机系"));
+    EXPECT_EQ(rows().get(1, col::kNianji), TextView("2023"));
+    EXPECT_EQ(rows().get(1, col::kDibao), TextView("0"));
+    EXPECT_EQ(w.entryForm()->currentRow(), 2);
+    EXPECT_EQ(w.studentList()->currentRow(), 2);
+}
+
+TEST_F(ZorlTest, ClearLeavesOneDefaultRowAndPutsTheIdentityNumberFirst) {
+    writeFile("tavikon.INI", "[configer]\nxi=计算机系\nnianji=2023\n");
+    ZorlWindow& w = openWindow();
+    cb(2)->click();
+    w.dw4().rows().appendRows({student("x", "y", "z", kId1)});
+    w.enableSaveAfterCheck();
+    cb(6)->click();
+    ASSERT_EQ(rows().rowCount(), 1u);
+    EXPECT_EQ(w.dw4().rows().rowCount(), 0u);
+    EXPECT_EQ(rows().get(0, col::kXi), TextView("计算机系"));
+    EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
+              QStringLiteral("否"));
+    EXPECT_FALSE(cb(3)->isEnabled());
+    const std::vector<int> order{col::kShenfenzheng, col::kXi,       col::kXingming, col::kNianji,
+                                 col::kXingbie,      col::kChusheng, col::kRuxue,    col::kBiye,
+                                 col::kZhuzhi,       col::kHukou,    col::kDibao,    col::kJiaofei};
+    EXPECT_EQ(w.entryForm()->tabOrder(), order);
+    // The Tab key follows it.
+    EntryForm* form = w.entryForm();
+    QWidget* id = form->field(col::kShenfenzheng);
+    EXPECT_EQ(id->nextInFocusChain(), form->field(col::kXi));
+}
+
+TEST_F(ZorlTest, TheFormOpensInTheOrderOfItsTabPositions) {
+    ZorlWindow& w = openWindow();
+    std::vector<int> order(col::kStudentCount);
+    std::iota(order.begin(), order.end(), 0);
+    EXPECT_EQ(w.entryForm()->tabOrder(), order);
+}
+
+TEST_F(ZorlTest, SaveStaysDisabledUntilTheBatchCheck) {
+    ZorlWindow& w = openWindow();
+    fill(0, student("计算机系", "2023", "张三", kId1));
+    EXPECT_FALSE(cb(3)->isEnabled());
+    cb(3)->click();  // a disabled button does nothing
+    EXPECT_TRUE(op.shown().empty());
+    cb(14)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
+    EXPECT_TRUE(cb(3)->isEnabled());
+    EXPECT_EQ(w.findChild<QGroupBox*>("gb_2")->title(), QStringLiteral("正确学生信息"));
+}
+
+TEST_F(ZorlTest, SaveNamesTheFirstEmptyRequiredColumn) {
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        const char* message;
+    };
+    Row noId = student("计算机系", "2023", "张三", "");
+    noId[col::kShenfenzheng] = std::nullopt;
+    Row optionalEmpty = student("计算机系", "2023", "李四", kId2);
+    optionalEmpty[col::kXingbie] = std::nullopt;
+    optionalEmpty[col::kRuxue] = "";
+    Row spacesName = student("计算机系", "2023", "   ", kId3);
+    Row noBirth = student("计算机系", "2023", "王五", kId4);
+    noBirth[col::kChusheng] = std::nullopt;
+    Row noYears = student("计算机系", "2023", "赵六", kId1);
+    noYears[col::kJiaofei] = std::nullopt;
+    const std::vector<Case> cases{
+        {"identity number", {noId}, "字段<身份证号:>，不可为空，请重新录入。"},
+        {"only spaces", {spacesName}, "字段<姓名:>，不可为空，请重新录入。"},
+        {"birth date", {optionalEmpty, noBirth}, "字段<出生日期:>，不可为空，请重新录入。"},
+        // The later column of the earlier row loses to the earlier column of the later row.
+        {"column order first", {noYears, noBirth}, "字段<出生日期:>，不可为空，请重新录入。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openWindow();
+        rows().reset();
+        rows().appendRows(c.rows);
+        window->enableSaveAfterCheck();
+        op.clear();
+        cb(3)->click();
+        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        EXPECT_TRUE(cb(3)->isEnabled());
+        EXPECT_TRUE(storedColumn("身份证号").empty());
+        window.reset();
+    }
+}
+
+TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
+    ZorlWindow& w = openWindow();
+    fill(0, student("计算机系", "2023", "张三", kId1, "4"));
+    cb(2)->click();
+    fill(1, student("数学系", "2022", "李四", kId2, "2"));
+    cb(14)->click();
+    cb(3)->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
+    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "李四"}));
+    EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"4", "2"}));
+    EXPECT_EQ(states(), (std::vector{RowState::Unchanged, RowState::Unchanged}));
+    EXPECT_EQ(w.studentList()->model()->headerData(0, Qt::Vertical).toString(), "1");
+
+    cb(6)->click();
+    cb(1)->click();
+    EXPECT_EQ(w.saveMode(), "2");
+    ASSERT_EQ(rows().rowCount(), 2u);
+    // d_3's order: 系, then 年级, then 姓名.
+    EXPECT_EQ(rows().get(0, col::kXi), TextView("数学系"));
+    EXPECT_EQ(states(), (std::vector{RowState::Unchanged, RowState::Unchanged}));
+
+    // A change to a listed student is written by the next checked save.
+    rows().set(1, col::kZhuzhi, "郑州市大学路2号");
+    EXPECT_EQ(w.studentList()->model()->headerData(1, Qt::Vertical).toString(), "2 !");
+    cb(14)->click();
+    cb(3)->click();
+    EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市大学路2号", "郑州市金水路1号"}));
+}
+
+TEST_F(ZorlTest, SaveWithNoRowsSucceeds) {
+    openWindow();
+    rows().reset();
+    window->enableSaveAfterCheck();
+    cb(3)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
+    EXPECT_FALSE(cb(3)->isEnabled());
+}
+
+TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
+    store({student("计算机系", "2023", "张三", kId1, "1")});
+    ZorlWindow& w = openWindow();
+    fill(0, student("计算机系", "2023", "李四", kId2, "5"));
+    cb(2)->click();
+    // The same number as the stored student: the insert breaks the key.
+    fill(1, student("计算机系", "2023", "张三", kId1, "6"));
+    w.enableSaveAfterCheck();  // as the check would; it would have set the row apart
+    cb(3)->click();
+    ASSERT_EQ(op.shown().size(), 1u);
+    const std::string& message = op.shown()[0].text;
+    EXPECT_TRUE(message.starts_with("保存失败\n")) << message;
+    EXPECT_GT(message.size(), std::string("保存失败\n").size());
+    EXPECT_EQ(storedColumn("姓名"), std::vector<Text>{"张三"});
+    EXPECT_EQ(storedColumn("缴费年限"), std::vector<Text>{"1"});
+    EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
+
+    // Corrected, checked and saved again.
+    rows().set(1, col::kShenfenzheng, kId3);
+    cb(14)->click();
+    cb(3)->click();
+    EXPECT_EQ(op.shown().back().text, "保存成功");
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "张三", "李四"}));
+}
+
+TEST_F(ZorlTest, TypedEntryIsCheckedAndTakenBySave) {
+    ZorlWindow& w = openWindow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EntryForm* form = w.entryForm();
+    auto typeInto = [&](int column, const QString& text) {
+        QWidget* f = form->field(column);
+        f->setFocus();
+        if (auto* e = qobject_cast<QLineEdit*>(f)) e->selectAll();
+        typeText(f, text);
+        QTest::keyClick(f, Qt::Key_Return);  // Enter takes the text and moves on
+    };
+    auto* xi = qobject_cast<QComboBox*>(form->field(col::kXi));
+    xi->setFocus();
+    typeText(xi->lineEdit(), QStringLiteral("计算机系"));
+    QTest::keyClick(xi->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->field(col::kNianji));
+    typeInto(col::kNianji, "2023");
+    typeInto(col::kXingming, QStringLiteral("张三"));
+    // A valid number fills 性别 and 出生日期.
+    typeInto(col::kShenfenzheng, kId2);
+    EXPECT_EQ(rows().get(0, col::kXingbie), TextView("2"));
+    EXPECT_EQ(rows().get(0, col::kChusheng), TextView("2001-02-03"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(form->field(col::kXingbie))->currentText(),
+              QStringLiteral("女"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->field(col::kChusheng))->text(), "2001-02-03");
+    typeInto(col::kBiye, "202707");
+    typeInto(col::kZhuzhi, QStringLiteral("郑州市"));
+    auto* hukou = qobject_cast<QComboBox*>(form->field(col::kHukou));
+    hukou->setCurrentIndex(1);
+    emit hukou->activated(1);
+    EXPECT_EQ(rows().get(0, col::kHukou), TextView("1"));
+    // 缴费年限 typed but not left: the save takes it before its check.
+    auto* years = qobject_cast<QComboBox*>(form->field(col::kJiaofei));
+    years->setFocus();
+    years->setCurrentIndex(2);
+    EXPECT_TRUE(form->hasUnacceptedText());
+    EXPECT_EQ(rows().get(0, col::kJiaofei), TextView{});
+    w.enableSaveAfterCheck();
+    cb(3)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
+    EXPECT_EQ(storedColumn("缴费年限"), std::vector<Text>{"3"});
+    EXPECT_EQ(storedColumn("系"), std::vector<Text>{"计算机系"});
+}
+
+TEST_F(ZorlTest, EntryChecksWarnWhenAFieldIsLeft) {
+    ZorlWindow& w = openWindow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QWidget* name = w.entryForm()->field(col::kXingming);
+    name->setFocus();
+    typeText(name, QStringLiteral("张三."));
+    w.entryForm()->field(col::kZhuzhi)->setFocus();
+    EXPECT_EQ(texts(), std::vector<std::string>{"输入非法字符"});
+    // The name stays as typed.
+    EXPECT_EQ(rows().get(0, col::kXingming), TextView("张三."));
+
+    // A date that is no day is refused with a message and not stored.
+    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kChusheng));
+    birth->setFocus();
+    birth->setCursorPosition(0);
+    QTest::keyClicks(birth, "20011345");
+    EXPECT_EQ(birth->text(), "2001-13-45");
+    QTest::keyClick(birth, Qt::Key_Return);
+    EXPECT_EQ(op.shown().back().text, "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
+    EXPECT_EQ(rows().get(0, col::kChusheng), TextView{});
+    EXPECT_EQ(QApplication::focusWidget(), birth);
+}
+
+}  // namespace
+}  // namespace zor::test
