@@ -1,0 +1,183 @@
+// The query by one criterion, choosing a row by double-click, "删除" and
+// "全部删除" on the real window over a real zor.mdb.
+#include "zorl_fixture.h"
+
+namespace zor::test {
+namespace {
+
+class ZorlQueryTest : public ZorlTest {
+  protected:
+    void SetUp() override {
+        ZorlTest::SetUp();
+        store({student("计算机系", "2023", "王五", kId1), student("计算机系", "2022", "张三", kId2),
+               student("数学系", "2023", "李四", kId3)});
+        openWindow();
+    }
+    void queryFor(int shownIndex, const QString& text) {
+        auto* ddlb = window->findChild<QComboBox*>("ddlb_1");
+        if (shownIndex >= 0) ddlb->setCurrentIndex(shownIndex);
+        window->findChild<QLineEdit*>("sle_2")->setText(text);
+        cb(7)->click();
+    }
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r < rows().rowCount(); ++r)
+            out.emplace_back(rows().get(r, col::kXingming).value_or("<null>"));
+        return out;
+    }
+};
+
+TEST_F(ZorlQueryTest, TheCriteriaAreShownSorted) {
+    auto* ddlb = window->findChild<QComboBox*>("ddlb_1");
+    QStringList items;
+    for (int i = 0; i < ddlb->count(); ++i) items << ddlb->itemText(i);
+    EXPECT_EQ(items, (QStringList{"年级", "身份证号", "系", "姓名"}));
+    EXPECT_EQ(ddlb->currentIndex(), -1);
+}
+
+TEST_F(ZorlQueryTest, EachCriterionFindsItsStudentsSortedByName) {
+    struct Case {
+        const char* name;
+        int shown;  // position in the drop-down as shown, -1 = nothing chosen
+        QString text;
+        std::vector<std::string> found;
+    };
+    const std::vector<Case> cases{
+        {"nothing chosen compares the grade", -1, "2023", {"李四", "王五"}},
+        {"grade", 0, "2022", {"张三"}},
+        {"identity number, spaces around", 1, QString("  ") + kId3 + "  ", {"李四"}},
+        {"department, by name not grade", 2, QStringLiteral("计算机系"), {"张三", "王五"}},
+        {"name", 3, QStringLiteral("张三"), {"张三"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        queryFor(c.shown, c.text);
+        EXPECT_TRUE(op.shown().empty()) << op.shown().front().text;
+        EXPECT_EQ(names(), c.found);
+        EXPECT_EQ(window->saveMode(), "1");
+        // Found students are stored rows, not new copies.
+        for (RowState s : states()) EXPECT_EQ(s, RowState::Unchanged);
+    }
+    EXPECT_EQ(window->criterion(), 4);
+}
+
+TEST_F(ZorlQueryTest, ABlankOrFruitlessQueryLeavesTheRows) {
+    cb(2)->click();
+    queryFor(3, "   ");
+    EXPECT_EQ(texts(), std::vector<std::string>{"请输入查询条件"});
+    EXPECT_EQ(window->saveMode(), "");
+    queryFor(3, QStringLiteral("无此人"));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"请输入查询条件", "未检索到数据"}));
+    EXPECT_EQ(rows().rowCount(), 2u);
+    EXPECT_EQ(window->saveMode(), "1");
+}
+
+TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
+    queryFor(2, QStringLiteral("计算机系"));
+    // In the database's order of names.
+    ASSERT_EQ(names(), (std::vector<std::string>{"张三", "王五"}));
+    rows().set(1, col::kXingming, "王五六");
+    cb(2)->click();
+    fill(2, student("物理系", "2024", "赵六", kId4));
+    cb(14)->click();
+    cb(3)->click();
+    EXPECT_EQ(op.shown().back().text, "保存成功");
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五六", "张三", "赵六"}));
+
+    // Deleting a found student removes it from 表1.
+    queryFor(3, QStringLiteral("张三"));
+    cb(12)->click();
+    EXPECT_EQ(op.shown().back().text, "全部删除成功");
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五六", "赵六"}));
+}
+
+TEST_F(ZorlQueryTest, DoubleClickChoosesARowAndDeleteTwiceTakesItThenTheOneAbove) {
+    store({student("计算机系", "2024", "赵六", kId4)});
+    window->show();
+    cb(1)->click();
+    ASSERT_EQ(names(), (std::vector<std::string>{"李四", "张三", "王五", "赵六"}));
+    doubleClickListRow(3);
+    EXPECT_EQ(window->chosenRow(), 3);
+    EXPECT_EQ(window->entryForm()->currentRow(), 3);
+    EXPECT_TRUE(window->studentList()->isRowSelected(3));
+    EXPECT_FALSE(window->studentList()->isRowSelected(2));
+    cb(8)->click();
+    cb(8)->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"李四", "赵六"}));
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "赵六"}));
+    EXPECT_EQ(window->chosenRow(), 1);
+}
+
+TEST_F(ZorlQueryTest, DoubleClickOutsideTheRowsHighlightsAllAndChoosesNone) {
+    window->show();
+    cb(1)->click();
+    QTableView* t = window->studentList()->table();
+    QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, QPoint(5, t->viewport()->height() - 3));
+    EXPECT_EQ(window->chosenRow(), 0);
+    for (long r = 1; r <= 3; ++r) EXPECT_TRUE(window->studentList()->isRowSelected(r));
+    cb(8)->click();
+    EXPECT_TRUE(op.shown().empty());
+    EXPECT_EQ(rows().rowCount(), 3u);
+    // The erroneous list's double-click does nothing.
+    QTableView* errors = window->errorList()->table();
+    QTest::mouseDClick(errors->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window->chosenRow(), 0);
+}
+
+TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
+    cb(1)->click();
+    cb(2)->click();
+    fill(3, student("物理系", "2024", "赵六", kId4));
+    rows().set(0, col::kZhuzhi, "改过的地址");
+    window->chooseRow(2);
+    cb(8)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"删除成功"});
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五"}));
+    // The inserted and the changed row wait for the checked save.
+    EXPECT_EQ(states(),
+              (std::vector{RowState::Changed, RowState::Unchanged, RowState::NewModified}));
+    EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市金水路1号", "郑州市金水路1号"}));
+}
+
+TEST_F(ZorlQueryTest, DeleteAllAfterListAllEmptiesTheTable) {
+    cb(1)->click();
+    cb(12)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"全部删除成功"});
+    EXPECT_EQ(rows().rowCount(), 0u);
+    EXPECT_TRUE(storedColumn("姓名").empty());
+    EXPECT_FALSE(window->hasUnsavedRows());
+}
+
+TEST_F(ZorlQueryTest, DeleteAllOfNewRowsStoresNothing) {
+    cb(2)->click();
+    fill(1, student("物理系", "2024", "赵六", kId4));
+    cb(12)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"全部删除成功"});
+    EXPECT_EQ(storedColumn("姓名").size(), 3u);
+}
+
+TEST_F(ZorlQueryTest, AFailedDeleteKeepsThePendingDeletion) {
+    cb(1)->click();
+    window->chooseRow(1);
+    // Another program holds a write lock on the database file meanwhile.
+    Transaction other;
+    other.DBMS = db().DBMS;
+    other.DBParm = db().DBParm;
+    ASSERT_TRUE(other.connect()) << other.SQLErrText;
+    ASSERT_TRUE(other.begin());
+    ASSERT_GE(other.execute(R"(INSERT INTO "表2" ("系") VALUES ('锁'))"), 0) << other.SQLErrText;
+    cb(8)->click();
+    ASSERT_EQ(op.shown().size(), 1u);
+    EXPECT_TRUE(op.shown()[0].text.starts_with("删除失败\n")) << op.shown()[0].text;
+    EXPECT_EQ(rows().deletedCount(), 1u);
+    other.rollback();
+    other.disconnect();
+    // The next attempt writes it.
+    cb(12)->click();
+    EXPECT_EQ(op.shown().back().text, "全部删除成功");
+    EXPECT_TRUE(storedColumn("姓名").empty());
+}
+
+}  // namespace
+}  // namespace zor::test
