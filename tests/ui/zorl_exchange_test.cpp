@@ -1,0 +1,140 @@
+// "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" from the real
+// window: the files go to the sandbox folder.
+#include <QPrinter>
+#include <filesystem>
+
+#include "exchange/print_students.h"
+#include "exchange/student_import.h"
+#include "zorl_fixture.h"
+
+namespace zor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ZorlExchangeTest : public ZorlTest {
+  protected:
+    void SetUp() override {
+        ZorlTest::SetUp();
+        openWindow();
+    }
+    std::string path(const char* name) { return (sandbox->dir() / name).string(); }
+};
+
+TEST_F(ZorlExchangeTest, TheCheckMovesFaultyRowsWithTheirReasons) {
+    rows().reset();
+    rows().appendRows(
+        {student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "李四", "12345"),
+         student("计算机系", "2023", "王五", kId2), student("计算机系", "2023", "王五", kId2)});
+    cb(14)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
+    EXPECT_EQ(rows().rowCount(), 1u);
+    StudentListView* errors = window->errorList();
+    ASSERT_EQ(errors->model()->rowCount(), 3);
+    const int reason = col::kStudentCount;
+    EXPECT_EQ(errors->model()->headerData(reason, Qt::Horizontal).toString(),
+              QStringLiteral("错误原因"));
+    QStringList reasons;
+    for (int r = 0; r < 3; ++r) reasons << errors->model()->index(r, reason).data().toString();
+    EXPECT_TRUE(reasons.contains(QStringLiteral("长度错误")));
+    EXPECT_EQ(reasons.count(QStringLiteral("身份证号重复")), 2);
+    EXPECT_EQ(errors->recordCountText(), QStringLiteral("记录数3"));
+    EXPECT_EQ(errors->personCountText(), QStringLiteral("人数2"));
+    EXPECT_EQ(window->studentList()->recordCountText(), QStringLiteral("记录数1"));
+}
+
+TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
+    writeFile("students.csv",
+              "系,年级,姓名,性别,身份证号,出生日期,入学年月,毕业年月,家庭住址,户口所在地,低保标志,"
+              "缴费年限\n"
+              "计算机系,2023,张三,1,410105200005060011,2000-05-06,202309,202707,郑州,1,0,3\n"
+              "数学系,2022,李四,2,410105200102030025,2001-02-03,202209,202607,开封,0,0,4\n");
+    writeFile("broken.xlsx", std::string("PK\x03\x04", 4) + "not a workbook");
+    window->dw4().rows().appendRows({student("x", "y", "z", kId3)});
+
+    op.setNextFileName(std::nullopt);
+    cb(9)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"获取文件失败!"});
+    EXPECT_EQ(op.dialogTitles(), std::vector<std::string>{"选择文件"});
+
+    op.setNextFileName(path("broken.xlsx"));
+    cb(9)->click();
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_TRUE(texts()[1].starts_with("导入失败：")) << texts()[1];
+    EXPECT_EQ(rows().rowCount(), 1u);
+    EXPECT_EQ(window->dw4().rows().rowCount(), 1u);
+
+    op.setNextFileName(path("students.csv"));
+    cb(9)->click();
+    EXPECT_EQ(texts().size(), 2u);
+    ASSERT_EQ(rows().rowCount(), 2u);
+    EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
+    EXPECT_EQ(rows().sourceLine(1), 3);
+    EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
+    EXPECT_EQ(window->dw4().rows().rowCount(), 0u);
+    EXPECT_EQ(window->entryForm()->currentRow(), 1);
+    EXPECT_EQ(window->studentList()->model()->headerData(0, Qt::Vertical).toString(), "1 *");
+
+    // Checked and saved: the cycle ends in 表1.
+    cb(14)->click();
+    cb(3)->click();
+    EXPECT_EQ(texts().back(), "保存成功");
+    EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"3", "4"}));
+}
+
+TEST_F(ZorlExchangeTest, ExportAsksBeforeOverwritingAndReportsOnlyThen) {
+    fill(0, student("计算机系", "2023", "张三", kId1));
+    const std::string out = path("list.xlsx");
+    op.setNextFileName(out);
+    cb(11)->click();
+    EXPECT_TRUE(op.shown().empty());
+    ASSERT_TRUE(fs::exists(out));
+    EXPECT_EQ(op.dialogTitles(), std::vector<std::string>{"保存文件"});
+
+    // No: the old file stays as it was.
+    const auto size = fs::file_size(out);
+    window->dw4().rows().appendRows({student("x", "y", "z", kId3), student("x", "y", "w", kId4)});
+    op.setNextFileName(out);
+    op.setNextAnswer(false);
+    cb(17)->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{out + "已经存在,是否覆盖?"});
+    EXPECT_EQ(fs::file_size(out), size);
+
+    op.setNextFileName(out);
+    op.setNextAnswer(true);
+    cb(17)->click();
+    EXPECT_EQ(texts().back(), "文件导出成功!");
+    const StudentImport back = importStudentFile(out);
+    ASSERT_TRUE(back.error.empty()) << back.error;
+    EXPECT_EQ(back.rows.size(), 2u);
+
+    // Cancelling the dialog does nothing.
+    op.setNextFileName(std::nullopt);
+    cb(11)->click();
+    EXPECT_EQ(texts().size(), 3u);
+}
+
+TEST_F(ZorlExchangeTest, PrintAsksFirstThenPrintsTheList) {
+    fill(0, student("计算机系", "2023", "张三", kId1));
+    const std::string pdf = path("list.pdf");
+    int setups = 0;
+    window->printerSetup = [&](QPrinter& printer) {
+        ++setups;
+        setPdfOutput(printer, QString::fromStdString(pdf));
+        return true;
+    };
+    op.setNextAnswer(false);
+    cb(10)->click();
+    EXPECT_EQ(setups, 0);
+    ASSERT_EQ(op.shown().size(), 1u);
+    EXPECT_EQ(op.shown()[0], (ScriptedOperator::Shown{"提示", "是否确认打印!", true}));
+
+    op.setNextAnswer(true);
+    cb(10)->click();
+    EXPECT_EQ(setups, 1);
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_GT(fs::file_size(pdf), 0u);
+}
+
+}  // namespace
+}  // namespace zor::test
