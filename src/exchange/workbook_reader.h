@@ -55,6 +55,9 @@ class SheetSink {
 struct SheetReadOptions {
     // Cells right of this many columns are not reported (0 = all, up to 16,384).
     std::uint32_t maxColumns = 0;
+    // Large xlsx sheets are parsed on several threads in blocks of about this
+    // many bytes of XML; 0 parses on the calling thread only.
+    std::size_t threadBlockBytes = 1u << 20;
 };
 
 // Limits that protect against hostile or broken files.

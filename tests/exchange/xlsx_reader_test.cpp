@@ -1,6 +1,8 @@
 // The xlsx reader on hand-made parts: every way a cell can be stored.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "exchange/workbook_reader.h"
 
 namespace zor {
@@ -103,6 +105,45 @@ TEST(XlsxReader, SinkCanStopTheRead) {
     EXPECT_TRUE(r.cancelled);
     EXPECT_EQ(r.error, "");
     EXPECT_EQ(sink.rows, 1);
+}
+
+}  // namespace
+}  // namespace zor
+
+namespace zor {
+namespace {
+
+std::string flatten(const SheetRows& s) {
+    std::string out = s.error.empty() ? "" : "error\n";
+    for (std::size_t i = 0; i < s.rows.size(); ++i) {
+        out += std::to_string(s.sheetRows[i]) + ":";
+        for (const auto& c : s.rows[i]) out += std::to_string(int(c.kind)) + c.text + "|";
+        out += "\n";
+    }
+    return out;
+}
+
+// Sheets cut into tiny blocks for the worker threads read exactly as on one
+// parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
+    std::vector<std::filesystem::path> files;
+    for (const auto& dir : {std::string(ZOR_TEST_DATA "/workbooks"),
+                            std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
+        if (!std::filesystem::is_directory(dir)) continue;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+            if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
+                files.push_back(e.path());
+    }
+    ASSERT_GT(files.size(), 10u);
+    for (const auto& f : files) {
+        if (f.filename() == "bomb.xlsx") continue;
+        SheetReadOptions single, blocks;
+        single.threadBlockBytes = 0;
+        blocks.threadBlockBytes = 64;
+        std::string a = flatten(readActiveSheet(f.string(), single));
+        std::string b = flatten(readActiveSheet(f.string(), blocks));
+        EXPECT_EQ(a, b) << f;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,152 @@
+#include "exchange/xlsx_package.h"
+
+#include <algorithm>
+
+namespace zor::xlsx {
+
+namespace {
+
+constexpr std::size_t kMaxEntries = 100000;
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return out;
+}
+
+void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
+    auto* h = static_cast<XmlHandler*>(data);
+    ++h->depth_;
+    h->start(localName(name), attrs);
+}
+void XMLCALL onEnd(void* data, const XML_Char* name) {
+    auto* h = static_cast<XmlHandler*>(data);
+    --h->depth_;
+    h->end(localName(name));
+}
+void XMLCALL onText(void* data, const XML_Char* s, int len) {
+    static_cast<XmlHandler*>(data)->text(s, len);
+}
+
+}  // namespace
+
+// Empty on success, else the fault.
+std::string ZipArchive::open(const std::string& path) {
+    zip_ = unzOpen64(path.c_str());
+    if (!zip_) return "不是完整的 xlsx 工作簿（zip 目录缺失，文件可能不完整或已损坏）";
+    int rc = unzGoToFirstFile(zip_);
+    while (rc == UNZ_OK) {
+        if (entries_.size() >= kMaxEntries) return "zip 中的条目过多，拒绝读取";
+        unz_file_info64 info{};
+        char name[1024];
+        if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+            UNZ_OK)
+            return "zip 目录已损坏";
+        Entry e;
+        unzGetFilePos64(zip_, &e.pos);
+        e.name = name;
+        e.compressed = info.compressed_size;
+        e.uncompressed = info.uncompressed_size;
+        std::string key = lower(e.name);
+        std::replace(key.begin(), key.end(), '\\', '/');
+        entries_.emplace(std::move(key), std::move(e));
+        rc = unzGoToNextFile(zip_);
+    }
+    if (rc != UNZ_END_OF_LIST_OF_FILE) return "zip 目录已损坏";
+    return {};
+}
+
+const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
+    auto it = entries_.find(lower(name));
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+// Opens an entry for reading; empty on success, else the fault.
+std::string ZipArchive::openEntry(const Entry& e) {
+    if (e.uncompressed > kMaxEntryBytes) return "部件 " + e.name + " 解压后超过 1 GiB，拒绝读取";
+    if (e.uncompressed > kRatioCheckedFrom &&
+        e.uncompressed / std::max<std::uint64_t>(e.compressed, 1) > kMaxRatio)
+        return "部件 " + e.name + " 的压缩比异常（超过 1000 倍），疑似压缩炸弹，拒绝读取";
+    unz64_file_pos pos = e.pos;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK)
+        return "部件 " + e.name + " 无法解压（已损坏或使用了不支持的压缩方式）";
+    current_ = &e;
+    read_ = 0;
+    return {};
+}
+
+int ZipArchive::read(void* buf, int size) {
+    int n = unzReadCurrentFile(zip_, buf, unsigned(size));
+    if (n < 0) {
+        fault_ = "部件 " + current_->name + " 解压失败（数据已损坏）";
+        return -1;
+    }
+    read_ += std::uint64_t(n);
+    // The sizes in the directory may lie: count what really comes out.
+    if (read_ > kMaxEntryBytes) {
+        fault_ = "部件 " + current_->name + " 解压后超过 1 GiB，拒绝读取";
+        return -1;
+    }
+    if (read_ > kRatioCheckedFrom &&
+        read_ / std::max<std::uint64_t>(current_->compressed, 1) > kMaxRatio) {
+        fault_ = "部件 " + current_->name + " 的压缩比异常（超过 1000 倍），疑似压缩炸弹，拒绝读取";
+        return -1;
+    }
+    return n;
+}
+
+void attachHandler(XML_Parser parser, XmlHandler& handler) {
+    handler.parser_ = parser;
+    XML_SetUserData(parser, &handler);
+    XML_SetElementHandler(parser, onStart, onEnd);
+    XML_SetCharacterDataHandler(parser, onText);
+}
+
+std::string xmlFault(const std::string& part, unsigned long line, const char* reason) {
+    return "部件 " + part + " 第 " + std::to_string(line) + " 行不是正确的 XML（" + reason + "）";
+}
+
+// Parses one zip entry through the handler. Empty on success (also when the
+// handler stopped without a fault), else the fault.
+std::string parseEntry(ZipArchive& zip, const ZipArchive::Entry& entry, XmlHandler& handler) {
+    if (std::string fault = zip.openEntry(entry); !fault.empty()) return fault;
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    if (!parser) {
+        zip.closeEntry();
+        return "内存不足";
+    }
+    attachHandler(parser, handler);
+    std::string fault;
+    for (;;) {
+        void* buf = XML_GetBuffer(parser, kChunk);
+        if (!buf) {
+            fault = "内存不足";
+            break;
+        }
+        int n = zip.read(buf, kChunk);
+        if (n < 0) {
+            fault = zip.fault();
+            break;
+        }
+        if (XML_ParseBuffer(parser, n, n == 0) != XML_STATUS_OK) {
+            if (handler.stopped()) {
+                fault = handler.fault();
+            } else {
+                fault = xmlFault(entry.name, XML_GetCurrentLineNumber(parser),
+                                 XML_ErrorString(XML_GetErrorCode(parser)));
+            }
+            break;
+        }
+        if (n == 0) break;
+        if (!handler.chunkDone(zip.bytesRead())) break;
+    }
+    bool checksumOk = zip.closeEntry();
+    if (fault.empty() && !handler.stopped() && !checksumOk)
+        fault = "部件 " + entry.name + " 校验和不符（数据已损坏）";
+    XML_ParserFree(parser);
+    handler.parser_ = nullptr;
+    return fault;
+}
+
+}  // namespace zor::xlsx
