@@ -148,8 +148,8 @@ void RowBufferModel::cellChanged(std::size_t row, int column) {
             emit dataChanged(index(r, viewColumnCount()), index(r, columnCount() - 1));
     } else {
         emit dataChanged(index(r, column), index(r, column));
+        emit valueChanged(r, column);
     }
-    emit rowsChanged();
 }
 
 }  // namespace zor

@@ -41,8 +41,10 @@ class RowBufferModel : public QAbstractTableModel, private RowBufferObserver {
     static QString rowMark(RowState state);
 
   signals:
-    // Any change of the rows (values, states, rows added or removed).
+    // Rows were added, removed or replaced.
     void rowsChanged();
+    // One cell's value changed (not sent for changes of a row's state alone).
+    void valueChanged(int row, int column);
 
   private:
     void aboutToInsertRows(std::size_t first, std::size_t count) override;

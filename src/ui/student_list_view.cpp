@@ -8,6 +8,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <unordered_set>
 
 #include "ui/row_buffer_model.h"
@@ -29,8 +30,14 @@ IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
 }
 
 namespace {
-// The view's widths are layout units; 1143 of them are 250 pixels.
-int unitsToPixels(int units) { return units * 250 / 1143; }
+// The view's widths are layout units, 1143 of them 250 pixels for a font whose
+// digits are 6 pixels wide; they grow with the digits of the font in use, and
+// never leave the header text cut.
+int columnWidth(const QFontMetrics& fm, int units, const QString& header) {
+    const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / 6.0);
+    const int width = int(units * 250 / 1143 * scale);
+    return std::max(width, fm.horizontalAdvance(header) + 12);
+}
 }  // namespace
 
 StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* parent)
@@ -54,7 +61,9 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     hh->setHighlightSections(false);
     const auto& columns = view.def().columns;
     for (std::size_t c = 0; c < columns.size(); ++c)
-        table_->setColumnWidth(int(c), unitsToPixels(columns[c].width));
+        table_->setColumnWidth(int(c),
+                               columnWidth(table_->fontMetrics(), columns[c].width,
+                                           model_->headerData(int(c), Qt::Horizontal).toString()));
     if (reasonColumns) {
         table_->setColumnWidth(int(columns.size()), 160);
         table_->setColumnWidth(int(columns.size()) + 1, 50);
@@ -74,7 +83,15 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     layout->addWidget(table_);
     layout->addWidget(footer_);
 
-    connect(model_, &RowBufferModel::rowsChanged, this, &StudentListView::scheduleCounts);
+    // Rows coming or going are counted at once; a burst of edits (a check
+    // rewriting every number) once after the burst; other cells do not count.
+    connect(model_, &RowBufferModel::rowsChanged, this, [this] {
+        countsDirty_ = true;
+        updateCounts();
+    });
+    connect(model_, &RowBufferModel::valueChanged, this, [this](int, int column) {
+        if (column == view_.def().table->keyColumn) scheduleCounts();
+    });
     connect(hh, &QHeaderView::sectionResized, this, &StudentListView::placeCounts);
     connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &StudentListView::placeCounts);
@@ -144,8 +161,6 @@ void StudentListView::updateCounts() const {
     compute2_->adjustSize();
 }
 
-// A save or a check changes thousands of rows one by one; the counts are
-// computed once after the burst, not once per row.
 void StudentListView::scheduleCounts() {
     countsDirty_ = true;
     if (countsScheduled_) return;

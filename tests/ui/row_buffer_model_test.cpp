@@ -1,0 +1,92 @@
+// What the student list shows of its rows: display texts of the codes, dates
+// as days, values outside a code list as they are, the row marks and the counts.
+#include "ui/row_buffer_model.h"
+
+#include <gtest/gtest.h>
+
+#include "data/schema.h"
+#include "ui/student_list_view.h"
+
+namespace zor {
+namespace {
+
+using Row = std::vector<Text>;
+
+Row row(Text sex, Text id, Text birth, Text hukou = "1") {
+    return {"计算机系", "2023",   "张三", sex,   id,  birth,
+            "202309",   "202707", "郑州", hukou, "0", "3"};
+}
+
+TEST(RowBufferModel, ShowsCodesByTheirTextsAndDatesAsDays) {
+    DataView list(viewD1());
+    list.rows().appendRows(
+        {row("9", "1", "2000-05-06 10:30:00"), row("2", "2", std::nullopt, "7")});
+    RowBufferModel model(list, false);
+    ASSERT_EQ(model.columnCount(), 12);
+    EXPECT_EQ(model.headerData(col::kShenfenzheng, Qt::Horizontal).toString(), "身份证号");
+    auto text = [&](int r, int c) { return model.index(r, c).data().toString(); };
+    EXPECT_EQ(text(0, col::kXingbie), "未说明性别");
+    EXPECT_EQ(text(1, col::kXingbie), "女");
+    EXPECT_EQ(text(0, col::kChusheng), "2000-05-06");
+    EXPECT_EQ(text(1, col::kChusheng), "");
+    EXPECT_EQ(text(0, col::kHukou), "郑州");
+    EXPECT_EQ(text(1, col::kHukou), "7");  // kept, not translated
+    EXPECT_EQ(text(0, col::kDibao), "否");
+    EXPECT_EQ(text(0, col::kJiaofei), "3");
+    // The stored value is what an editor would see.
+    EXPECT_EQ(model.index(0, col::kXingbie).data(Qt::EditRole).toString(), "9");
+}
+
+TEST(RowBufferModel, MarksTheRowsASaveWouldWriteAndFollowsTheBuffer) {
+    DataView list(viewD1());
+    RowBuffer& rows = list.rows();
+    RowBufferModel model(list, true);
+    std::vector<PackedRow> fetched;
+    const Row stored = row("1", "A", "2000-01-01");
+    fetched.emplace_back(stored);
+    fetched.emplace_back(stored);
+    rows.replaceWithFetched(std::move(fetched));
+    rows.insertRow();
+    rows.insertRow();
+    rows.set(3, col::kXingming, "李四");
+    rows.set(1, col::kXingming, "王五");
+    rows.setReason(3, "身份证号重复");
+    rows.setSourceLine(3, 7);
+    ASSERT_EQ(model.rowCount(), 4);
+    QStringList marks;
+    for (int r = 0; r < 4; ++r) marks << model.headerData(r, Qt::Vertical).toString();
+    EXPECT_EQ(marks, (QStringList{"1", "2 !", "3", "4 *"}));
+    EXPECT_EQ(model.index(3, 12).data().toString(), "身份证号重复");
+    EXPECT_EQ(model.index(3, 13).data().toInt(), 7);
+    EXPECT_EQ(model.index(3, 0).data(Qt::ToolTipRole).toString(), "身份证号重复");
+    rows.deleteRow(0);
+    EXPECT_EQ(model.rowCount(), 3);
+    rows.acceptUpdate();
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "1");
+    rows.reset();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(StudentListView, CountsRowsWithANumberAndDistinctNumbers) {
+    struct Case {
+        const char* name;
+        std::vector<Text> ids;
+        const char* records;
+        const char* persons;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, "记录数0", "人数0"},
+        {"two rows of one number", {"A", "A"}, "记录数2", "人数1"},
+        {"null numbers not counted", {"A", std::nullopt, "B", ""}, "记录数3", "人数3"},
+    };
+    for (const auto& c : cases) {
+        DataView list(viewD1());
+        StudentListView view(list, false);
+        for (const Text& id : c.ids) list.rows().appendRows({row("1", id, "2000-01-01")});
+        EXPECT_EQ(view.recordCountText(), QString::fromUtf8(c.records)) << c.name;
+        EXPECT_EQ(view.personCountText(), QString::fromUtf8(c.persons)) << c.name;
+    }
+}
+
+}  // namespace
+}  // namespace zor
