@@ -1,5 +1,6 @@
 #include "data/odbc.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zor::odbc {
@@ -128,57 +129,79 @@ bool Statement::prepare(std::string_view sql) {
 }
 
 bool Statement::bind(std::span<const ParamView> params) {
-    timestamps_.resize(params.size());
-    indicators_.resize(params.size());
-    SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    // Each parameter stays bound to a buffer of its own across runs: binding
+    // anew makes this driver prepare the statement again, every row.
+    if (slots_.size() != params.size()) {
+        slots_.assign(params.size(), Slot{});
+        SQLFreeStmt(stmt_, SQL_RESET_PARAMS);
+    }
     for (std::size_t i = 0; i < params.size(); ++i) {
         const ParamView& p = params[i];
+        Slot& slot = slots_[i];
         const auto number = SQLUSMALLINT(i + 1);
-        SQLRETURN rc;
         if (p.isDate) {
             // A blank date is stored as null.
             const bool blank = isBlank(p.value);
-            std::optional<SQL_TIMESTAMP_STRUCT> ts;
             if (!blank) {
-                ts = toTimestamp(trimSpaces(*p.value));
+                const auto ts = toTimestamp(trimSpaces(*p.value));
                 if (!ts) {
                     error_ = "“" + std::string(*p.value) + "”不是有效的日期";
                     return false;
                 }
-                timestamps_[i] = *ts;
+                slot.timestamp = *ts;
             }
-            indicators_[i] = blank ? SQL_NULL_DATA : SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT));
-            rc = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
-                                  SQL_TYPE_TIMESTAMP, 19, 0, &timestamps_[i], 0, &indicators_[i]);
-        } else {
-            // The empty text is bound as a zero-length value, not as null.
-            static char empty[1] = {0};
-            char* data = p.value ? const_cast<char*>(p.value->data()) : empty;
-            if (p.value && p.value->empty()) data = empty;
-            indicators_[i] = p.value ? SQLLEN(p.value->size()) : SQL_NULL_DATA;
-            const SQLULEN size = p.value && !p.value->empty() ? p.value->size() : 1;
-            rc = SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, size, 0,
-                                  data, p.value ? SQLLEN(p.value->size()) : 0, &indicators_[i]);
+            slot.indicator = blank ? SQL_NULL_DATA : SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT));
+            if (slot.bound != Slot::Date &&
+                !check(SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                                        SQL_TYPE_TIMESTAMP, 19, 0, &slot.timestamp, 0,
+                                        &slot.indicator)))
+                return false;
+            slot.bound = Slot::Date;
+            continue;
         }
-        if (!check(rc)) return false;
+        // The empty text is a zero-length value, not null.
+        const std::size_t size = p.value ? p.value->size() : 0;
+        const bool grow = size + 1 > slot.text.size();
+        if (grow) slot.text.resize(std::max<std::size_t>(size + 1, 256));
+        if (size) std::memcpy(slot.text.data(), p.value->data(), size);
+        slot.text[size] = '\0';
+        slot.indicator = p.value ? SQLLEN(size) : SQL_NULL_DATA;
+        if ((slot.bound != Slot::Text || grow) &&
+            !check(SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                    slot.text.size() - 1, 0, slot.text.data(),
+                                    SQLLEN(slot.text.size()), &slot.indicator)))
+            return false;
+        slot.bound = Slot::Text;
     }
     return true;
 }
 
+void Statement::noteResult(bool ok) {
+    // Closing the cursor of a statement that has none would make the driver
+    // prepare it anew on every run.
+    SQLSMALLINT columns = 0;
+    cursorOpen_ = ok && succeeded(SQLNumResultCols(stmt_, &columns)) && columns > 0;
+}
+
 bool Statement::execute(std::span<const ParamView> params) {
     if (!valid()) return false;
-    SQLFreeStmt(stmt_, SQL_CLOSE);
+    closeCursor();
     if (!bind(params)) return false;
-    return check(SQLExecute(stmt_));
+    const bool ok = check(SQLExecute(stmt_));
+    noteResult(ok);
+    return ok;
 }
 
 bool Statement::executeDirect(std::string_view sql, std::span<const ParamView> params) {
     if (!valid()) return false;
-    SQLFreeStmt(stmt_, SQL_CLOSE);
+    closeCursor();
+    slots_.clear();
     if (!bind(params)) return false;
     std::string text(sql);
-    return check(
+    const bool ok = check(
         SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    noteResult(ok);
+    return ok;
 }
 
 long Statement::rowsAffected() {
@@ -247,14 +270,17 @@ bool Statement::getDate(int column, Text& out) {
 }
 
 void Statement::closeCursor() {
-    if (valid()) SQLFreeStmt(stmt_, SQL_CLOSE);
+    if (valid() && cursorOpen_) SQLFreeStmt(stmt_, SQL_CLOSE);
+    cursorOpen_ = false;
 }
 
 bool Statement::tables() {
     if (!valid()) return false;
-    SQLFreeStmt(stmt_, SQL_CLOSE);
+    closeCursor();
     SQLCHAR type[] = "TABLE";
-    return check(SQLTables(stmt_, nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS));
+    const bool ok = check(SQLTables(stmt_, nullptr, 0, nullptr, 0, nullptr, 0, type, SQL_NTS));
+    cursorOpen_ = ok;
+    return ok;
 }
 
 }  // namespace zor::odbc

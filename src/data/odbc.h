@@ -102,13 +102,20 @@ class Statement {
   private:
     bool check(SQLRETURN rc);
     bool bind(std::span<const ParamView> params);
+    void noteResult(bool ok);
 
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    bool cursorOpen_ = false;
     std::string error_;
-    // Buffers that must outlive the bind until the statement runs.
-    std::vector<SQL_TIMESTAMP_STRUCT> timestamps_;
-    std::vector<SQLLEN> indicators_;
-    std::string buffer_;
+    // One bound buffer per parameter, kept across runs.
+    struct Slot {
+        enum Kind { None, Text, Date } bound = None;
+        std::vector<char> text;
+        SQL_TIMESTAMP_STRUCT timestamp{};
+        SQLLEN indicator = 0;
+    };
+    std::vector<Slot> slots_;
+    std::string buffer_;  // a cell read in pieces
 };
 
 // A timestamp struct from a cell's date text; nullopt when it is no date.

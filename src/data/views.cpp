@@ -292,52 +292,88 @@ class PendingWriter {
         return true;
     }
 
+    // The driver prepares a statement anew on every run, so rows are written
+    // many to a statement: an insert of several rows of values, and an update
+    // joined with a list of values (both understood by SQLite and PostgreSQL).
+    static constexpr std::size_t kRowsPerStatement = 100;
+
     bool inserts() {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = 0; r < rows_.rowCount(); ++r)
+            if (rows_.state(r) == RowState::NewModified) rows.push_back(r);
+        std::string names;
+        for (std::size_t i = 0; i < writePos_.size(); ++i)
+            names.append(i ? ", " : "").append(column(writePos_[i]));
+        const auto sql = [&](std::size_t count) {
+            return "INSERT INTO " + table() + " (" + names + ") VALUES " + valueRows(count, false);
+        };
+        return writeRows(rows, sql, false);
+    }
+
+    bool updates() {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = 0; r < rows_.rowCount(); ++r)
+            if (rows_.state(r) == RowState::Changed) rows.push_back(r);
+        std::string sets;
+        for (std::size_t i = 0; i < writePos_.size(); ++i)
+            sets.append(i ? ", " : "")
+                .append(column(writePos_[i]))
+                .append(" = v.column")
+                .append(std::to_string(i + 1));
+        // The last value of each list is the key as fetched, so a changed key
+        // is found and rewritten.
+        const std::string where = " WHERE " + table() + "." + column(keyPos_) + " = v.column" +
+                                  std::to_string(writePos_.size() + 1);
+        const auto sql = [&](std::size_t count) {
+            return "UPDATE " + table() + " SET " + sets + " FROM (VALUES " +
+                   valueRows(count, true) + ") AS v" + where;
+        };
+        return writeRows(rows, sql, true);
+    }
+
+    std::string valueRows(std::size_t count, bool withKey) const {
+        std::string one = "(";
+        for (std::size_t i = 0; i < writePos_.size() + (withKey ? 1 : 0); ++i)
+            one.append(i ? ", ?" : "?");
+        one.append(")");
+        std::string out;
+        out.reserve(count * (one.size() + 2));
+        for (std::size_t i = 0; i < count; ++i) out.append(i ? ", " : "").append(one);
+        return out;
+    }
+
+    template <typename Sql>
+    bool writeRows(const std::vector<std::size_t>& rows, Sql sql, bool byKey) {
         std::unique_ptr<odbc::Statement> s;
-        std::vector<odbc::ParamView> params(writePos_.size());
-        for (std::size_t r = 0; r < rows_.rowCount(); ++r) {
-            if (rows_.state(r) != RowState::NewModified) continue;
-            if (!s) {
+        std::size_t prepared = 0;  // rows per run of `s`
+        std::vector<odbc::ParamView> params;
+        for (std::size_t first = 0; first < rows.size(); first += kRowsPerStatement) {
+            const std::size_t count = std::min(kRowsPerStatement, rows.size() - first);
+            if (!s || prepared != count) {
                 s = std::make_unique<odbc::Statement>(conn_);
-                std::string names, marks;
-                for (std::size_t i = 0; i < writePos_.size(); ++i) {
-                    names.append(i ? ", " : "").append(column(writePos_[i]));
-                    marks.append(i ? ", ?" : "?");
-                }
-                if (!prepare(*s,
-                             "INSERT INTO " + table() + " (" + names + ") VALUES (" + marks + ")"))
-                    return false;
+                if (!prepare(*s, sql(count))) return false;
+                prepared = count;
             }
-            for (std::size_t i = 0; i < writePos_.size(); ++i)
-                params[i] = {rows_.get(r, writePos_[i]), isDate(writePos_[i])};
-            if (!s->execute(params)) return fail(rowError(r, s->error()));
+            params.clear();
+            for (std::size_t i = first; i < first + count; ++i) {
+                const std::size_t r = rows[i];
+                for (int pos : writePos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+                if (byKey) params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
+            }
+            if (!s->execute(params)) return fail(rangeError(rows, first, count, s->error()));
+            if (byKey && s->rowsAffected() != long(count))
+                return fail(rangeError(rows, first, count,
+                                       "有 " + std::to_string(long(count) - s->rowsAffected()) +
+                                           " 条要修改的记录已不在数据库中"));
         }
         return true;
     }
 
-    bool updates() {
-        std::unique_ptr<odbc::Statement> s;
-        std::vector<odbc::ParamView> params(writePos_.size() + 1);
-        for (std::size_t r = 0; r < rows_.rowCount(); ++r) {
-            if (rows_.state(r) != RowState::Changed) continue;
-            if (!s) {
-                s = std::make_unique<odbc::Statement>(conn_);
-                std::string sets;
-                for (std::size_t i = 0; i < writePos_.size(); ++i)
-                    sets.append(i ? ", " : "").append(column(writePos_[i])).append(" = ?");
-                if (!prepare(*s, "UPDATE " + table() + " SET " + sets + " WHERE " +
-                                     column(keyPos_) + " = ?"))
-                    return false;
-            }
-            for (std::size_t i = 0; i < writePos_.size(); ++i)
-                params[i] = {rows_.get(r, writePos_[i]), isDate(writePos_[i])};
-            // Addressed by the key as fetched: a changed key is found and rewritten.
-            params.back() = {rows_.original(r, keyPos_), isDate(keyPos_)};
-            if (!s->execute(params)) return fail(rowError(r, s->error()));
-            if (s->rowsAffected() == 0)
-                return fail(rowError(r, "数据库中已没有这条记录，无法修改"));
-        }
-        return true;
+    std::string rangeError(const std::vector<std::size_t>& rows, std::size_t first,
+                           std::size_t count, const std::string& error) const {
+        if (count == 1) return rowError(rows[first], error);
+        return "第 " + std::to_string(rows[first] + 1) + " 至 " +
+               std::to_string(rows[first + count - 1] + 1) + " 行中: " + error;
     }
 
     std::string rowError(std::size_t row, const std::string& error) const {

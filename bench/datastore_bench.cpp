@@ -1,0 +1,249 @@
+// The data store with 100,000 students: retrieving d_1, an update inserting
+// them, and an update of 100,000 changed rows, each through ODBC and, as the
+// limit, through the raw sqlite3 C API on the same file in the same run.
+// Also the memory the row buffer takes for 100,000 fetched rows.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/datasource_definition.h"
+#include "data/transaction.h"
+#include "data/views.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zor::Text;
+constexpr int kStudents = 100000;
+
+// A temporary working directory with its own data source and an empty zor.mdb.
+struct Store {
+    fs::path dir;
+    std::string db;
+    zor::Transaction trans;
+    std::vector<std::vector<Text>> students;
+
+    Store() {
+        zor::prepareLocaleForOdbc();
+        std::string pattern = (fs::temp_directory_path() / "zor-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        db = (dir / "zor.mdb").string();
+        setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+        fs::current_path(dir);
+        const auto driver = zor::installedSqliteDriver();
+        std::string error;
+        if (!zor::writeDataSourceDefinition(zor::dataSourceDefinition(db, driver)) ||
+            !zor::createLocalDatabase(db, driver, error)) {
+            std::fprintf(stderr, "setup: %s\n", error.c_str());
+            std::abort();
+        }
+        trans.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
+        if (!trans.connect()) {
+            std::fprintf(stderr, "connect: %s\n", trans.SQLErrText.c_str());
+            std::abort();
+        }
+        const char* depts[] = {"计算机科学与技术系", "数学系", "物理系", "化学系", "外语系"};
+        for (int i = 0; i < kStudents; ++i) {
+            char id[32];
+            std::snprintf(id, sizeof id, "41010519%02d%02d%02d%04d", 80 + i % 20, 1 + i % 12,
+                          1 + i % 28, i % 10000);
+            std::string key = std::string(id) + std::to_string(i);  // unique
+            students.push_back({depts[i % 5], std::to_string(2015 + i % 8),
+                                "学生" + std::to_string(i), i % 2 ? "1" : "2", key, "1990-01-01",
+                                "201509", "201907", "河南省郑州市金水区文化路100号", "1", "0",
+                                "3"});
+        }
+    }
+    ~Store() {
+        trans.disconnect();
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(dir, ec);
+    }
+    void clear() {
+        if (trans.execute(R"(DELETE FROM "表1")") < 0) std::abort();
+    }
+    void fill() {
+        clear();
+        zor::DataView v(zor::viewD3());
+        v.setTransObject(trans);
+        v.rows().appendRows(students);
+        if (v.update() != 1) std::abort();
+    }
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+// ---- ODBC through the views
+
+void BM_Odbc_RetrieveD1(benchmark::State& state) {
+    Store& s = store();
+    s.fill();
+    zor::DataView list(zor::viewD1());
+    list.setTransObject(s.trans);
+    for (auto _ : state)
+        if (list.retrieve() != kStudents) state.SkipWithError("retrieve");
+}
+
+void BM_Odbc_UpdateInsert(benchmark::State& state) {
+    Store& s = store();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clear();
+        zor::DataView entry(zor::viewD3());
+        entry.setTransObject(s.trans);
+        entry.rows().appendRows(s.students);
+        state.ResumeTiming();
+        if (entry.update() != 1) state.SkipWithError(s.trans.SQLErrText.c_str());
+    }
+}
+
+void BM_Odbc_UpdateChanged(benchmark::State& state) {
+    Store& s = store();
+    s.fill();
+    zor::DataView entry(zor::viewD3());
+    entry.setTransObject(s.trans);
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        entry.retrieve();
+        const std::string address = "新地址" + std::to_string(++round);
+        for (std::size_t r = 0; r < entry.rows().rowCount(); ++r)
+            entry.rows().set(r, zor::col::kZhuzhi, address);
+        state.ResumeTiming();
+        if (entry.update() != 1) state.SkipWithError(s.trans.SQLErrText.c_str());
+    }
+}
+
+// ---- The raw sqlite3 C API doing the same work
+
+sqlite3* openRaw(const std::string& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) std::abort();
+    return db;
+}
+
+void bindText(sqlite3_stmt* st, int i, const Text& v) {
+    if (v)
+        sqlite3_bind_text(st, i, v->data(), int(v->size()), SQLITE_STATIC);
+    else
+        sqlite3_bind_null(st, i);
+}
+
+void BM_Sqlite_Select(benchmark::State& state) {
+    Store& s = store();
+    s.fill();
+    sqlite3* db = openRaw(s.db);
+    const std::string sql = zor::viewD1().select;
+    for (auto _ : state) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+        std::vector<zor::PackedRow> rows;
+        std::vector<Text> cells(zor::col::kStudentCount);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < zor::col::kStudentCount; ++c) {
+                const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+                cells[std::size_t(c)] =
+                    t ? Text(std::string(t, std::size_t(sqlite3_column_bytes(st, c))))
+                      : std::nullopt;
+            }
+            rows.emplace_back(cells);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rows.size() != kStudents) state.SkipWithError("select");
+        benchmark::DoNotOptimize(rows);
+    }
+    sqlite3_close(db);
+}
+
+void BM_Sqlite_Insert(benchmark::State& state) {
+    Store& s = store();
+    sqlite3* db = openRaw(s.db);
+    const char* sql =
+        R"(INSERT INTO "表1" ("系","年级","姓名","性别","身份证号","出生日期","入学年月","毕业年月",)"
+        R"("家庭住址","户口所在地","低保标志") VALUES (?,?,?,?,?,?,?,?,?,?,?))";
+    for (auto _ : state) {
+        state.PauseTiming();
+        sqlite3_exec(db, R"(DELETE FROM "表1")", nullptr, nullptr, nullptr);
+        state.ResumeTiming();
+        sqlite3_stmt* st = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (const auto& row : s.students) {
+            for (int c = 0; c < 11; ++c) bindText(st, c + 1, row[std::size_t(c)]);
+            if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+void BM_Sqlite_UpdateChanged(benchmark::State& state) {
+    Store& s = store();
+    s.fill();
+    sqlite3* db = openRaw(s.db);
+    const char* sql =
+        R"(UPDATE "表1" SET "系"=?,"年级"=?,"姓名"=?,"性别"=?,"身份证号"=?,"出生日期"=?,)"
+        R"("入学年月"=?,"毕业年月"=?,"家庭住址"=?,"户口所在地"=?,"低保标志"=? WHERE "身份证号"=?)";
+    int round = 0;
+    for (auto _ : state) {
+        const Text address = "新地址" + std::to_string(++round);
+        sqlite3_stmt* st = nullptr;
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (const auto& row : s.students) {
+            for (int c = 0; c < 11; ++c)
+                bindText(st, c + 1, c == zor::col::kZhuzhi ? address : row[std::size_t(c)]);
+            bindText(st, 12, row[zor::col::kShenfenzheng]);
+            if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(db);
+}
+
+// The heap the row buffer holds for 100,000 fetched rows.
+void BM_BufferMemory(benchmark::State& state) {
+    Store& s = store();
+    s.fill();
+    double megabytes = 0;
+    for (auto _ : state) {
+        const std::size_t before = mallinfo2().uordblks;
+        {
+            zor::DataView list(zor::viewD1());
+            list.setTransObject(s.trans);
+            list.retrieve();
+            megabytes = double(mallinfo2().uordblks - before) / (1024.0 * 1024.0);
+        }
+    }
+    state.counters["MB"] = megabytes;
+}
+
+BENCHMARK(BM_Odbc_RetrieveD1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_Select)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Odbc_UpdateInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_Insert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Odbc_UpdateChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Sqlite_UpdateChanged)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BufferMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
