@@ -256,6 +256,8 @@ TextView RowBuffer::deletedOriginal(std::size_t index, int column) const {
 
 void RowBuffer::acceptUpdate() {
     for (auto& r : rows_) {
+        // A new row that was never given a value was not written: it stays new.
+        if (r.state == RowState::New) continue;
         r.original.reset();
         r.state = RowState::Unchanged;
     }

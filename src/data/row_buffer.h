@@ -28,7 +28,7 @@ inline bool isFetched(RowState s) { return s == RowState::Unchanged || s == RowS
 // The cells of one row packed into one allocation: per cell a length prefix
 // (or a null mark) followed by its UTF-8 bytes.
 class PackedRow {
-public:
+  public:
     PackedRow() = default;
     explicit PackedRow(int columns);
     explicit PackedRow(std::span<const Text> cells);
@@ -39,7 +39,7 @@ public:
     std::vector<Text> unpack() const;
     bool operator==(const PackedRow&) const = default;
 
-private:
+  private:
     std::string data_;
 };
 
@@ -50,7 +50,7 @@ struct SortKey {
 
 // Observers hear about every change, so that each view showing the rows stays current.
 class RowBufferObserver {
-public:
+  public:
     virtual ~RowBufferObserver() = default;
     virtual void aboutToInsertRows(std::size_t first, std::size_t count) = 0;
     virtual void rowsInserted() = 0;
@@ -63,7 +63,7 @@ public:
 };
 
 class RowBuffer {
-public:
+  public:
     static constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
 
     explicit RowBuffer(int columnCount);
@@ -111,8 +111,9 @@ public:
     std::size_t deletedCount() const { return deleted_.size(); }
     TextView deletedOriginal(std::size_t index, int column) const;
 
-    // After a successful write: every row unchanged, its values now the originals,
-    // pending deletions forgotten.
+    // After a successful write: every written row unchanged, its values now the
+    // originals, pending deletions forgotten. A new row never given a value was
+    // not written and stays new.
     void acceptUpdate();
     // After the pending deletions alone were written: forgets them, leaving the
     // state of every row in hand as it was.
@@ -134,7 +135,7 @@ public:
     void addObserver(RowBufferObserver* o);
     void removeObserver(RowBufferObserver* o);
 
-private:
+  private:
     struct Row {
         PackedRow values;
         std::unique_ptr<PackedRow> original;  // only once a fetched row changed

@@ -65,8 +65,12 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     // Only the row that was given a value is inserted.
     EXPECT_EQ(stored().size(), 1u);
-    EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged, RowState::Unchanged}));
-    (void)blank;
+    EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::Unchanged}));
+    // Given a value later, the blank row is inserted, not updated.
+    rows.set(blank, col::kShenfenzheng, "410105198001010033");
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    EXPECT_EQ(stored().size(), 2u);
+    ASSERT_EQ(db().execute(R"(DELETE FROM "表1" WHERE "身份证号" = '410105198001010033')"), 1);
 
     store({student("数学系", "李四", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
