@@ -2,9 +2,9 @@
 // a field as the operator leaves it.
 #include <QGroupBox>
 #include <QPushButton>
-#include <array>
 
 #include "app/operator.h"
+#include "data/odbc.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "ui/busy_cursor.h"
@@ -78,14 +78,7 @@ void ZorlWindow::save() {
     bool ok = false;
     {
         const BusyCursor busy;
-        ok = trans_.begin() && dw1_.writePending();
-        static constexpr std::string_view kYearsPaid =
-            "UPDATE \"表1\" SET \"缴费年限\" = ? WHERE \"身份证号\" = ?";
-        for (std::size_t r = 0; ok && r < rowCount; ++r) {
-            const std::array<SqlParam, 2> params{SqlParam{toText(rows.get(r, col::kJiaofei))},
-                                                 SqlParam{toText(rows.get(r, col::kShenfenzheng))}};
-            ok = trans_.execute(kYearsPaid, params) >= 0;
-        }
+        ok = trans_.begin() && dw1_.writePending() && writeYearsPaid();
         ok = ok && trans_.commit();
         if (ok)
             rows.acceptUpdate();
@@ -97,6 +90,31 @@ void ZorlWindow::save() {
     }
     op_.message("", ok ? std::string("保存成功") : withReason("保存失败"));
     cb_3->setEnabled(false);
+}
+
+// The entry view does not write 缴费年限: one statement per row stores it, by
+// the row's identity number, prepared once for all rows.
+bool ZorlWindow::writeYearsPaid() {
+    odbc::Connection* connection = trans_.connection();
+    if (!connection) {
+        trans_.setResult(false, "数据库未连接");
+        return false;
+    }
+    odbc::Statement years(*connection);
+    if (!years.prepare(R"(UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?)")) {
+        trans_.setResult(false, years.error());
+        return false;
+    }
+    const RowBuffer& rows = dw1_.rows();
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
+                                          {rows.get(r, col::kShenfenzheng)}};
+        if (!years.execute(params)) {
+            trans_.setResult(false, years.error());
+            return false;
+        }
+    }
+    return true;
 }
 
 void ZorlWindow::enableSaveAfterCheck() {

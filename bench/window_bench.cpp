@@ -1,0 +1,167 @@
+// The main window with 100,000 students on the offscreen platform: "查询全部"
+// (retrieve, the list's model and counts), "保存" of 100,000 new rows (their
+// inserts and 缴费年限 statements in one transaction), "保存" right after
+// "查询全部" (nothing changed: only the 缴费年限 statements), and painting the
+// list at 100 places from top to bottom (what scrolling costs per page).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/datasource_definition.h"
+#include "app/operator.h"
+#include "data/transaction.h"
+#include "data/views.h"
+#include "ui/student_list_view.h"
+#include "ui/zorl_window.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zor::Text;
+constexpr int kStudents = 100000;
+
+struct Setup {
+    fs::path dir;
+    zor::Transaction trans;
+    zor::ScriptedOperator op;
+    std::vector<std::vector<Text>> students;
+    std::unique_ptr<zor::ZorlWindow> window;
+
+    Setup() {
+        std::string pattern = (fs::temp_directory_path() / "zor-window-bench-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) std::abort();
+        dir = pattern;
+        const std::string db = (dir / "zor.mdb").string();
+        setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
+        fs::current_path(dir);
+        const auto driver = zor::installedSqliteDriver();
+        std::string error;
+        if (!zor::writeDataSourceDefinition(zor::dataSourceDefinition(db, driver)) ||
+            !zor::createLocalDatabase(db, driver, error)) {
+            std::fprintf(stderr, "setup: %s\n", error.c_str());
+            std::abort();
+        }
+        trans.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
+        if (!trans.connect()) std::abort();
+        const char* depts[] = {"计算机科学与技术系", "数学系", "物理系", "化学系", "外语系"};
+        for (int i = 0; i < kStudents; ++i) {
+            students.push_back({depts[i % 5], std::to_string(2015 + i % 8),
+                                "学生" + std::to_string(i), i % 2 ? "1" : "2",
+                                "4101051990" + std::to_string(10000000 + i), "1990-01-01", "201509",
+                                "201907", "河南省郑州市金水区文化路100号", "1", "0",
+                                std::to_string(1 + i % 6)});
+        }
+        window = std::make_unique<zor::ZorlWindow>(op, trans);
+        window->resize(1000, 800);
+        window->show();
+        QApplication::processEvents();
+    }
+    ~Setup() {
+        window.reset();
+        trans.disconnect();
+        std::error_code ec;
+        fs::current_path(fs::temp_directory_path(), ec);
+        fs::remove_all(dir, ec);
+    }
+    void clearTable() {
+        if (trans.execute(R"(DELETE FROM "表1")") < 0) std::abort();
+    }
+    // Saves the students as new rows, the way an import and a checked save would.
+    void saveAsNew() {
+        window->dw1().rows().reset();
+        window->dw1().rows().appendRows(students);
+        window->enableSaveAfterCheck();
+        window->button(3)->click();
+        if (window->dw1().rows().hasPendingChanges()) {
+            std::fprintf(stderr, "save: %s\n", op.shown().back().text.c_str());
+            std::abort();
+        }
+    }
+};
+
+// Made on first use, ended in main while the QApplication still exists.
+std::unique_ptr<Setup> theSetup;
+Setup& setup() {
+    if (!theSetup) theSetup = std::make_unique<Setup>();
+    return *theSetup;
+}
+
+void BM_ListAll(benchmark::State& state) {
+    Setup& s = setup();
+    s.clearTable();
+    s.saveAsNew();
+    for (auto _ : state) {
+        s.window->button(1)->click();
+        QApplication::processEvents();
+        if (s.window->dw1().rows().rowCount() != std::size_t(kStudents)) std::abort();
+    }
+    state.counters["rows"] = kStudents;
+}
+BENCHMARK(BM_ListAll)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SaveNewRows(benchmark::State& state) {
+    Setup& s = setup();
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.clearTable();
+        s.window->dw1().rows().reset();
+        s.window->dw1().rows().appendRows(s.students);
+        s.window->enableSaveAfterCheck();
+        state.ResumeTiming();
+        s.window->button(3)->click();
+        QApplication::processEvents();
+    }
+    if (s.window->dw1().rows().hasPendingChanges()) std::abort();
+}
+BENCHMARK(BM_SaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveAfterListAll(benchmark::State& state) {
+    Setup& s = setup();
+    s.clearTable();
+    s.saveAsNew();
+    s.window->button(1)->click();
+    for (auto _ : state) {
+        s.window->enableSaveAfterCheck();
+        s.window->button(3)->click();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(BM_SaveAfterListAll)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_PaintListWhileScrolling(benchmark::State& state) {
+    Setup& s = setup();
+    s.clearTable();
+    s.saveAsNew();
+    s.window->button(1)->click();
+    QTableView* table = s.window->studentList()->table();
+    QScrollBar* bar = table->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue(int(qint64(bar->maximum()) * (step++ % 100) / 99));
+        table->viewport()->repaint();
+    }
+    state.SetLabel("per page painted");
+}
+BENCHMARK(BM_PaintListWhileScrolling)->Unit(benchmark::kMicrosecond)->Iterations(500);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    zor::prepareLocaleForOdbc();
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    theSetup.reset();
+    return 0;
+}
