@@ -90,6 +90,26 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
 }
 
+TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
+    // More rows than one statement carries, with a last part of another size.
+    std::vector<Row> many;
+    for (int i = 0; i < 205; ++i) many.push_back(student("数学系", "甲", std::to_string(1000 + i)));
+    entry.rows().appendRows(many);
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    ASSERT_EQ(entry.retrieve(), 205);
+    for (std::size_t r = 0; r < 205; ++r) {
+        entry.rows().set(r, col::kZhuzhi, "新地址" + std::to_string(r));
+        entry.rows().set(r, col::kShenfenzheng,
+                         "9" + std::string(*entry.rows().get(r, col::kShenfenzheng)));
+    }
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    const auto now = stored();
+    ASSERT_EQ(now.size(), 205u);
+    EXPECT_EQ(now.front()[col::kShenfenzheng], "91000");
+    EXPECT_EQ(now.back()[col::kShenfenzheng], "91204");
+    EXPECT_EQ(now.back()[col::kZhuzhi].value().rfind("新地址", 0), 0u);
+}
+
 TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
     store({student("数学系", "李四", "410105198001010022")});
     entry.rows().appendRows({student("数学系", "李四", "410105198001010022")});
