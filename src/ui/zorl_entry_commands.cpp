@@ -4,8 +4,8 @@
 #include <QPushButton>
 
 #include "app/operator.h"
-#include "data/odbc.h"
 #include "data/schema.h"
+#include "data/student_save.h"
 #include "data/transaction.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry_form.h"
@@ -59,62 +59,19 @@ void ZorlWindow::listAll() {
 void ZorlWindow::save() {
     // The text still being typed counts: the required-field check must see it.
     if (!dw_1->acceptText()) return;
-    RowBuffer& rows = dw1_.rows();
-    const std::size_t rowCount = rows.rowCount();
-
-    // Required columns are those whose label is navy; the first empty cell, by
-    // column and then by row, is reported.
-    for (int c = 0; c < dw_1->columnCount(); ++c) {
-        if (dw_1->labelColour(c) != kNavy) continue;
-        const QString label = dw_1->labelText(c);
-        for (std::size_t r = 0; r < rowCount; ++r) {
-            if (!isBlank(rows.get(r, c))) continue;
-            op_.message("", "字段<" + label.toStdString() + ">，不可为空，请重新录入。");
-            return;
-        }
+    if (const auto fault = requiredFieldMessage(viewD3(), dw1_.rows())) {
+        op_.message("", *fault);
+        return;
     }
-
-    // The view's writes and the 缴费年限 of every row commit together or not at all.
-    bool ok = false;
+    StoreResult stored;
     {
         const BusyCursor busy;
-        ok = trans_.begin() && dw1_.writePending() && writeYearsPaid();
-        ok = ok && trans_.commit();
-        if (ok)
-            rows.acceptUpdate();
-        else if (trans_.inTransaction()) {
-            const std::string reason = trans_.SQLErrText;
-            trans_.rollback();
-            trans_.SQLErrText = reason;
-        }
+        stored = storeEntryRows(dw1_, trans_);
     }
-    op_.message("", ok ? std::string("保存成功") : withReason("保存失败"));
+    std::string message = stored.ok ? "保存成功" : "保存失败";
+    if (!stored.ok && !stored.reason.empty()) message.append("\n").append(stored.reason);
+    op_.message("", message);
     cb_3->setEnabled(false);
-}
-
-// The entry view does not write 缴费年限: one statement per row stores it, by
-// the row's identity number, prepared once for all rows.
-bool ZorlWindow::writeYearsPaid() {
-    odbc::Connection* connection = trans_.connection();
-    if (!connection) {
-        trans_.setResult(false, "数据库未连接");
-        return false;
-    }
-    odbc::Statement years(*connection);
-    if (!years.prepare(R"(UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?)")) {
-        trans_.setResult(false, years.error());
-        return false;
-    }
-    const RowBuffer& rows = dw1_.rows();
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
-                                          {rows.get(r, col::kShenfenzheng)}};
-        if (!years.execute(params)) {
-            trans_.setResult(false, years.error());
-            return false;
-        }
-    }
-    return true;
 }
 
 void ZorlWindow::enableSaveAfterCheck() {

@@ -94,8 +94,6 @@ class ZorlWindow : public QWidget {
     // Writes only the pending deletions of dw_1, in one transaction; the other
     // pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();
-    // Runs the 缴费年限 statement for every row, inside the save's transaction.
-    bool writeYearsPaid();
     // The message of a failed write: the command's words, then the database's.
     std::string withReason(std::string_view text) const;
 
