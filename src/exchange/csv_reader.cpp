@@ -149,7 +149,7 @@ SheetReadResult readDelimitedBytes(const std::string& path, std::string_view byt
         std::size_t width = std::min<std::size_t>(used, cells.size());
         while (width > 0 && cells[width - 1].kind == Cell::Kind::Empty) --width;
         if (width == 0) continue;
-        if (!sink.row(record, std::span<const Cell>(cells.data(), width))) {
+        if (!sink.row(record, std::span<Cell>(cells.data(), width))) {
             result.cancelled = true;
             return result;
         }

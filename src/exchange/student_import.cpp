@@ -62,7 +62,8 @@ std::optional<Date> parseTypedDate(std::string_view text) {
 
 namespace {
 
-Text fieldOf(const Cell& cell, int column) {
+// The field of a cell; its text is moved, not copied.
+Text fieldOf(Cell& cell, int column) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
     switch (column) {
         case col::kChusheng: {
@@ -73,9 +74,9 @@ Text fieldOf(const Cell& cell, int column) {
         case col::kRuxue:
         case col::kBiye:
             if (cell.kind == Cell::Kind::Date) return yearMonth(cell.date);
-            return cell.text;
+            return std::move(cell.text);
         default:
-            return cell.text;
+            return std::move(cell.text);
     }
 }
 
@@ -87,19 +88,19 @@ class StudentSink : public SheetSink {
   public:
     StudentSink(StudentImport& out, ImportProgress* progress) : out_(out), progress_(progress) {}
 
-    bool row(std::uint32_t sheetRow, std::span<const Cell> cells) override {
+    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
         ++read_;
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
-        std::vector<Text> fields(col::kStudentCount);
         std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(cells[c], int(c));
         // Skipped only when none of its twelve cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
         bool any = std::any_of(cells.begin(), cells.begin() + std::ptrdiff_t(n), [](const Cell& c) {
             return c.kind != Cell::Kind::Empty && !c.text.empty();
         });
         if (!any) return true;
+        std::vector<Text> fields(col::kStudentCount);
+        for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(cells[c], int(c));
         out_.rows.push_back(std::move(fields));
         out_.sourceLines.push_back(int(sheetRow));
         return true;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "exchange/csv_reader.h"
@@ -47,8 +48,9 @@ namespace {
 class CollectingSink : public SheetSink {
   public:
     explicit CollectingSink(SheetRows& out) : out_(out) {}
-    bool row(std::uint32_t sheetRow, std::span<const Cell> cells) override {
-        out_.rows.emplace_back(cells.begin(), cells.end());
+    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
+        out_.rows.emplace_back(std::make_move_iterator(cells.begin()),
+                               std::make_move_iterator(cells.end()));
         out_.sheetRows.push_back(sheetRow);
         return true;
     }

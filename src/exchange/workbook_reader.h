@@ -43,8 +43,9 @@ class SheetSink {
     virtual ~SheetSink() = default;
     // One sheet row (1-based number) with its cells from column A on; empty
     // cells are Kind::Empty. Rows the file does not hold are not reported.
+    // The cells are the sink's to change: it may move their texts away.
     // false stops the read (it then counts as cancelled).
-    virtual bool row(std::uint32_t sheetRow, std::span<const Cell> cells) = 0;
+    virtual bool row(std::uint32_t sheetRow, std::span<Cell> cells) = 0;
     // Merged ranges, reported after all rows (workbooks keep them after the data).
     virtual void merged(const MergedRange&) {}
     // An estimate of the number of rows, when the file tells one; may come
@@ -57,7 +58,7 @@ struct SheetReadOptions {
     std::uint32_t maxColumns = 0;
     // Large xlsx sheets are parsed on several threads in blocks of about this
     // many bytes of XML; 0 parses on the calling thread only.
-    std::size_t threadBlockBytes = 1u << 20;
+    std::size_t threadBlockBytes = 1u << 17;
 };
 
 // Limits that protect against hostile or broken files.

@@ -136,7 +136,7 @@ SheetReadResult readXlsSheet(const std::string& path, SheetSink& sink,
             if (cell.kind != Cell::Kind::Empty) used = c + 1;
         }
         if (used == 0) continue;
-        if (!sink.row(r + 1, std::span<const Cell>(cells.data(), used))) {
+        if (!sink.row(r + 1, std::span<Cell>(cells.data(), used))) {
             result.cancelled = true;
             return result;
         }

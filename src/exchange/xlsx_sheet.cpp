@@ -1,9 +1,14 @@
 #include "exchange/xlsx_sheet.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 namespace zor::xlsx {
@@ -49,7 +54,7 @@ class RowOutput {
   public:
     virtual ~RowOutput() = default;
     // number 0: the row after the previous one. false stops the parse.
-    virtual bool row(std::uint32_t number, std::span<const Cell> cells) = 0;
+    virtual bool row(std::uint32_t number, std::span<Cell> cells) = 0;
     virtual bool cancelled() const { return false; }
     virtual std::string fault() const { return {}; }
 };
@@ -58,7 +63,7 @@ class RowOutput {
 class RowDelivery : public RowOutput {
   public:
     explicit RowDelivery(SheetSink& sink) : sink_(sink) {}
-    bool row(std::uint32_t number, std::span<const Cell> cells) override {
+    bool row(std::uint32_t number, std::span<Cell> cells) override {
         if (number == 0) number = last_ + 1;
         if (number > kMaxSheetRows) {
             fault_ = "工作表超过 1048576 行的上限";
@@ -187,7 +192,7 @@ class SheetHandler : public XmlHandler {
         while (used_ > 0 && cells_[used_ - 1].kind == Cell::Kind::Empty) --used_;
         ++rowsReported_;
         // Empty rows go out too: they count for the numbers of the rows after them.
-        if (!out_.row(row_, std::span<const Cell>(cells_.data(), used_))) {
+        if (!out_.row(row_, std::span<Cell>(cells_.data(), used_))) {
             cancelled = out_.cancelled();
             stop(out_.fault());
         }
@@ -398,20 +403,13 @@ class SheetHandler : public XmlHandler {
     std::size_t rowsReported_ = 0;
 };
 
-// The rows of one block, parsed on a worker thread: the texts of all its
-// cells in one string, so that a block costs a few allocations, not one per cell.
+// The rows of one block, parsed on a worker thread.
 struct ParsedBlock {
-    struct StoredCell {
-        Cell::Kind kind;
-        Date date;
-        std::uint32_t offset, length;  // into text
-    };
     struct Row {
         std::uint32_t number;
         std::uint32_t first, count;  // into cells
     };
-    std::string text;
-    std::vector<StoredCell> cells;
+    std::vector<Cell> cells;
     std::vector<Row> rows;
     std::vector<MergedRange> merges;
     std::string fault;
@@ -421,14 +419,11 @@ struct ParsedBlock {
 class BlockCollector : public RowOutput {
   public:
     explicit BlockCollector(ParsedBlock& block) : block_(block) {}
-    bool row(std::uint32_t number, std::span<const Cell> cells) override {
+    bool row(std::uint32_t number, std::span<Cell> cells) override {
         block_.rows.push_back(
             {number, std::uint32_t(block_.cells.size()), std::uint32_t(cells.size())});
-        for (const Cell& c : cells) {
-            block_.cells.push_back(
-                {c.kind, c.date, std::uint32_t(block_.text.size()), std::uint32_t(c.text.size())});
-            block_.text += c.text;
-        }
+        block_.cells.insert(block_.cells.end(), std::make_move_iterator(cells.begin()),
+                            std::make_move_iterator(cells.end()));
         return true;
     }
 
@@ -468,7 +463,23 @@ ParsedBlock parseBlock(const std::string& opening, std::string block, bool last,
 }
 
 std::size_t countLines(std::string_view s) {
-    return std::size_t(std::count(s.begin(), s.end(), '\n'));
+    std::size_t n = 0;
+    const char* end = s.data() + s.size();
+    for (const char* p = s.data();
+         (p = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)))); ++p)
+        ++n;
+    return n;
+}
+
+// Whether the text holds a comment, CDATA section, declaration or processing
+// instruction ("<!", "<?"); searched by the rare second character, which is fast.
+bool holdsMarkupDeclaration(std::string_view s) {
+    const char* end = s.data() + s.size();
+    for (char second : {'!', '?'})
+        for (const char* p = s.data();
+             (p = static_cast<const char*>(std::memchr(p, second, std::size_t(end - p)))); ++p)
+            if (p > s.data() && p[-1] == '<') return true;
+    return false;
 }
 
 // Where a start tag "<PREFIXrow" begins, searched from the back; npos when none.
@@ -492,7 +503,7 @@ std::size_t lastRowStart(std::string_view s, std::string_view pattern) {
 // the rest into blocks.
 class HeadParser {
   public:
-    bool parse(std::string_view head, SheetSink& sink) {
+    bool parse(std::string_view head) {
         XML_Parser parser = XML_ParserCreate(nullptr);
         if (!parser) return false;
         XML_SetUserData(parser, this);
@@ -503,7 +514,6 @@ class HeadParser {
         XML_ParserFree(parser);
         if (!ok || !plain_ || stack_.size() != 2 || !is(localName(stack_[1].c_str()), "sheetData"))
             return false;
-        if (dimensionRows_ > 1) sink.rowEstimate(dimensionRows_);
         return true;
     }
     std::string opening() const {
@@ -520,6 +530,7 @@ class HeadParser {
         return pattern;
     }
     bool hasDimension() const { return dimensionRows_ > 1; }
+    std::uint32_t dimensionRows() const { return dimensionRows_; }
 
   private:
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
@@ -571,10 +582,12 @@ SheetOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,
     return outcome;
 }
 
-// The block-wise read. The inflated text is cut before a row start tag once a
-// block is long enough; a block is cut only where no comment, CDATA section
-// or processing instruction can hide a tag, else the rest of the sheet goes
-// through one parser that continues where the blocks stopped.
+// The block-wise read. A producer thread inflates the sheet and cuts the
+// text before a row start tag once a block is long enough, and hands each
+// block to a worker; the calling thread delivers the parsed blocks in order.
+// A block is cut only where no comment, CDATA section or processing
+// instruction can hide a tag; past such a place the rest of the sheet goes
+// to one parser on the calling thread, continuing where the blocks stopped.
 class ParallelRead {
   public:
     ParallelRead(ZipArchive& zip, const ZipArchive::Entry& entry, const SheetContext& context,
@@ -585,33 +598,124 @@ class ParallelRead {
           sink_(sink),
           options_(options),
           delivery_(sink) {
-        // Each block in flight holds its text and its cells: a few of them
-        // keep every core busy without growing the memory much.
+        // Each block in flight holds its text and its cells: about one per
+        // core keeps them all busy while the memory stays small.
         unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        maxInFlight_ = std::min<std::size_t>(hw, 8) + 2;
+        maxInFlight_ = std::min<std::size_t>(hw, 22) + 2;
     }
 
     SheetOutcome run() {
-        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) return fail(fault);
+        SheetOutcome outcome;
+        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) {
+            outcome.fault = std::move(fault);
+            return outcome;
+        }
+        std::thread producer([this] { produce(); });
+        consume();
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        spaceFreed_.notify_all();
+        producer.join();
+        queue_.clear();  // waits for blocks still being parsed
+        if (single_) XML_ParserFree(parser_);
+        bool checksumOk = zip_.closeEntry();
+        outcome.fault = fault_;
+        outcome.cancelled = fault_.empty() && cancelled_;
+        if (outcome.fault.empty() && !outcome.cancelled && !checksumOk)
+            outcome.fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
+        if (outcome.fault.empty() && !outcome.cancelled)
+            for (const auto& m : merges_) sink_.merged(m);
+        return outcome;
+    }
+
+  private:
+    struct Item {
+        enum class Kind { Block, Text, End } kind = Kind::End;
+        std::size_t line = 1;  // of the item's first byte in the part
+        std::size_t bytes = 0;
+        std::future<ParsedBlock> block;
+        std::string text;        // Kind::Text: sheet text for the single parser
+        bool fromStart = false;  // Kind::Text: no blocks came before
+        std::string fault;       // Kind::End: the inflation failed
+    };
+
+    // Producer side --------------------------------------------------------
+
+    bool push(Item item) {
+        std::unique_lock lock(mutex_);
+        spaceFreed_.wait(lock, [&] { return stop_ || queue_.size() < maxInFlight_; });
+        if (stop_) return false;
+        queue_.push_back(std::move(item));
+        itemReady_.notify_one();
+        return true;
+    }
+
+    bool pushText(std::string text, bool fromStart, std::size_t line) {
+        Item item;
+        item.kind = Item::Kind::Text;
+        item.text = std::move(text);
+        item.fromStart = fromStart;
+        item.line = line;
+        return push(std::move(item));
+    }
+
+    bool pushEnd(std::string fault = {}) {
+        Item item;
+        item.fault = std::move(fault);
+        return push(std::move(item));
+    }
+
+    bool pushBlock(std::string text, bool last) {
+        Item item;
+        item.kind = Item::Kind::Block;
+        item.line = line_;
+        item.bytes = text.size();
+        line_ += countLines(text);
+        item.block = std::async(std::launch::async, parseBlock, std::cref(opening_),
+                                std::move(text), last, std::cref(context_), options_.maxColumns);
+        return push(std::move(item));
+    }
+
+    void produce() {
         std::string pending;
-        std::vector<char> buf(static_cast<std::size_t>(kChunk));
-        bool headDone = false;
+        bool headDone = false, single = false;
         const std::size_t block = std::max<std::size_t>(options_.threadBlockBytes, 64);
         const std::size_t maxPending = std::max<std::size_t>(16u << 20, 4 * block);
         for (;;) {
-            int n = zip_.read(buf.data(), kChunk);
-            if (n < 0) return finish(zip_.fault());
+            // inflate straight behind the text not yet handed on
+            std::size_t had = pending.size();
+            pending.resize(had + std::size_t(kChunk));
+            int n = zip_.read(pending.data() + had, kChunk);
+            pending.resize(had + std::size_t(std::max(n, 0)));
+            if (n < 0) {
+                pushEnd(zip_.fault());
+                return;
+            }
             bool atEnd = n == 0;
-            pending.append(buf.data(), std::size_t(n));
+            if (single) {
+                if (n > 0 && !pushText(std::move(pending), false, 0)) return;
+                pending.clear();
+                if (atEnd) {
+                    pushEnd();
+                    return;
+                }
+                continue;
+            }
             if (!headDone) {
                 std::size_t first = findFirstRow(pending);
-                if (first == std::string::npos) {
-                    if (atEnd || pending.size() > maxPending)
-                        return sequentialFrom(pending, false, atEnd);
+                if (first == std::string::npos && !atEnd && pending.size() <= maxPending) continue;
+                if (first == std::string::npos ||
+                    !head_.parse(std::string_view(pending).substr(0, first))) {
+                    // no rows, or a head the blocks cannot repeat: one parser for all
+                    if (!pushText(std::move(pending), true, 1)) return;
+                    pending.clear();
+                    single = true;
+                    if (atEnd) pushEnd();
+                    if (atEnd) return;
                     continue;
                 }
-                if (!head_.parse(std::string_view(pending).substr(0, first), sink_))
-                    return sequentialFrom(pending, false, atEnd);
                 opening_ = head_.opening();
                 pattern_ = head_.rowPattern();
                 line_ = 1 + countLines(std::string_view(pending).substr(0, first));
@@ -620,30 +724,26 @@ class ParallelRead {
             }
             while (!atEnd && pending.size() >= block) {
                 std::size_t cut = lastRowStart(pending, pattern_);
-                if (cut == std::string::npos) {
-                    if (pending.size() > maxPending) return sequentialFrom(pending, true, false);
+                std::string_view piece =
+                    std::string_view(pending).substr(0, cut == std::string::npos ? 0 : cut);
+                bool hidden = holdsMarkupDeclaration(piece);
+                if (cut == std::string::npos && pending.size() <= maxPending) break;
+                if (cut == std::string::npos || hidden) {
+                    if (!pushText(std::move(pending), false, line_)) return;
+                    pending.clear();
+                    single = true;
                     break;
                 }
-                std::string_view piece = std::string_view(pending).substr(0, cut);
-                if (piece.find("<!") != std::string_view::npos ||
-                    piece.find("<?") != std::string_view::npos)
-                    return sequentialFrom(pending, true, false);
                 std::string text(piece);
                 pending.erase(0, cut);
-                if (!launch(std::move(text), false)) return finish({});
+                if (!pushBlock(std::move(text), false)) return;
             }
             if (atEnd) {
-                if (!launch(std::move(pending), true)) return finish({});
-                return finish({});
+                if (!single && !pushBlock(std::move(pending), true)) return;
+                pushEnd();
+                return;
             }
         }
-    }
-
-  private:
-    SheetOutcome fail(std::string fault) {
-        SheetOutcome o;
-        o.fault = std::move(fault);
-        return o;
     }
 
     std::size_t findFirstRow(std::string_view s) const {
@@ -664,38 +764,47 @@ class ParallelRead {
         return std::string_view::npos;
     }
 
-    // Hands a block to a worker; false when the read has to stop.
-    bool launch(std::string text, bool last) {
-        std::size_t lines = countLines(text);
-        std::size_t bytes = text.size();
-        inFlight_.push_back(
-            {line_, bytes,
-             std::async(std::launch::async, parseBlock, std::cref(opening_), std::move(text), last,
-                        std::cref(context_), options_.maxColumns)});
-        line_ += lines;
-        while (inFlight_.size() >= maxInFlight_)
-            if (!collectFront()) return false;
-        return true;
+    // Consumer side (the calling thread) ----------------------------------
+
+    Item pop() {
+        std::unique_lock lock(mutex_);
+        itemReady_.wait(lock, [&] { return !queue_.empty(); });
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        spaceFreed_.notify_one();
+        return item;
     }
 
-    // Delivers the oldest block's rows; false when the read has to stop.
-    bool collectFront() {
-        Pending p = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        ParsedBlock b = p.result.get();
-        if (stopped_) return false;
-        bytesDone_ += p.bytes;
-        for (const auto& r : b.rows) {
-            if (scratch_.size() < r.count) scratch_.resize(r.count);
-            for (std::uint32_t k = 0; k < r.count; ++k) {
-                const auto& stored = b.cells[r.first + k];
-                Cell& cell = scratch_[k];
-                cell.kind = stored.kind;
-                cell.date = stored.date;
-                cell.text.assign(b.text, stored.offset, stored.length);
+    void consume() {
+        for (;;) {
+            Item item = pop();
+            switch (item.kind) {
+                case Item::Kind::Block:
+                    if (!deliverBlock(item)) return;
+                    break;
+                case Item::Kind::Text:
+                    if (!single_) startSingle(item);
+                    if (!feed(item.text, false)) return;
+                    break;
+                case Item::Kind::End:
+                    if (!item.fault.empty())
+                        fault_ = item.fault;
+                    else if (single_)
+                        feed({}, true);
+                    return;
             }
-            if (!delivery_.row(r.number, std::span<const Cell>(scratch_.data(), r.count))) {
-                stopped_ = true;
+        }
+    }
+
+    bool deliverBlock(Item& item) {
+        ParsedBlock b = item.block.get();
+        bytesDone_ += item.bytes;
+        if (head_.hasDimension() && !dimensionSent_) {  // the head was parsed before any block
+            sink_.rowEstimate(head_.dimensionRows());
+            dimensionSent_ = true;
+        }
+        for (const auto& r : b.rows) {
+            if (!delivery_.row(r.number, std::span<Cell>(b.cells.data() + r.first, r.count))) {
                 if (delivery_.cancelled())
                     cancelled_ = true;
                 else
@@ -704,9 +813,8 @@ class ParallelRead {
             }
         }
         if (!b.fault.empty()) {
-            stopped_ = true;
-            fault_ =
-                xmlFault(entry_.name, (unsigned long)(p.line + b.faultLine - 1), b.fault.c_str());
+            fault_ = xmlFault(entry_.name, (unsigned long)(item.line + b.faultLine - 1),
+                              b.fault.c_str());
             return false;
         }
         merges_.insert(merges_.end(), b.merges.begin(), b.merges.end());
@@ -716,93 +824,68 @@ class ParallelRead {
         return true;
     }
 
-    // Parses the rest of the sheet on this thread: after the blocks so far
-    // (behind the opening tags), or the whole sheet from its start.
-    SheetOutcome sequentialFrom(std::string& pending, bool afterBlocks, bool atEnd) {
-        while (!inFlight_.empty())
-            if (!collectFront()) return finish({});
-        RowOutput& out = delivery_;
-        SheetHandler sheet(out, context_, options_.maxColumns, afterBlocks ? nullptr : &sink_,
-                           entry_.uncompressed);
-        XML_Parser parser = XML_ParserCreate(nullptr);
-        if (!parser) return finish("内存不足");
-        attachHandler(parser, sheet);
-        std::size_t lineBase = afterBlocks ? line_ - 1 : 0;
-        auto feed = [&](std::string_view s, bool final) {
-            if (XML_Parse(parser, s.data(), int(s.size()), final ? XML_TRUE : XML_FALSE) ==
-                XML_STATUS_OK)
-                return true;
-            if (sheet.stopped()) {
-                if (sheet.cancelled)
-                    cancelled_ = true;
-                else
-                    fault_ = sheet.fault();
-            } else {
-                fault_ = xmlFault(entry_.name,
-                                  (unsigned long)(lineBase + XML_GetCurrentLineNumber(parser)),
-                                  XML_ErrorString(XML_GetErrorCode(parser)));
-            }
+    void startSingle(const Item& first) {
+        single_ = true;
+        sheet_ =
+            std::make_unique<SheetHandler>(delivery_, context_, options_.maxColumns,
+                                           first.fromStart ? &sink_ : nullptr, entry_.uncompressed);
+        parser_ = XML_ParserCreate(nullptr);
+        attachHandler(parser_, *sheet_);
+        lineBase_ = first.fromStart ? 0 : first.line - 1;
+        if (!first.fromStart) feed(opening_, false);
+    }
+
+    bool feed(std::string_view s, bool final) {
+        if (!parser_) {
+            fault_ = "内存不足";
             return false;
-        };
-        bool ok = (!afterBlocks || feed(opening_, false)) && feed(pending, atEnd);
-        std::vector<char> buf(static_cast<std::size_t>(kChunk));
-        while (ok && !atEnd) {
-            int n = zip_.read(buf.data(), kChunk);
-            if (n < 0) {
-                fault_ = zip_.fault();
-                ok = false;
-                break;
-            }
-            atEnd = n == 0;
-            ok = feed(std::string_view(buf.data(), std::size_t(n)), atEnd);
         }
-        XML_ParserFree(parser);
-        stopped_ = !ok;
-        merges_.insert(merges_.end(), sheet.merges.begin(), sheet.merges.end());
-        return finish({});
-    }
-
-    SheetOutcome finish(std::string fault) {
-        while (!inFlight_.empty()) {
-            if (stopped_) {
-                inFlight_.front().result.wait();
-                inFlight_.pop_front();
-            } else {
-                collectFront();
-            }
+        if (XML_Parse(parser_, s.data(), int(s.size()), final ? XML_TRUE : XML_FALSE) ==
+            XML_STATUS_OK) {
+            if (final) merges_.insert(merges_.end(), sheet_->merges.begin(), sheet_->merges.end());
+            return true;
         }
-        bool checksumOk = zip_.closeEntry();
-        SheetOutcome o;
-        o.fault = !fault.empty() ? std::move(fault) : fault_;
-        o.cancelled = o.fault.empty() && cancelled_;
-        if (o.fault.empty() && !o.cancelled && !checksumOk)
-            o.fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
-        if (o.fault.empty() && !o.cancelled)
-            for (const auto& m : merges_) sink_.merged(m);
-        return o;
+        if (sheet_->stopped()) {
+            if (sheet_->cancelled)
+                cancelled_ = true;
+            else
+                fault_ = sheet_->fault();
+        } else {
+            fault_ = xmlFault(entry_.name,
+                              (unsigned long)(lineBase_ + XML_GetCurrentLineNumber(parser_)),
+                              XML_ErrorString(XML_GetErrorCode(parser_)));
+        }
+        return false;
     }
-
-    struct Pending {
-        std::size_t line;  // of the block's first byte
-        std::size_t bytes;
-        std::future<ParsedBlock> result;
-    };
 
     ZipArchive& zip_;
     const ZipArchive::Entry& entry_;
     const SheetContext& context_;
     SheetSink& sink_;
     const SheetReadOptions& options_;
-    RowDelivery delivery_;
+
+    // producer
     HeadParser head_;
     std::string opening_, pattern_;
     std::size_t line_ = 1;
-    std::deque<Pending> inFlight_;
+
+    // hand-over
+    std::mutex mutex_;
+    std::condition_variable itemReady_, spaceFreed_;
+    std::deque<Item> queue_;
     std::size_t maxInFlight_ = 8;
+    bool stop_ = false;
+
+    // consumer
+    RowDelivery delivery_;
     std::uint64_t bytesDone_ = 0;
+    bool dimensionSent_ = false;
     std::vector<MergedRange> merges_;
-    std::vector<Cell> scratch_;
-    bool stopped_ = false, cancelled_ = false;
+    bool single_ = false;
+    std::unique_ptr<SheetHandler> sheet_;
+    XML_Parser parser_ = nullptr;
+    std::size_t lineBase_ = 0;
+    bool cancelled_ = false;
     std::string fault_;
 };
 

@@ -8,7 +8,7 @@ namespace {
 
 class Collect : public SheetSink {
   public:
-    bool row(std::uint32_t sheetRow, std::span<const Cell> cells) override {
+    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
         std::string line = std::to_string(sheetRow) + ":";
         for (const auto& c : cells) line += (c.kind == Cell::Kind::Empty ? "<>" : c.text) + "|";
         lines.push_back(line);

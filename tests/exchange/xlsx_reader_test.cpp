@@ -92,7 +92,7 @@ TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
 
 class StopAfterFirstRow : public SheetSink {
   public:
-    bool row(std::uint32_t, std::span<const Cell>) override {
+    bool row(std::uint32_t, std::span<Cell>) override {
         ++rows;
         return false;
     }
@@ -100,11 +100,17 @@ class StopAfterFirstRow : public SheetSink {
 };
 
 TEST(XlsxReader, SinkCanStopTheRead) {
-    StopAfterFirstRow sink;
-    SheetReadResult r = readActiveSheet(kData + "producers/students-20.xlsxwriter.xlsx", sink);
-    EXPECT_TRUE(r.cancelled);
-    EXPECT_EQ(r.error, "");
-    EXPECT_EQ(sink.rows, 1);
+    for (std::size_t block :
+         {std::size_t(0), std::size_t(64)}) {  // one parser, and blocks on threads
+        StopAfterFirstRow sink;
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        SheetReadResult r =
+            readActiveSheet(kData + "producers/students-20.xlsxwriter.xlsx", sink, options);
+        EXPECT_TRUE(r.cancelled) << block;
+        EXPECT_EQ(r.error, "") << block;
+        EXPECT_EQ(sink.rows, 1) << block;
+    }
 }
 
 }  // namespace
