@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "exchange/csv_reader.h"
 #include "exchange/xls_reader.h"
@@ -26,8 +27,9 @@ WorkbookFormat detectWorkbookFormat(const std::string& path) {
     return WorkbookFormat::Text;
 }
 
-SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
-                                const SheetReadOptions& options) {
+namespace {
+SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
+                             const SheetReadOptions& options) {
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::Xlsx:
             return readXlsxActiveSheet(path, sink, options);
@@ -41,6 +43,18 @@ SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
     SheetReadResult result;
     result.error = fileFault(path, "无法打开（不存在或没有读取权限）");
     return result;
+}
+}  // namespace
+
+SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
+                                const SheetReadOptions& options) {
+    try {
+        return readByFormat(path, sink, options);
+    } catch (const std::bad_alloc&) {
+        SheetReadResult result;
+        result.error = fileFault(path, "太大，内存不足");
+        return result;
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace zor::xlsx {
@@ -610,8 +611,26 @@ class ParallelRead {
             outcome.fault = std::move(fault);
             return outcome;
         }
-        std::thread producer([this] { produce(); });
-        consume();
+        std::thread producer([this] {
+            try {
+                produce();
+            } catch (...) {  // out of memory: the consumer must still hear of the end
+                try {
+                    pushEnd("太大，内存不足");
+                } catch (...) {
+                    std::lock_guard lock(mutex_);
+                    producerFailed_ = true;
+                    itemReady_.notify_all();
+                }
+            }
+        });
+        try {
+            consume();
+        } catch (const std::bad_alloc&) {
+            fault_ = "太大，内存不足";
+        } catch (const std::exception& e) {
+            fault_ = std::string("无法读取（") + e.what() + "）";
+        }
         {
             std::lock_guard lock(mutex_);
             stop_ = true;
@@ -673,8 +692,15 @@ class ParallelRead {
         item.line = line_;
         item.bytes = text.size();
         line_ += countLines(text);
-        item.block = std::async(std::launch::async, parseBlock, std::cref(opening_),
-                                std::move(text), last, std::cref(context_), options_.maxColumns);
+        auto shared = std::make_shared<std::string>(std::move(text));
+        auto job = [this, shared, last] {
+            return parseBlock(opening_, std::move(*shared), last, context_, options_.maxColumns);
+        };
+        try {
+            item.block = std::async(std::launch::async, job);
+        } catch (const std::system_error&) {  // no thread to be had: parsed when collected
+            item.block = std::async(std::launch::deferred, job);
+        }
         return push(std::move(item));
     }
 
@@ -768,7 +794,12 @@ class ParallelRead {
 
     Item pop() {
         std::unique_lock lock(mutex_);
-        itemReady_.wait(lock, [&] { return !queue_.empty(); });
+        itemReady_.wait(lock, [&] { return !queue_.empty() || producerFailed_; });
+        if (queue_.empty()) {
+            Item end;
+            end.fault = "太大，内存不足";
+            return end;
+        }
         Item item = std::move(queue_.front());
         queue_.pop_front();
         spaceFreed_.notify_one();
@@ -875,6 +906,7 @@ class ParallelRead {
     std::deque<Item> queue_;
     std::size_t maxInFlight_ = 8;
     bool stop_ = false;
+    bool producerFailed_ = false;
 
     // consumer
     RowDelivery delivery_;
