@@ -17,6 +17,8 @@ namespace zor::xlsx {
 namespace {
 
 constexpr std::size_t kMaxSharedStringBytes = 256u << 20;
+// A spreadsheet cell holds at most 32,767 characters; far more is a broken or hostile file.
+constexpr std::size_t kMaxCellBytes = 1u << 20;
 
 }  // namespace
 
@@ -46,6 +48,15 @@ void SharedStrings::end(const char* name) {
         arena_ += item_;
         offsets_.push_back(std::uint32_t(arena_.size()));
     }
+}
+
+void SharedStrings::text(const char* s, int len) {
+    if (!inText_) return;
+    if (item_.size() + std::size_t(len) > kMaxCellBytes) {
+        stop("共享字符串中有超过 1 MiB 的文本，拒绝读取");
+        return;
+    }
+    item_.append(s, std::size_t(len));
 }
 
 namespace {
@@ -149,10 +160,13 @@ class SheetHandler : public XmlHandler {
     }
 
     void text(const char* s, int len) override {
-        if (inValue_)
-            value_.append(s, std::size_t(len));
-        else if (inInlineText_)
-            inline_.append(s, std::size_t(len));
+        std::string* into = inValue_ ? &value_ : inInlineText_ ? &inline_ : nullptr;
+        if (!into) return;
+        if (into->size() + std::size_t(len) > kMaxCellBytes) {
+            stop("工作表中有超过 1 MiB 的单元格，拒绝读取");
+            return;
+        }
+        into->append(s, std::size_t(len));
     }
 
     bool chunkDone(std::uint64_t bytesRead) override {

@@ -23,9 +23,7 @@ class SharedStrings : public XmlHandler {
 
     void start(const char* name, const XML_Char** attrs) override;
     void end(const char* name) override;
-    void text(const char* s, int len) override {
-        if (inText_) item_.append(s, std::size_t(len));
-    }
+    void text(const char* s, int len) override;
 
   private:
     std::string arena_;
