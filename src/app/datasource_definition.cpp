@@ -3,6 +3,7 @@
 #include <odbcinst.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "data/odbc.h"
 #include "data/schema.h"
@@ -39,6 +40,18 @@ std::vector<std::string> installedDriverNames() {
     if (!SQLGetInstalledDrivers(buffer.data(), WORD(buffer.size() - 1), &used)) return names;
     for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) names.emplace_back(p);
     return names;
+}
+
+// The file as a connection string can name it. A ';' ends the value there and
+// this driver reads no braces, so "/a;b/zor.mdb" would create "/a" instead: such
+// a path is given relative to the working directory, or refused. Empty: refused.
+std::string pathForConnectString(const std::string& path) {
+    if (path.find(';') == std::string::npos) return path;
+    std::error_code ec;
+    const std::filesystem::path cwd = std::filesystem::current_path(ec);
+    if (ec) return {};
+    const std::string relative = std::filesystem::path(path).lexically_relative(cwd).string();
+    return relative.find(';') == std::string::npos ? relative : std::string();
 }
 }  // namespace
 
@@ -92,10 +105,15 @@ bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries) {
 
 bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
                          std::string& error) {
+    const std::string file = pathForConnectString(path);
+    if (file.empty()) {
+        error = "文件路径中含有分号（;），无法在此创建数据库文件";
+        return false;
+    }
     odbc::Environment env;
     odbc::Connection conn(env);
     const std::string connect =
-        "DRIVER={" + driver.name + "};Database=" + path + ";NoCreat=0;Timeout=2000";
+        "DRIVER={" + driver.name + "};Database=" + file + ";NoCreat=0;Timeout=2000";
     if (!conn.connect(connect)) {
         error = conn.error();
         return false;

@@ -165,18 +165,42 @@ TEST_F(ConnLocalDbTest, MissingFileIsCreatedWithBothTables) {
     EXPECT_EQ(startIn(dir).code, 0);  // the tables are there: no message
 }
 
-TEST_F(ConnLocalDbTest, AccessFileIsLeftAloneWithAMessage) {
-    for (const std::string engine : {"Standard Jet DB", "Standard ACE DB"}) {
-        std::string access(std::string("\x00\x01\x00\x00", 4) + engine);
-        access.resize(2048, '\0');
-        std::ofstream(dbPath, std::ios::binary | std::ios::trunc) << access;
+TEST_F(ConnLocalDbTest, FileTheDriverCannotReadIsLeftAloneWithAMessage) {
+    struct Case {
+        std::string what;
+        std::string head;
+        std::string inMessage;
+    };
+    const std::vector<Case> cases = {
+        {"Jet", std::string("\x00\x01\x00\x00", 4) + "Standard Jet DB", "Access"},
+        {"ACE", std::string("\x00\x01\x00\x00", 4) + "Standard ACE DB", "Access"},
+        {"neither", "PK\x03\x04 a workbook renamed", "损坏"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file = c.head;
+        file.resize(2048, '\0');
+        std::ofstream(dbPath, std::ios::binary | std::ios::trunc) << file;
         const Start s = startIn(dir);
         EXPECT_EQ(s.code, 1);
         ASSERT_EQ(s.shown.size(), 1u);
-        EXPECT_NE(s.shown[0].text.find("Access"), std::string::npos) << s.shown[0].text;
-        EXPECT_EQ(readFile(dbPath), access);
+        EXPECT_NE(s.shown[0].text.find(c.inMessage), std::string::npos) << s.shown[0].text;
+        EXPECT_EQ(readFile(dbPath), file);
         EXPECT_FALSE(fs::exists(sandbox.odbcIni()));
     }
+}
+
+// A ';' ends a value in a connection string; the database must still be made
+// in the working directory, not at the path cut short there.
+TEST_F(ConnLocalDbTest, DirectoryWithASemicolonStartsOnTheSecondRun) {
+    const fs::path odd = dir / "班级;2024";
+    fs::create_directory(odd);
+    const Start first = startIn(odd);
+    EXPECT_EQ(first.code, 1);
+    EXPECT_EQ(first.shown, kProvisionMessages);
+    EXPECT_TRUE(fs::exists(odd / "zor.mdb"));
+    EXPECT_FALSE(fs::exists(dir / "班级"));
+    EXPECT_EQ(startIn(odd).code, 0);
 }
 
 TEST_F(ConnLocalDbTest, MissingTableIsReported) {
