@@ -99,8 +99,9 @@ TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     ASSERT_EQ(entry.retrieve(), 205);
     for (std::size_t r = 0; r < 205; ++r) {
         entry.rows().set(r, col::kZhuzhi, "新地址" + std::to_string(r));
-        entry.rows().set(r, col::kShenfenzheng,
-                         "9" + std::string(*entry.rows().get(r, col::kShenfenzheng)));
+        std::string id = "9";
+        id += *entry.rows().get(r, col::kShenfenzheng);
+        entry.rows().set(r, col::kShenfenzheng, id);
     }
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     const auto now = stored();
