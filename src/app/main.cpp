@@ -3,18 +3,27 @@
 #include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/connlocaldb.h"
 #include "data/transaction.h"
 #include "ui/application.h"
 
 namespace {
+bool isSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// Qt aborts when its platform finds no display; say so in words instead. A
+// platform such as offscreen or vnc needs none, xcb and wayland need theirs.
 bool displayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && *platform) return true;
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
+    const std::string_view platform =
+        isSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    if (platform.starts_with("xcb")) return isSet("DISPLAY");
+    if (platform.starts_with("wayland")) return isSet("WAYLAND_DISPLAY");
+    if (!platform.empty()) return true;
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
 }
 }  // namespace
 
