@@ -206,6 +206,24 @@ const ViewDef& viewD5() {
 DataView::DataView(const ViewDef& def)
     : def_(&def), rows_(std::make_shared<RowBuffer>(int(def.columns.size()))) {}
 
+int DataView::columnPosition(std::string_view columnName) const {
+    const ViewColumn* c = def_->find(columnName);
+    return c ? int(c - def_->columns.data()) : -1;
+}
+
+TextView DataView::item(std::size_t row, std::string_view columnName) const {
+    const int pos = columnPosition(columnName);
+    if (pos < 0 || row >= rows_->rowCount()) return std::nullopt;
+    return rows_->get(row, pos);
+}
+
+bool DataView::setItem(std::size_t row, std::string_view columnName, TextView value) {
+    const int pos = columnPosition(columnName);
+    if (pos < 0 || row >= rows_->rowCount()) return false;
+    rows_->set(row, pos, value);
+    return true;
+}
+
 long DataView::retrieve(std::span<const std::string> arguments) {
     if (!trans_) {
         rows_->reset();

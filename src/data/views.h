@@ -26,19 +26,19 @@ enum class EditStyle {
     Date,          // date, "yyyy-mm-dd"
 };
 
-inline constexpr std::uint32_t kNavy = 8388608;          // label colour of a required column
-inline constexpr std::uint32_t kWindowText = 33554432;   // label colour of an optional column
+inline constexpr std::uint32_t kNavy = 8388608;         // label colour of a required column
+inline constexpr std::uint32_t kWindowText = 33554432;  // label colour of an optional column
 
 struct ViewColumn {
-    int column;                // index into the table's columns
-    std::string_view header;   // grid header text
-    int width;                 // layout units (1143 of them are 250 pixels)
+    int column;               // index into the table's columns
+    std::string_view header;  // grid header text
+    int width;                // layout units (1143 of them are 250 pixels)
     EditStyle edit;
-    std::string_view format;   // display format, e.g. "[general]", "[shortdate] "
-    std::string_view mask;     // input mask, e.g. "######", "yyyy-mm-dd"
-    std::string_view label;    // form label text, e.g. "身份证号:"
-    std::uint32_t labelColour; // form label colour
-    int tab;                   // tab position (0 = takes no focus)
+    std::string_view format;    // display format, e.g. "[general]", "[shortdate] "
+    std::string_view mask;      // input mask, e.g. "######", "yyyy-mm-dd"
+    std::string_view label;     // form label text, e.g. "身份证号:"
+    std::uint32_t labelColour;  // form label colour
+    int tab;                    // tab position (0 = takes no focus)
 };
 
 struct ViewDef {
@@ -48,7 +48,7 @@ struct ViewDef {
     std::vector<ViewColumn> columns;  // result columns, in table order
     std::string select;               // statement with ? for each argument
     int argumentCount = 0;
-    std::vector<int> updateColumns;   // table columns the view writes; empty: read-only
+    std::vector<int> updateColumns;  // table columns the view writes; empty: read-only
     bool updatable() const { return !updateColumns.empty(); }
     const ViewColumn* find(std::string_view columnName) const;
 };
@@ -60,7 +60,7 @@ const ViewDef& viewD4();  // department list (drop-down of 系)
 const ViewDef& viewD5();  // department entry form (writes 表2)
 
 class DataView {
-public:
+  public:
     explicit DataView(const ViewDef& def);
     const ViewDef& def() const { return *def_; }
 
@@ -88,6 +88,14 @@ public:
     // the rows keep their states until the caller calls rows().acceptUpdate().
     bool writePending();
 
+    // A cell by the column's name, as the view's object properties reach it (by
+    // number it is rows().get/set). A name the view lacks or a row past the end
+    // reads as null and writes nothing (false).
+    TextView item(std::size_t row, std::string_view columnName) const;
+    bool setItem(std::size_t row, std::string_view columnName, TextView value);
+    // The position of a column among the view's columns, -1 when it has none of that name.
+    int columnPosition(std::string_view columnName) const;
+
     // AcceptText: takes the value still being typed into the current field. The
     // window installs the hook; without one it does nothing.
     std::function<void()> acceptTextHook;
@@ -98,7 +106,7 @@ public:
     // The current row (0-based), or RowBuffer::kEnd when there is none.
     std::size_t currentRow = RowBuffer::kEnd;
 
-private:
+  private:
     const ViewDef* def_;
     std::shared_ptr<RowBuffer> rows_;
     Transaction* trans_ = nullptr;

@@ -313,6 +313,22 @@ TEST_F(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     EXPECT_FALSE(db().inTransaction());
 }
 
+TEST(ViewsUnbound, CellsByColumnNameOnSharedRows) {
+    DataView form(viewD3()), list(viewD1());
+    list.shareData(form);
+    const std::size_t row = form.rows().insertRow();
+    EXPECT_TRUE(form.setItem(row, "身份证号", "410105198001010011"));
+    EXPECT_EQ(list.item(row, "身份证号"), "410105198001010011");
+    EXPECT_EQ(list.rows().get(row, col::kShenfenzheng), "410105198001010011");
+    EXPECT_EQ(form.rows().state(row), RowState::NewModified);
+    // Unknown names and rows past the end neither crash nor write.
+    EXPECT_FALSE(form.setItem(row, "学号", "1"));
+    EXPECT_FALSE(form.setItem(row + 1, "姓名", "张三"));
+    EXPECT_EQ(form.item(row, "学号"), std::nullopt);
+    EXPECT_EQ(form.item(row + 1, "姓名"), std::nullopt);
+    EXPECT_EQ(DataView(viewD5()).columnPosition("系"), 0);
+}
+
 TEST(ViewsUnbound, WithoutTransactionNothingHappens) {
     DataView v(viewD3());
     v.rows().insertRow();
