@@ -1,4 +1,5 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QPrintDialog>
@@ -8,6 +9,7 @@
 #include <QTimer>
 #include <atomic>
 #include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "app/operator.h"
@@ -43,19 +45,31 @@ class SharedProgress : public ImportProgress {
     std::atomic<bool> cancel_{false};
 };
 
+// A read shorter than this shows no progress dialog.
+constexpr int kProgressAfterMs = 400;
+
 // Reads the workbook on a thread of its own while the window stays responsive
 // and offers a progress dialog that can cancel the read.
 StudentImport readWorkbook(QWidget* parent, const std::string& path) {
     SharedProgress progress;
     std::atomic<bool> finished{false};
     StudentImport result;
-    std::thread worker([&] {
-        result = importStudentFile(path, &progress);
-        finished = true;
-    });
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            result = importStudentFile(path, &progress);
+            finished = true;
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: read here, the window waits.
+        return importStudentFile(path);
+    }
     QProgressDialog dialog(QStringLiteral("正在读取文件…"), QStringLiteral("取消"), 0, 0, parent);
     dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(400);
+    dialog.setMinimumDuration(kProgressAfterMs);
+    QElapsedTimer clock;
+    clock.start();
+    bool shown = false;
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
@@ -64,6 +78,10 @@ StudentImport readWorkbook(QWidget* parent, const std::string& path) {
             return;
         }
         if (dialog.wasCanceled()) progress.cancel_ = true;
+        if (!shown && clock.elapsed() >= kProgressAfterMs) {
+            loop.quit();
+            return;
+        }
         const std::size_t total = progress.total_;
         if (total > 0) {
             dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
@@ -71,8 +89,18 @@ StudentImport readWorkbook(QWidget* parent, const std::string& path) {
         }
     });
     poll.start(30);
-    if (!finished) loop.exec();
+    // Until the dialog shows, clicks and keys wait (the window still repaints),
+    // so no other command runs on the rows while they are being replaced; once
+    // it shows, it is modal to the window and offers the cancel.
+    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!finished) {
+        shown = true;
+        dialog.show();
+        loop.exec();
+    }
     worker.join();
+    // A cancel counts even when the read ended before the window noticed it.
+    if (dialog.wasCanceled()) result.cancelled = true;
     return result;
 }
 }  // namespace
@@ -124,6 +152,8 @@ void ZorlWindow::printList() {
     prepareStudentListPrinter(printer);
     const bool confirmed = printerSetup ? printerSetup(printer) : [&] {
         QPrintDialog dialog(&printer, this);
+        // An operator without a printer can keep the list as a PDF file.
+        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
         return dialog.exec() == QDialog::Accepted;
     }();
     if (!confirmed) return;

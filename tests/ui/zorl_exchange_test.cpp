@@ -1,7 +1,19 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" from the real
 // window: the files go to the sandbox folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QComboBox>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <thread>
 
 #include "exchange/print_students.h"
 #include "exchange/student_import.h"
@@ -11,6 +23,7 @@ namespace zor::test {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class ZorlExchangeTest : public ZorlTest {
   protected:
@@ -82,6 +95,74 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"3", "4"}));
 }
 
+TEST_F(ZorlExchangeTest, TheErroneousListShowsTheSheetRowOfEachRow) {
+    // Row 4 of the sheet is empty, so sheet rows and list positions differ.
+    writeFile("students.csv",
+              "系,年级,姓名,性别,身份证号\n"
+              "计算机系,2023,张三,1,410105200005060011\n"
+              "计算机系,2023,李四,1,99\n"
+              ",,,,\n"
+              "计算机系,2023,王五,1,12345\n");
+    op.setNextFileName(path("students.csv"));
+    cb(9)->click();
+    ASSERT_EQ(rows().rowCount(), 3u);
+    cb(14)->click();
+    const QAbstractItemModel* errors = window->errorList()->model();
+    ASSERT_EQ(errors->rowCount(), 2);
+    const int line = col::kStudentCount + 1;
+    EXPECT_EQ(errors->headerData(line, Qt::Horizontal).toString(), QStringLiteral("行号"));
+    // Sorted by identity number: "12345" (sheet row 5) before "99" (sheet row 3).
+    EXPECT_EQ(errors->index(0, line).data().toInt(), 5);
+    EXPECT_EQ(errors->index(1, line).data().toInt(), 3);
+}
+
+TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
+    // The file is a pipe: the read waits until the operator has cancelled, then
+    // gets a complete, valid file; the cancel must still win.
+    const std::string fifo = path("students.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::atomic<bool> cancelled{false}, done{false};
+    bool sawDialog = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* dialog = window->findChild<QProgressDialog*>();
+        sawDialog = dialog != nullptr;
+        if (dialog) dialog->cancel();
+        cancelled = true;
+    });
+    // Feeds the whole file to every open of the pipe (the reader opens it once
+    // for its first bytes, then to read it) until the import has ended; starts
+    // only after the cancel, or after a few seconds should that never come.
+    std::thread writer([&] {
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);  // a closed reader gives EPIPE
+        for (int i = 0; i < 5000 && !cancelled; ++i) std::this_thread::sleep_for(1ms);
+        const std::string csv = "系,年级,姓名\n计算机系,2023,张三\n数学系,2022,李四\n";
+        while (!done) {
+            const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd < 0) {  // no reader yet
+                std::this_thread::sleep_for(1ms);
+                continue;
+            }
+            const ssize_t written = ::write(fd, csv.data(), csv.size());
+            (void)written;
+            ::close(fd);
+        }
+    });
+    window->dw4().rows().appendRows({student("x", "y", "z", kId3)});
+    fill(0, student("计算机系", "2023", "王五", kId1));
+    op.setNextFileName(fifo);
+    cb(9)->click();
+    done = true;
+    writer.join();
+    EXPECT_TRUE(sawDialog);
+    EXPECT_TRUE(op.shown().empty());
+    ASSERT_EQ(rows().rowCount(), 1u);
+    EXPECT_EQ(rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(window->dw4().rows().rowCount(), 1u);
+}
+
 TEST_F(ZorlExchangeTest, ExportAsksBeforeOverwritingAndReportsOnlyThen) {
     fill(0, student("计算机系", "2023", "张三", kId1));
     const std::string out = path("list.xlsx");
@@ -134,6 +215,25 @@ TEST_F(ZorlExchangeTest, PrintAsksFirstThenPrintsTheList) {
     EXPECT_EQ(setups, 1);
     ASSERT_TRUE(fs::exists(pdf));
     EXPECT_GT(fs::file_size(pdf), 0u);
+}
+
+TEST_F(ZorlExchangeTest, ThePrinterDialogOffersAPdfFile) {
+    QStringList printers;
+    bool sawDialog = false;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* dialog = window->findChild<QPrintDialog*>();
+        sawDialog = dialog != nullptr;
+        if (!dialog) return;
+        for (const QComboBox* box : dialog->findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i) printers << box->itemText(i);
+        dialog->reject();
+    });
+    op.setNextAnswer(true);
+    cb(10)->click();
+    ASSERT_TRUE(sawDialog);
+    EXPECT_FALSE(printers.filter(QStringLiteral("PDF")).isEmpty())
+        << printers.join(", ").toStdString();
+    EXPECT_EQ(op.shown().size(), 1u);  // the question only; a cancelled dialog prints nothing
 }
 
 }  // namespace
