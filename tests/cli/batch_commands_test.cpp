@@ -1,10 +1,12 @@
 // zor-cli's batch commands, run in-process with captured streams.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -126,8 +128,41 @@ TEST_F(BatchCommandsTest, CheckSplitsRowsAndWritesBothLists) {
     EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), correct);
     EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), erroneous);
 
+    // The erroneous rows come in the order the window lists them: by identity number.
+    std::vector<std::string> ids;
+    std::istringstream lines(bad.out);
+    for (std::string line; std::getline(lines, line);) {
+        std::size_t at = 0;
+        for (int field = 0; field < 4; ++field) at = line.find('\t', at) + 1;
+        ids.push_back(line.substr(at, line.find('\t', at) - at));
+    }
+    EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
+
     // Checking the correct rows again finds nothing more to set apart.
     EXPECT_EQ(cli({"check", path("c.xlsx"), "--today", "2026-12-22"}).code, 0);
+
+    const CliRun unreadable = cli({"check", path("missing.xlsx")});
+    EXPECT_EQ(unreadable.code, 2);
+    EXPECT_TRUE(unreadable.out.empty());
+    EXPECT_NE(unreadable.err.find("导入失败："), std::string::npos) << unreadable.err;
+}
+
+TEST_F(BatchCommandsTest, TheProgramItselfExitsWithTheCommandsStatus) {
+    const std::string out = path("out.txt"), err = path("err.txt");
+    auto status = [&](const std::string& args) {
+        const std::string cmd =
+            std::string(ZOR_CLI_PATH) + " " + args + " >" + out + " 2>" + err + " </dev/null";
+        const int rc = std::system(cmd.c_str());
+        return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    };
+    EXPECT_EQ(status("import '" + workbook + "'"), 0);
+    EXPECT_EQ(readFile(out), expectedRows());
+    EXPECT_EQ(status("import '" + path("missing.xlsx") + "'"), 2);
+    EXPECT_TRUE(readFile(out).empty());
+    EXPECT_NE(readFile(err).find("missing.xlsx"), std::string::npos) << readFile(err);
+    EXPECT_EQ(status("check '" + workbook + "' --today 2026-12-22"), 3);
+    EXPECT_EQ(readFile(out).rfind("rows 20 correct ", 0), 0u) << readFile(out);
+    EXPECT_EQ(status("check"), 1);
 }
 
 TEST_F(BatchCommandsTest, UsageErrorsExitWithOne) {
