@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "data/schema.h"
 #include "ui/row_buffer_model.h"
 
 namespace zor {
@@ -32,11 +33,17 @@ IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
 namespace {
 // The view's widths are layout units, 1143 of them 250 pixels for a font whose
 // digits are 6 pixels wide; they grow with the digits of the font in use, and
-// never leave the header text cut.
-int columnWidth(const QFontMetrics& fm, int units, const QString& header) {
+// never leave the header text, or a code column's longest display text
+// ("未说明性别"), cut.
+int columnWidth(const QFontMetrics& fm, const ViewColumn& column, const QString& header) {
     const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / 6.0);
-    const int width = int(units * 250 / 1143 * scale);
-    return std::max(width, fm.horizontalAdvance(header) + 12);
+    const int width = int(column.width * 250 / 1143 * scale);
+    int text = fm.horizontalAdvance(header);
+    if (column.edit == EditStyle::CodeList)
+        for (const CodeValue& cv : codeValues(column.column))
+            text = std::max(text, fm.horizontalAdvance(QString::fromUtf8(
+                                      cv.display.data(), qsizetype(cv.display.size()))));
+    return std::max(width, text + 12);
 }
 }  // namespace
 
@@ -62,7 +69,7 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     const auto& columns = view.def().columns;
     for (std::size_t c = 0; c < columns.size(); ++c)
         table_->setColumnWidth(int(c),
-                               columnWidth(table_->fontMetrics(), columns[c].width,
+                               columnWidth(table_->fontMetrics(), columns[c],
                                            model_->headerData(int(c), Qt::Horizontal).toString()));
     if (reasonColumns) {
         table_->setColumnWidth(int(columns.size()), 160);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTableView>
+
 #include "data/schema.h"
 #include "ui/student_list_view.h"
 
@@ -85,6 +87,23 @@ TEST(StudentListView, CountsRowsWithANumberAndDistinctNumbers) {
         for (const Text& id : c.ids) list.rows().appendRows({row("1", id, "2000-01-01")});
         EXPECT_EQ(view.recordCountText(), QString::fromUtf8(c.records)) << c.name;
         EXPECT_EQ(view.personCountText(), QString::fromUtf8(c.persons)) << c.name;
+    }
+}
+
+// Every header and every display text of a code column fits its column.
+TEST(StudentListView, NoHeaderOrCodeTextIsCut) {
+    DataView list(viewD1());
+    StudentListView view(list, false);
+    QTableView* t = view.table();
+    const QFontMetrics fm = t->fontMetrics();
+    for (int c = 0; c < col::kStudentCount; ++c) {
+        const ViewColumn& vc = viewD1().columns[std::size_t(c)];
+        QStringList texts{view.model()->headerData(c, Qt::Horizontal).toString()};
+        if (vc.edit == EditStyle::CodeList)
+            for (const CodeValue& cv : codeValues(vc.column))
+                texts << QString::fromUtf8(cv.display.data(), qsizetype(cv.display.size()));
+        for (const QString& text : texts)
+            EXPECT_GT(t->columnWidth(c), fm.horizontalAdvance(text) + 6) << text.toStdString();
     }
 }
 
