@@ -13,6 +13,7 @@
 
 #include "app/operator.h"
 #include "data/transaction.h"
+#include "ui/failure_message.h"
 #include "ui/row_buffer_model.h"
 #include "ui/window_font.h"
 
@@ -155,9 +156,7 @@ void ZordWindow::save() {
 }
 
 std::string ZordWindow::withReason(std::string_view text) const {
-    std::string message(text);
-    if (!trans_.SQLErrText.empty()) message.append("\n").append(trans_.SQLErrText);
-    return message;
+    return zor::withReason(text, trans_.SQLErrText);
 }
 
 bool ZordWindow::eventFilter(QObject* watched, QEvent* event) {

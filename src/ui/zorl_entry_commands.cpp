@@ -9,6 +9,7 @@
 #include "data/transaction.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry_form.h"
+#include "ui/failure_message.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/entry_checks.h"
@@ -48,11 +49,14 @@ void ZorlWindow::clearScreen() {
 }
 
 void ZorlWindow::listAll() {
+    long fetched;
     {
         const BusyCursor busy;
         dw1_.rows().reset();
-        if (dw1_.retrieve() < 0) op_.message("", withReason("读取学生信息失败"));
+        fetched = dw1_.retrieve();
     }
+    // The message box comes without the busy cursor.
+    if (fetched < 0) op_.message("", withReason("读取学生信息失败"));
     l_s.assign(1, '2');  // "2"
 }
 
@@ -68,9 +72,8 @@ void ZorlWindow::save() {
         const BusyCursor busy;
         stored = storeEntryRows(dw1_, trans_);
     }
-    std::string message = stored.ok ? "保存成功" : "保存失败";
-    if (!stored.ok && !stored.reason.empty()) message.append("\n").append(stored.reason);
-    op_.message("", message);
+    op_.message("",
+                stored.ok ? std::string("保存成功") : zor::withReason("保存失败", stored.reason));
     cb_3->setEnabled(false);
 }
 

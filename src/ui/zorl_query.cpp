@@ -33,13 +33,12 @@ void ZorlWindow::query() {
     for (std::size_t i = 0; i < kArgumentColumns.size(); ++i)
         if (kArgumentColumns[i] == item) arguments[i] = std::string(trimSpaces(typed));
 
+    long found;
     {
         const BusyCursor busy;
         dw3_.rows().reset();
-        const long found = dw3_.retrieve(arguments);
-        if (found <= 0) {
-            op_.message("", found < 0 ? withReason("未检索到数据") : std::string("未检索到数据"));
-        } else {
+        found = dw3_.retrieve(arguments);
+        if (found > 0) {
             const RowBuffer& result = dw3_.rows();
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
@@ -48,6 +47,9 @@ void ZorlWindow::query() {
             dw1_.rows().replaceWithFetched(std::move(rows));
         }
     }
+    // The message box comes without the busy cursor.
+    if (found <= 0)
+        op_.message("", found < 0 ? withReason("未检索到数据") : std::string("未检索到数据"));
     l_s.assign(1, '1');  // "1" (assign from a literal trips a false GCC 12 warning)
 }
 

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "data/text_codec.h"
 #include "data/transaction.h"
 #include "ui/entry_form.h"
+#include "ui/failure_message.h"
 #include "ui/ini_profile.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
@@ -73,7 +75,16 @@ void ZorlWindow::buildControls() {
         b->setObjectName(QString::fromLatin1(name));
         b->setAutoDefault(false);
         if (shortcut) {
-            b->setShortcut(QKeySequence(QString::fromLatin1(shortcut)));
+            // The key does what a click does: the field being edited gives up
+            // its text (and has it checked) before the command runs, and a
+            // text the form refuses keeps the command from running.
+            auto* key = new QShortcut(QKeySequence(QString::fromLatin1(shortcut)), b);
+            connect(key, &QShortcut::activated, b, [this, b] {
+                if (!b->isEnabled() || !b->isVisible()) return;
+                if (!dw_1->acceptText()) return;
+                b->setFocus(Qt::ShortcutFocusReason);
+                b->click();
+            });
             b->setToolTip(text + QStringLiteral(" (") + QString::fromLatin1(shortcut) +
                           QStringLiteral(")"));
         }
@@ -304,9 +315,7 @@ void ZorlWindow::closeEvent(QCloseEvent* event) {
 }
 
 std::string ZorlWindow::withReason(std::string_view text) const {
-    std::string message(text);
-    if (!trans_.SQLErrText.empty()) message.append("\n").append(trans_.SQLErrText);
-    return message;
+    return zor::withReason(text, trans_.SQLErrText);
 }
 
 }  // namespace zor

@@ -128,6 +128,29 @@ TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
     EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市大学路2号", "郑州市金水路1号"}));
 }
 
+TEST_F(ZorlTest, CheckThenSaveOfListedStudentsDeletesTheMovedOnesAndStoresTheNormalised) {
+    // 欧阳 was stored with the 15-character form of kId3.
+    store({student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "王五", "12345"),
+           student("数学系", "2022", "欧阳", "410105991111003")});
+    ZorlWindow& w = openWindow();
+    cb(1)->click();
+    ASSERT_EQ(rows().rowCount(), 3u);
+    cb(14)->click();
+    ASSERT_EQ(w.dw4().rows().rowCount(), 1u);
+    EXPECT_EQ(w.dw4().rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(w.errorList()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("长度错误"));
+    EXPECT_EQ(rows().deletedCount(), 1u);
+    cb(3)->click();
+    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
+    // In the order of the numbers.
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"欧阳", "张三"}));
+    EXPECT_EQ(storedColumn("身份证号"), (std::vector<Text>{kId3, kId1}));
+    EXPECT_EQ(storedColumn("性别"), (std::vector<Text>{"1", "1"}));
+    EXPECT_EQ(rows().deletedCount(), 0u);
+    EXPECT_EQ(w.dw4().rows().rowCount(), 1u);
+}
+
 TEST_F(ZorlTest, SaveWithNoRowsSucceeds) {
     openWindow();
     rows().reset();
@@ -231,6 +254,42 @@ TEST_F(ZorlTest, EntryChecksWarnWhenAFieldIsLeft) {
     EXPECT_EQ(op.shown().back().text, "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
     EXPECT_EQ(rows().get(0, col::kChusheng), TextView{});
     EXPECT_EQ(QApplication::focusWidget(), birth);
+}
+
+// A command's key does what its click does: the text being typed is taken
+// (and checked) first, and a refused text keeps the command from running.
+TEST_F(ZorlTest, CommandKeysTakeTheTextBeingTyped) {
+    ZorlWindow& w = openWindow();
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    EntryForm* form = w.entryForm();
+    QWidget* name = form->field(col::kXingming);
+    name->setFocus();
+    typeText(name, QStringLiteral("张三"));
+    QTest::keyClick(name, Qt::Key_I, Qt::AltModifier);  // "插入"
+    ASSERT_EQ(rows().rowCount(), 2u);
+    EXPECT_EQ(rows().get(0, col::kXingming), TextView("张三"));
+
+    // A number typed into the new row is what "数据校验" checks.
+    QWidget* id = form->field(col::kShenfenzheng);
+    id->setFocus();
+    typeText(id, QStringLiteral("12345"));
+    QTest::keyClick(id, Qt::Key_V, Qt::AltModifier);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"长度错误", "数据校验完毕!"}));
+    EXPECT_EQ(rows().rowCount(), 1u);
+    ASSERT_EQ(w.dw4().rows().rowCount(), 1u);
+    EXPECT_EQ(w.dw4().rows().get(0, col::kShenfenzheng), TextView("12345"));
+
+    // A date that is no day: its message once, and no save.
+    op.clear();
+    auto* birth = qobject_cast<QLineEdit*>(form->field(col::kChusheng));
+    birth->setFocus();
+    birth->setCursorPosition(0);
+    QTest::keyClicks(birth, "20011345");
+    QTest::keyClick(birth, Qt::Key_S, Qt::AltModifier);
+    EXPECT_EQ(texts(), std::vector<std::string>{"出生日期录入错误，请按 yyyy-mm-dd 输入有效日期"});
+    EXPECT_TRUE(cb(3)->isEnabled());
 }
 
 }  // namespace
