@@ -625,19 +625,25 @@ class ParallelRead {
             outcome.fault = std::move(fault);
             return outcome;
         }
-        std::thread producer([this] {
-            try {
-                produce();
-            } catch (...) {  // out of memory: the consumer must still hear of the end
+        std::thread producer;
+        try {
+            producer = std::thread([this] {
                 try {
-                    pushEnd("太大，内存不足");
-                } catch (...) {
-                    std::lock_guard lock(mutex_);
-                    producerFailed_ = true;
-                    itemReady_.notify_all();
+                    produce();
+                } catch (...) {  // out of memory: the consumer must still hear of the end
+                    try {
+                        pushEnd("太大，内存不足");
+                    } catch (...) {
+                        std::lock_guard lock(mutex_);
+                        producerFailed_ = true;
+                        itemReady_.notify_all();
+                    }
                 }
-            }
-        });
+            });
+        } catch (const std::system_error&) {  // no thread to be had: one parser does it all
+            zip_.closeEntry();
+            return sequentialRead(zip_, entry_, context_, sink_, options_);
+        }
         try {
             consume();
         } catch (const std::bad_alloc&) {
