@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
 #include <algorithm>
@@ -332,6 +333,11 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
             break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void EntryForm::mousePressEvent(QMouseEvent* event) {
+    emit clicked();
+    QWidget::mousePressEvent(event);
 }
 
 // The form follows its current row as rows come and go.

@@ -18,6 +18,7 @@
 class QLabel;
 class QLineEdit;
 class QComboBox;
+class QMouseEvent;
 
 namespace zor {
 
@@ -72,6 +73,8 @@ class EntryForm : public QWidget, private RowBufferObserver {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // A press on a label or between the fields is a click on the form too.
+    void mousePressEvent(QMouseEvent* event) override;
 
   private:
     struct Field {

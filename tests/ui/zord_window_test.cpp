@@ -2,6 +2,8 @@
 // and the main form offering a new department after the next click on it.
 #include "ui/zord_window.h"
 
+#include <QLabel>
+
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -58,6 +60,12 @@ TEST_F(ZordTest, SavedDepartmentsReachTheFormAfterAClick) {
     QTest::mouseClick(form->field(col::kZhuzhi), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 2);
     EXPECT_TRUE(form->departments().contains(QStringLiteral("物理系")));
+
+    // A click on a label of the form reads them as well.
+    typeName(z, 3, "外语系");
+    z.button(3)->click();
+    QTest::mouseClick(form->label(col::kXingming), Qt::LeftButton);
+    EXPECT_EQ(form->departments().size(), 3);
 }
 
 TEST_F(ZordTest, DeleteTakesTheChosenRowThenTheOneAbove) {
