@@ -46,6 +46,12 @@ bool writeYearsPaid(const RowBuffer& rows, odbc::Connection& conn, std::string& 
 }  // namespace
 
 StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
+    StoreResult result = writeEntryRows(entry, trans);
+    if (result.ok) entry.rows().acceptUpdate();
+    return result;
+}
+
+StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
     odbc::Connection* conn = trans.connection();
     if (!conn || !trans.begin()) {
@@ -67,7 +73,6 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
         trans.rollback();
         return result;
     }
-    entry.rows().acceptUpdate();
     result.ok = true;
     return result;
 }

@@ -29,4 +29,9 @@ struct StoreResult {
 // every row keeps its state.
 StoreResult storeEntryRows(DataView& entry, Transaction& trans);
 
+// The same writes and commit, leaving the rows' states alone: the caller marks
+// them unchanged (rows().acceptUpdate()) after a success. This part only reads
+// the rows, so it may run off the window's thread.
+StoreResult writeEntryRows(DataView& entry, Transaction& trans);
+
 }  // namespace zor

@@ -7,6 +7,7 @@
 #include "data/schema.h"
 #include "data/student_save.h"
 #include "data/transaction.h"
+#include "ui/background_work.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
@@ -68,10 +69,10 @@ void ZorlWindow::save() {
         return;
     }
     StoreResult stored;
-    {
-        const BusyCursor busy;
-        stored = storeEntryRows(dw1_, trans_);
-    }
+    runInBackground(
+        this, QStringLiteral("正在保存…"), QString(),
+        [&] { stored = writeEntryRows(dw1_, trans_); }, [](QProgressDialog&) {});
+    if (stored.ok) dw1_.rows().acceptUpdate();
     op_.message("",
                 stored.ok ? std::string("保存成功") : zor::withReason("保存失败", stored.reason));
     cb_3->setEnabled(false);

@@ -1,21 +1,17 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
 #include <atomic>
 #include <filesystem>
-#include <system_error>
-#include <thread>
 
 #include "app/operator.h"
 #include "exchange/print_students.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
+#include "ui/background_work.h"
 #include "ui/busy_cursor.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
@@ -45,62 +41,23 @@ class SharedProgress : public ImportProgress {
     std::atomic<bool> cancel_{false};
 };
 
-// A read shorter than this shows no progress dialog.
-constexpr int kProgressAfterMs = 400;
-
 // Reads the workbook on a thread of its own while the window stays responsive
 // and offers a progress dialog that can cancel the read.
 StudentImport readWorkbook(QWidget* parent, const std::string& path) {
     SharedProgress progress;
-    std::atomic<bool> finished{false};
     StudentImport result;
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            result = importStudentFile(path, &progress);
-            finished = true;
+    const bool cancelled = runInBackground(
+        parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
+        [&] { result = importStudentFile(path, &progress); },
+        [&](QProgressDialog& dialog) {
+            if (dialog.wasCanceled()) progress.cancel_ = true;
+            const std::size_t total = progress.total_;
+            if (total > 0) {
+                dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
+                dialog.setValue(int(std::min<std::size_t>(progress.done_, total)));
+            }
         });
-    } catch (const std::system_error&) {
-        // No thread to spare: read here, the window waits.
-        return importStudentFile(path);
-    }
-    QProgressDialog dialog(QStringLiteral("正在读取文件…"), QStringLiteral("取消"), 0, 0, parent);
-    dialog.setWindowModality(Qt::WindowModal);
-    dialog.setMinimumDuration(kProgressAfterMs);
-    QElapsedTimer clock;
-    clock.start();
-    bool shown = false;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (finished) {
-            loop.quit();
-            return;
-        }
-        if (dialog.wasCanceled()) progress.cancel_ = true;
-        if (!shown && clock.elapsed() >= kProgressAfterMs) {
-            loop.quit();
-            return;
-        }
-        const std::size_t total = progress.total_;
-        if (total > 0) {
-            dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
-            dialog.setValue(int(std::min<std::size_t>(progress.done_, total)));
-        }
-    });
-    poll.start(30);
-    // Until the dialog shows, clicks and keys wait (the window still repaints),
-    // so no other command runs on the rows while they are being replaced; once
-    // it shows, it is modal to the window and offers the cancel.
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
-        shown = true;
-        dialog.show();
-        loop.exec();
-    }
-    worker.join();
-    // A cancel counts even when the read ended before the window noticed it.
-    if (dialog.wasCanceled()) result.cancelled = true;
+    if (cancelled) result.cancelled = true;
     return result;
 }
 }  // namespace
