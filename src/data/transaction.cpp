@@ -139,18 +139,24 @@ void Transaction::rollback() {
     inTransaction_ = false;
 }
 
-long Transaction::execute(std::string_view sql, std::span<const SqlParam> params) {
+std::unique_ptr<odbc::Statement> Transaction::run(std::string_view sql,
+                                                  std::span<const SqlParam> params) {
     if (!isConnected()) {
         setResult(false, "数据库未连接");
-        return -1;
+        return nullptr;
     }
-    odbc::Statement stmt(*conn_);
-    const auto bound = views(params);
-    if (!stmt.executeDirect(sql, bound)) {
-        setResult(false, stmt.error());
-        return -1;
+    auto stmt = std::make_unique<odbc::Statement>(*conn_);
+    if (!stmt->executeDirect(sql, views(params))) {
+        setResult(false, stmt->error());
+        return nullptr;
     }
-    long n = stmt.rowsAffected();
+    return stmt;
+}
+
+long Transaction::execute(std::string_view sql, std::span<const SqlParam> params) {
+    const auto stmt = run(sql, params);
+    if (!stmt) return -1;
+    long n = stmt->rowsAffected();
     if (n < 0) n = 0;
     setResult(true);
     return n;
@@ -158,16 +164,9 @@ long Transaction::execute(std::string_view sql, std::span<const SqlParam> params
 
 long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
                         std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out) {
-    if (!isConnected()) {
-        setResult(false, "数据库未连接");
-        return -1;
-    }
-    odbc::Statement stmt(*conn_);
-    const auto bound = views(params);
-    if (!stmt.executeDirect(sql, bound)) {
-        setResult(false, stmt.error());
-        return -1;
-    }
+    const auto executed = run(sql, params);
+    if (!executed) return -1;
+    odbc::Statement& stmt = *executed;
     std::vector<Text> cells(resultTypes.size());
     long count = 0;
     while (stmt.fetch()) {

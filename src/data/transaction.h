@@ -19,6 +19,7 @@ namespace zor {
 namespace odbc {
 class Environment;
 class Connection;
+class Statement;
 }  // namespace odbc
 
 // A value bound to a statement parameter. Dates are bound as timestamps.
@@ -76,6 +77,10 @@ class Transaction {
     void setResult(bool ok, std::string_view errorText = {});
 
   private:
+    // Runs one statement with its values on a statement of its own; null, with
+    // SQLCode and SQLErrText set, when not connected or the statement fails.
+    std::unique_ptr<odbc::Statement> run(std::string_view sql, std::span<const SqlParam> params);
+
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     bool inTransaction_ = false;
