@@ -24,12 +24,6 @@ std::optional<Date> parseDay(std::string_view text) {
     return parseIsoDate(text);
 }
 
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 // Writes the date as YYYY-MM-DD at p (10 bytes).
 void writeDay(char* p, const Date& d) {
     p[0] = char('0' + d.year / 1000 % 10);
@@ -65,7 +59,7 @@ void putResult(OutBuffer& out, std::string_view line, const Date& today) {
         return;
     }
     // A line that is not UTF-8 cannot be a number at all.
-    if (!isAscii(line) && !isValidUtf8(line)) {
+    if (!isValidUtf8(line)) {
         out.put(plainFaultLine(IdFault::Format));
         return;
     }

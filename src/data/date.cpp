@@ -5,18 +5,6 @@
 
 namespace zor {
 
-bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int daysInMonth(int y, int m) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (m < 1 || m > 12) return 0;
-    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
-}
-
-bool isValidDay(int y, int m, int d) {
-    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
-}
-
 Date localToday() {
     std::time_t now = std::time(nullptr);
     std::tm tm{};

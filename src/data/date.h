@@ -16,9 +16,16 @@ struct Date {
     friend auto operator<=>(const Date&, const Date&) = default;
 };
 
-bool isLeapYear(int year);
-int daysInMonth(int year, int month);
-bool isValidDay(int year, int month, int day);
+// Inline: the identity number check calls these for every number.
+constexpr bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+constexpr int daysInMonth(int y, int m) {
+    constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12) return 0;
+    return m == 2 && isLeapYear(y) ? 29 : kDays[m - 1];
+}
+constexpr bool isValidDay(int y, int m, int d) {
+    return y >= 1 && y <= 9999 && m >= 1 && m <= 12 && d >= 1 && d <= daysInMonth(y, m);
+}
 
 // The machine's local date, at 00:00:00.
 Date localToday();

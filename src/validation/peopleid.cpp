@@ -34,21 +34,9 @@ bool allDigits(const char* p, std::size_t n) {
     return eightDigits(p) & (n < 16 || eightDigits(p + 8)) & eightDigits(p + n - 8);
 }
 
-bool isAscii(std::string_view s) {
-    for (char c : s)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
-}
-
 int twoDigits(const char* p) { return (p[0] - '0') * 10 + (p[1] - '0'); }
 
 char upper(char c) { return c == 'x' ? 'X' : c; }
-
-bool isRealDay(int y, int m, int d) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (y < 1 || m < 1 || m > 12 || d < 1) return false;
-    return d <= kDays[m - 1] || (m == 2 && d == 29 && isLeapYear(y));
-}
 
 // The sum over positions 1 to 17 of digit times factor; reads 17 bytes, and
 // 16 at once, so the caller's buffer must hold 17 (an 18-character number does).
@@ -107,13 +95,13 @@ namespace {
     std::size_t len = s.size();
 
     // A well-formed number is pure ASCII, so its byte count is its GBK length;
-    // anything else has its length counted the slow way first, because a wrong
-    // length is reported before a wrong format.
+    // anything else has its GBK length counted first, because a wrong length is
+    // reported before a wrong format.
     const bool wellFormed =
         (len == 18 && allDigits(p, 17) && (isDigit(p[17]) || upper(p[17]) == 'X')) ||
         (len == 15 && allDigits(p, 15));
     if (!wellFormed) {
-        if (!isAscii(s)) len = gbkByteLength(s);
+        len = gbkByteLength(s);
         r.fault = len == 15 || len == 18 ? IdFault::Format : IdFault::Length;
         return r;
     }
@@ -128,7 +116,7 @@ namespace {
         birth.month = twoDigits(p + 10);
         birth.day = twoDigits(p + 12);
     }
-    if (!isRealDay(birth.year, birth.month, birth.day)) {
+    if (!isValidDay(birth.year, birth.month, birth.day)) {
         r.fault = IdFault::BirthFormat;
         return r;
     }
