@@ -33,8 +33,8 @@ std::optional<std::string> ScriptedOperator::openFileName(std::string_view title
     return nextFile(title);
 }
 
-std::optional<std::string> ScriptedOperator::saveFileName(std::string_view title,
-                                                          std::string_view, std::string_view) {
+std::optional<std::string> ScriptedOperator::saveFileName(std::string_view title, std::string_view,
+                                                          std::string_view) {
     return nextFile(title);
 }
 

@@ -11,7 +11,7 @@
 namespace zor {
 
 class Operator {
-public:
+  public:
     virtual ~Operator() = default;
     virtual void message(std::string_view title, std::string_view text) = 0;
     // true for Yes.
@@ -19,15 +19,14 @@ public:
     // nullopt when the person cancels. `filter` is in the Qt form "名称 (*.xls *.xlsx)".
     virtual std::optional<std::string> openFileName(std::string_view title,
                                                     std::string_view filter) = 0;
-    virtual std::optional<std::string> saveFileName(std::string_view title,
-                                                    std::string_view filter,
+    virtual std::optional<std::string> saveFileName(std::string_view title, std::string_view filter,
                                                     std::string_view defaultSuffix) = 0;
 };
 
 // Pre-answered operator: records every message and question, answers from queues.
 // An empty queue answers No / cancel.
 class ScriptedOperator : public Operator {
-public:
+  public:
     struct Shown {
         std::string title;
         std::string text;
@@ -53,7 +52,7 @@ public:
     // Titles and filters the file dialogs were shown with, in order.
     const std::vector<std::string>& dialogTitles() const { return dialogTitles_; }
 
-private:
+  private:
     std::optional<std::string> nextFile(std::string_view title);
 
     std::vector<Shown> shown_;

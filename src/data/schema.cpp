@@ -42,11 +42,16 @@ const Table& departmentTable() { return kDepartments; }
 
 std::span<const CodeValue> codeValues(int c) {
     switch (c) {
-        case col::kXingbie: return kSex;
-        case col::kHukou: return kHukou;
-        case col::kDibao: return kDibao;
-        case col::kJiaofei: return kYears;
-        default: return {};
+        case col::kXingbie:
+            return kSex;
+        case col::kHukou:
+            return kHukou;
+        case col::kDibao:
+            return kDibao;
+        case col::kJiaofei:
+            return kYears;
+        default:
+            return {};
     }
 }
 

@@ -67,7 +67,7 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
 
 // Which BMP characters GBK encodes, worked out once with iconv.
 class GbkCoverage {
-public:
+  public:
     GbkCoverage() {
         iconv_t cd = iconv_open("GBK", "UTF-32LE");
         if (cd == reinterpret_cast<iconv_t>(-1)) return;
@@ -87,7 +87,7 @@ public:
     }
     bool encodes(char32_t cp) const { return cp < 0x10000 && encodable_.test(cp); }
 
-private:
+  private:
     std::bitset<0x10000> encodable_;
 };
 
