@@ -13,64 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "app/datasource_definition.h"
+#include "bench_database.h"
 #include "data/transaction.h"
 #include "data/views.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using zor::Text;
 constexpr int kStudents = 100000;
 
-// A temporary working directory with its own data source and an empty zor.mdb.
-struct Store {
-    fs::path dir;
-    std::string db;
-    zor::Transaction trans;
-    std::vector<std::vector<Text>> students;
+// The benchmarks' database and its students.
+struct Store : zor::bench::BenchDatabase {
+    std::vector<std::vector<Text>> students = zor::bench::sampleStudents(kStudents);
 
-    Store() {
-        zor::prepareLocaleForOdbc();
-        std::string pattern = (fs::temp_directory_path() / "zor-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        db = (dir / "zor.mdb").string();
-        setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-        fs::current_path(dir);
-        const auto driver = zor::installedSqliteDriver();
-        std::string error;
-        if (!zor::writeDataSourceDefinition(zor::dataSourceDefinition(db, driver)) ||
-            !zor::createLocalDatabase(db, driver, error)) {
-            std::fprintf(stderr, "setup: %s\n", error.c_str());
-            std::abort();
-        }
-        trans.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-        if (!trans.connect()) {
-            std::fprintf(stderr, "connect: %s\n", trans.SQLErrText.c_str());
-            std::abort();
-        }
-        const char* depts[] = {"计算机科学与技术系", "数学系", "物理系", "化学系", "外语系"};
-        for (int i = 0; i < kStudents; ++i) {
-            char id[32];
-            std::snprintf(id, sizeof id, "41010519%02d%02d%02d%04d", 80 + i % 20, 1 + i % 12,
-                          1 + i % 28, i % 10000);
-            std::string key = std::string(id) + std::to_string(i);  // unique
-            students.push_back({depts[i % 5], std::to_string(2015 + i % 8),
-                                "学生" + std::to_string(i), i % 2 ? "1" : "2", key, "1990-01-01",
-                                "201509", "201907", "河南省郑州市金水区文化路100号", "1", "0",
-                                "3"});
-        }
-    }
-    ~Store() {
-        trans.disconnect();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    }
-    void clear() {
-        if (trans.execute(R"(DELETE FROM "表1")") < 0) std::abort();
-    }
+    Store() : BenchDatabase("zor-bench") {}
+    void clear() { clearStudents(); }
     void fill() {
         clear();
         zor::DataView v(zor::viewD3());

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/datasource_definition.h"
 #include "app/operator.h"
+#include "bench_database.h"
 #include "data/transaction.h"
 #include "data/views.h"
 #include "ui/student_list_view.h"
@@ -25,56 +25,22 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using zor::Text;
 constexpr int kStudents = 100000;
 
-struct Setup {
-    fs::path dir;
-    zor::Transaction trans;
+struct Setup : zor::bench::BenchDatabase {
     zor::ScriptedOperator op;
-    std::vector<std::vector<Text>> students;
+    std::vector<std::vector<Text>> students = zor::bench::sampleStudents(kStudents);
     std::unique_ptr<zor::ZorlWindow> window;
 
-    Setup() {
-        std::string pattern = (fs::temp_directory_path() / "zor-window-bench-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) std::abort();
-        dir = pattern;
-        const std::string db = (dir / "zor.mdb").string();
-        setenv("ODBCINI", (dir / "odbc.ini").c_str(), 1);
-        fs::current_path(dir);
-        const auto driver = zor::installedSqliteDriver();
-        std::string error;
-        if (!zor::writeDataSourceDefinition(zor::dataSourceDefinition(db, driver)) ||
-            !zor::createLocalDatabase(db, driver, error)) {
-            std::fprintf(stderr, "setup: %s\n", error.c_str());
-            std::abort();
-        }
-        trans.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-        if (!trans.connect()) std::abort();
-        const char* depts[] = {"计算机科学与技术系", "数学系", "物理系", "化学系", "外语系"};
-        for (int i = 0; i < kStudents; ++i) {
-            students.push_back({depts[i % 5], std::to_string(2015 + i % 8),
-                                "学生" + std::to_string(i), i % 2 ? "1" : "2",
-                                "4101051990" + std::to_string(10000000 + i), "1990-01-01", "201509",
-                                "201907", "河南省郑州市金水区文化路100号", "1", "0",
-                                std::to_string(1 + i % 6)});
-        }
+    Setup() : BenchDatabase("zor-window-bench") {
         window = std::make_unique<zor::ZorlWindow>(op, trans);
         window->resize(1000, 800);
         window->show();
         QApplication::processEvents();
     }
-    ~Setup() {
-        window.reset();
-        trans.disconnect();
-        std::error_code ec;
-        fs::current_path(fs::temp_directory_path(), ec);
-        fs::remove_all(dir, ec);
-    }
-    void clearTable() {
-        if (trans.execute(R"(DELETE FROM "表1")") < 0) std::abort();
-    }
+    ~Setup() { window.reset(); }
+    void clearTable() { clearStudents(); }
     // Saves the students as new rows, the way an import and a checked save would.
     void saveAsNew() {
         window->dw1().rows().reset();
