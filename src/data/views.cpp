@@ -225,10 +225,17 @@ bool DataView::setItem(std::size_t row, std::string_view columnName, TextView va
 }
 
 long DataView::retrieve(std::span<const std::string> arguments) {
-    if (!trans_) {
+    std::vector<PackedRow> fetched;
+    const long n = fetch(arguments, fetched);
+    if (n < 0)
         rows_->reset();
-        return -1;
-    }
+    else
+        rows_->replaceWithFetched(std::move(fetched));
+    return n;
+}
+
+long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedRow>& fetched) {
+    if (!trans_) return -1;
     std::vector<SqlParam> params(std::size_t(def_->argumentCount));
     for (std::size_t i = 0; i < params.size() && i < arguments.size(); ++i)
         params[i].value = arguments[i];
@@ -239,11 +246,7 @@ long DataView::retrieve(std::span<const std::string> arguments) {
     // One read transaction, ended right after: an open read would block
     // another process's commit.
     const bool own = !trans_->inTransaction();
-    if (own && !trans_->begin()) {
-        rows_->reset();
-        return -1;
-    }
-    std::vector<PackedRow> fetched;
+    if (own && !trans_->begin()) return -1;
     const long n = trans_->query(def_->select, params, types, fetched);
     if (own) {
         const long code = trans_->SQLCode;
@@ -254,12 +257,7 @@ long DataView::retrieve(std::span<const std::string> arguments) {
             trans_->SQLErrText = error;
         }
     }
-    if (n < 0) {
-        rows_->reset();
-        return -1;
-    }
-    rows_->replaceWithFetched(std::move(fetched));
-    return n;
+    return n < 0 ? -1 : n;
 }
 
 namespace {

@@ -77,6 +77,9 @@ class DataView {
     // replace the view's rows as unchanged rows. Returns the row count, or -1
     // (the rows are then empty).
     long retrieve(std::span<const std::string> arguments = {});
+    // The read alone: the rows the statement returns, leaving the view's rows as
+    // they are (so it may run off the window's thread); -1 when it fails.
+    long fetch(std::span<const std::string> arguments, std::vector<PackedRow>& out);
 
     // Writes the pending changes in one transaction of its own: deletions, then
     // inserts of new rows given values, then updates of changed rows, each

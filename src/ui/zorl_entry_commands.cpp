@@ -50,14 +50,18 @@ void ZorlWindow::clearScreen() {
 }
 
 void ZorlWindow::listAll() {
-    long fetched;
-    {
-        const BusyCursor busy;
+    // The read runs off the window's thread; the rows are replaced here after it.
+    std::vector<PackedRow> fetched;
+    long count = -1;
+    runInBackground(
+        this, QStringLiteral("正在读取学生信息…"), QString(),
+        [&] { count = dw1_.fetch({}, fetched); }, [](QProgressDialog&) {});
+    if (count < 0)
         dw1_.rows().reset();
-        fetched = dw1_.retrieve();
-    }
+    else
+        dw1_.rows().replaceWithFetched(std::move(fetched));
     // The message box comes without the busy cursor.
-    if (fetched < 0) op_.message("", withReason("读取学生信息失败"));
+    if (count < 0) op_.message("", withReason("读取学生信息失败"));
     l_s.assign(1, '2');  // "2"
 }
 
