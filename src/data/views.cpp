@@ -273,9 +273,9 @@ class PendingWriter {
                 if (def.columns[i].column == tableColumn) writePos_.push_back(int(i));
     }
 
-    bool run() {
+    bool run(bool deletionsOnly) {
         if (keyPos_ < 0) return fail("视图没有主键列");
-        return deletions() && inserts() && updates();
+        return deletions() && (deletionsOnly || (inserts() && updates()));
     }
     const std::string& error() const { return error_; }
 
@@ -405,7 +405,11 @@ class PendingWriter {
 };
 }  // namespace
 
-bool DataView::writePending() {
+bool DataView::writePending() { return write(false); }
+
+bool DataView::writePendingDeletions() { return write(true); }
+
+bool DataView::write(bool deletionsOnly) {
     if (!trans_ || !trans_->connection()) {
         if (trans_) trans_->setResult(false, "数据库未连接");
         return false;
@@ -415,7 +419,7 @@ bool DataView::writePending() {
         return false;
     }
     PendingWriter writer(*def_, *rows_, *trans_->connection());
-    const bool ok = writer.run();
+    const bool ok = writer.run(deletionsOnly);
     trans_->setResult(ok, writer.error());
     return ok;
 }

@@ -90,6 +90,9 @@ class DataView {
     // The same writes inside a transaction the caller has begun and will commit;
     // the rows keep their states until the caller calls rows().acceptUpdate().
     bool writePending();
+    // Only the pending deletions, inside the caller's transaction; new and
+    // changed rows stay pending. The caller calls rows().acceptDeletions() after its commit.
+    bool writePendingDeletions();
 
     // A cell by the column's name, as the view's object properties reach it (by
     // number it is rows().get/set). A name the view lacks or a row past the end
@@ -110,6 +113,8 @@ class DataView {
     std::size_t currentRow = RowBuffer::kEnd;
 
   private:
+    bool write(bool deletionsOnly);
+
     const ViewDef* def_;
     std::shared_ptr<RowBuffer> rows_;
     Transaction* trans_ = nullptr;

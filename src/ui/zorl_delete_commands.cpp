@@ -14,25 +14,8 @@ namespace zor {
 bool ZorlWindow::writeDeletions() {
     RowBuffer& rows = dw1_.rows();
     if (rows.deletedCount() == 0) return true;
-    // A view of its own holding just the deleted rows, as fetched, each deleted
-    // again: its write is exactly the pending deletions of dw_1.
-    DataView deletions(dw1_.def());
-    deletions.setTransObject(trans_);
-    std::vector<PackedRow> fetched;
-    fetched.reserve(rows.deletedCount());
-    std::vector<Text> cells(std::size_t(rows.columnCount()));
-    for (std::size_t i = 0; i < rows.deletedCount(); ++i) {
-        for (int c = 0; c < rows.columnCount(); ++c)
-            cells[std::size_t(c)] = toText(rows.deletedOriginal(i, c));
-        fetched.emplace_back(cells);
-    }
-    deletions.rows().replaceWithFetched(std::move(fetched));
-    std::vector<std::size_t> all(deletions.rows().rowCount());
-    std::iota(all.begin(), all.end(), std::size_t(0));
-    deletions.rows().deleteRows(all);
-
     const BusyCursor busy;
-    const bool ok = trans_.begin() && deletions.writePending() && trans_.commit();
+    const bool ok = trans_.begin() && dw1_.writePendingDeletions() && trans_.commit();
     if (ok) {
         rows.acceptDeletions();
         return true;
