@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "app/operator.h"
-#include "exchange/print_students.h"
+#include "ui/print_students.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"

@@ -21,7 +21,7 @@
 #include "data/transaction.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
-#include "ui/ini_profile.h"
+#include "app/ini_profile.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
 #include "ui/zord_window.h"

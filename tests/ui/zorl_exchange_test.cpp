@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "exchange/print_students.h"
+#include "ui/print_students.h"
 #include "exchange/student_import.h"
 #include "zorl_fixture.h"
 
