@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "exchange/csv_reader.h"
+#include "exchange/text/csv_reader.h"
 #include "exchange/xls_reader.h"
-#include "exchange/xlsx_reader.h"
+#include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
 
