@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "exchange/workbook_reader.h"
+#include "support/shared_workbooks.h"
 
 namespace zor {
 namespace {
@@ -131,16 +132,12 @@ std::string flatten(const SheetRows& s) {
 
 // Sheets cut into tiny blocks for the worker threads read exactly as on one
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
-TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
+void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {std::string(ZOR_FIXTURES "/workbooks"),
-                            std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
-                files.push_back(e.path());
-    }
-    ASSERT_GT(files.size(), 10u);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
+            files.push_back(e.path());
+    ASSERT_GT(files.size(), 10u) << dir;
     for (const auto& f : files) {
         if (f.filename() == "bomb.xlsx") continue;
         SheetReadOptions single, blocks;
@@ -150,6 +147,15 @@ TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
         std::string b = flatten(readActiveSheet(f.string(), blocks));
         EXPECT_EQ(a, b) << f;
     }
+}
+
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
+    expectBlockwiseReadEqualsTheSingleParser(ZOR_FIXTURES "/workbooks");
+}
+
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnWorkbooksFromTheField) {
+    ZOR_NEED_SHARED_WORKBOOKS("realworld");
+    expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("realworld"));
 }
 
 }  // namespace
