@@ -1,10 +1,13 @@
 // The xlsx reader on hand-made parts: every way a cell can be stored.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "exchange/workbook_reader.h"
 #include "support/shared_workbooks.h"
+#include "support/zip_builder.h"
 
 namespace zor {
 namespace {
@@ -89,6 +92,59 @@ TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
     ASSERT_EQ(full.sheetRows[2], 4u);
     EXPECT_EQ(full.rows[2].size(), 42u);
     EXPECT_EQ(full.rows[2][41].text, "多余29");
+}
+
+// A workbook made part by part in a temporary folder.
+class MadeWorkbook {
+  public:
+    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts) {
+        path_ = std::filesystem::temp_directory_path() / ("zor-made-" + std::to_string(::getpid()) +
+                                                          "-" + std::to_string(++count_) + ".xlsx");
+        EXPECT_TRUE(test::writeZip(path_.string(), parts));
+    }
+    ~MadeWorkbook() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    static inline int count_ = 0;
+    std::filesystem::path path_;
+};
+
+// The parts of a workbook whose one sheet is `sheetPart` holding `sheetXml`.
+std::vector<test::ZipPart> oneSheetWorkbook(const std::string& sheetPart,
+                                            const std::string& sheetXml) {
+    return {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="/)" + sheetPart +
+             R"("/></Relationships>)"},
+        {sheetPart, sheetXml},
+    };
+}
+
+// Entry names of 1,024 bytes and more once left minizip's name buffer
+// unterminated: the name was read past its end and the part not found.
+TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="1"><c t="inlineStr"><is><t>长名</t></is></c></row>)"
+        R"(</sheetData></worksheet>)";
+    for (std::size_t length : {1023u, 1024u, 1100u, 4000u}) {
+        const std::string part =
+            "xl/worksheets/" + std::string(length - std::string("xl/worksheets/.xml").size(), 's') +
+            ".xml";
+        ASSERT_EQ(part.size(), length);
+        MadeWorkbook book(oneSheetWorkbook(part, sheet));
+        SheetRows rows = readActiveSheet(book.path());
+        ASSERT_EQ(rows.error, "") << length;
+        ASSERT_EQ(rows.rows.size(), 1u) << length;
+        EXPECT_EQ(rows.rows[0][0].text, "长名") << length;
+    }
+    // The file found by fuzzing: one entry of 1,100 bytes, no workbook part.
+    const std::string found = kData + "zip_long_entry_name.xlsx";
+    SheetRows rows = readActiveSheet(found);
+    EXPECT_NE(rows.error.find(found), std::string::npos) << rows.error;
+    EXPECT_NE(rows.error.find("xl/workbook.xml"), std::string::npos) << rows.error;
 }
 
 class StopAfterFirstRow : public SheetSink {

@@ -1,0 +1,42 @@
+#pragma once
+// What the harnesses share: the readers take a path, so each input is written
+// to a file of the process's own (in /dev/shm when there is one), and a sink
+// that keeps what a sheet delivered as one text, to compare two reads.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "exchange/workbook_reader.h"
+
+namespace zor::fuzz {
+
+class InputFile {
+  public:
+    // A file named zor-fuzz-PID-TAG.EXT in /dev/shm, else the temporary folder.
+    InputFile(std::string_view tag, std::string_view extension);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Replaces the file's contents; aborts when it cannot be written.
+    void write(std::string_view bytes) const;
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// Every row, cell, merged range and estimate the reader reported, in order.
+class FlattenSink : public SheetSink {
+  public:
+    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override;
+    void merged(const MergedRange& m) override;
+    std::string text;
+};
+
+// Prints both texts and aborts: the fuzzer keeps the input as a crash.
+[[noreturn]] void differ(std::string_view what, std::string_view a, std::string_view b);
+
+}  // namespace zor::fuzz
