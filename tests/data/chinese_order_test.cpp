@@ -31,7 +31,7 @@ TEST(ChineseOrder, PinyinNotCodePoints) {
         {{"张三", "欧阳明月"}, {"欧阳明月", "张三"}},
         // Digits before Han characters; ā before zhāng.
         {{"张", "2班", "阿"}, {"2班", "阿", "张"}},
-        // A character outside the BMP (pīn) and one outside GBK (yǎn) by their readings.
+        // A character outside the BMP and one outside GBK have their places too.
         {{"𬱖", "䶮", "安"}, {"安", "𬱖", "䶮"}},
     };
     for (const auto& c : cases) EXPECT_EQ(sortedTexts(c.in), c.expected);
