@@ -3,8 +3,9 @@
 # runs every one the build produced for SECONDS each (default 60), on seeds
 # from tests/fixtures/workbooks and ../shared/workbooks (when present).
 # What a harness learns stays in build-fuzz/corpus/NAME; an input that
-# crashes it is kept in build-fuzz/findings/NAME/ (make it a regression file
-# under tests/fixtures/ read by a normal test). Exit status 1 when any crashed.
+# crashes it is kept in build-fuzz/findings/NAME/: once the fault is fixed,
+# copy it to tests/fixtures/fuzz/NAME/, where a normal test replays it.
+# Exit status 1 when any harness crashed.
 #
 #   tools/fuzz.sh [SECONDS] [PART-OF-NAME]
 set -euo pipefail

@@ -42,10 +42,9 @@ void FlattenSink::merged(const MergedRange& m) {
             std::to_string(m.lastRow) + "," + std::to_string(m.lastColumn) + "\n";
 }
 
-void differ(std::string_view what, std::string_view a, std::string_view b) {
-    std::fprintf(stderr, "%.*s\n--- first\n%.*s\n--- second\n%.*s\n", static_cast<int>(what.size()),
-                 what.data(), static_cast<int>(a.size()), a.data(), static_cast<int>(b.size()),
-                 b.data());
+void abortOn(const std::string& fault) {
+    if (fault.empty()) return;
+    std::fprintf(stderr, "%s\n", fault.c_str());
     std::abort();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the harnesses share: the readers take a path, so each input is written
-// to a file of the process's own (in /dev/shm when there is one), and a sink
-// that keeps what a sheet delivered as one text, to compare two reads.
+// to a file of the process's own (in /dev/shm when there is one); a sink that
+// keeps what a sheet delivered as one text, to compare two reads.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,7 +36,12 @@ class FlattenSink : public SheetSink {
     std::string text;
 };
 
-// Prints both texts and aborts: the fuzzer keeps the input as a crash.
-[[noreturn]] void differ(std::string_view what, std::string_view a, std::string_view b);
+// The bytes libFuzzer hands over, as text.
+inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
+    return {reinterpret_cast<const char*>(data), size};
+}
+
+// Prints the fault and aborts when there is one: the fuzzer keeps the input.
+void abortOn(const std::string& fault);
 
 }  // namespace zor::fuzz

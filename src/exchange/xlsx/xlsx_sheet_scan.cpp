@@ -65,9 +65,17 @@ std::uint32_t dimensionLastRow(std::string_view ref) {
     return parseCellReference(last, column, row) ? row : 0;
 }
 
+namespace {
+constexpr const char* kProbe = "zor-probe";
+}
+
 struct SheetHeadCallbacks {
     static void XMLCALL onStart(void* data, const XML_Char* name, const XML_Char** attrs) {
         auto* self = static_cast<SheetHead*>(data);
+        if (self->probing_) {
+            self->probeOpened_ = self->stack_.size() == 2 && is(name, kProbe);
+            return;
+        }
         self->stack_.emplace_back(name);
         if (is(localName(name), "dimension"))
             if (const char* ref = attribute(attrs, "ref"))
@@ -75,6 +83,7 @@ struct SheetHeadCallbacks {
     }
     static void XMLCALL onEnd(void* data, const XML_Char*) {
         auto* self = static_cast<SheetHead*>(data);
+        if (self->probing_) return;
         if (!self->stack_.empty()) self->stack_.pop_back();
     }
     static void XMLCALL onDecl(void* data, const XML_Char*, const XML_Char* encoding, int) {
@@ -98,8 +107,17 @@ bool SheetHead::parse(std::string_view head) {
     XML_SetStartDoctypeDeclHandler(parser, &SheetHeadCallbacks::onDoctype);
     bool ok =
         XML_Parse(parser, head.data(), static_cast<int>(head.size()), XML_FALSE) == XML_STATUS_OK;
+    // The parser holds back a token the head ends inside ("<row", "&amp", an
+    // open comment): an element put behind the head opens inside sheetData
+    // only when nothing was held back, and the first block starts right there.
+    const std::string probe = std::string("<") + kProbe + "/>";
+    probing_ = true;
+    ok = ok && XML_Parse(parser, probe.data(), static_cast<int>(probe.size()), XML_FALSE) ==
+                   XML_STATUS_OK;
+    probing_ = false;
     XML_ParserFree(parser);
-    return ok && plain_ && stack_.size() == 2 && is(localName(stack_[1].c_str()), "sheetData");
+    return ok && probeOpened_ && plain_ && stack_.size() == 2 &&
+           is(localName(stack_[1].c_str()), "sheetData");
 }
 
 std::string SheetHead::opening() const {

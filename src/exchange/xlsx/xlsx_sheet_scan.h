@@ -37,8 +37,9 @@ std::uint32_t dimensionLastRow(std::string_view ref);
 // rest into blocks.
 class SheetHead {
   public:
-    // False when the head is not well-formed XML up to sheetData, declares
-    // entities (a DOCTYPE), or is not in UTF-8: such a sheet stays on one parser.
+    // False when the head is not well-formed XML up to sheetData, ends inside
+    // a token, declares entities (a DOCTYPE), or is not in UTF-8: such a sheet
+    // stays on one parser.
     bool parse(std::string_view head);
     // "<worksheet ...><sheetData>" as names only: "<worksheet><sheetData>".
     std::string opening() const;
@@ -50,6 +51,7 @@ class SheetHead {
   private:
     std::vector<std::string> stack_;
     bool plain_ = true;
+    bool probing_ = false, probeOpened_ = false;
     std::uint32_t dimensionRows_ = 0;
 
     friend struct SheetHeadCallbacks;

@@ -114,6 +114,12 @@ TEST(SheetScan, HeadBeforeTheFirstRow) {
         {R"(<worksheet><other>)", false, "", "", 0},
         {R"(<worksheet><sheetData></sheetData>)", false, "", "", 0},
         {R"(<worksheet><sheetData x="1>)", false, "", "", 0},
+        // ending inside a token the first block would have to finish
+        {R"(<worksheet><sheetData><row)", false, "", "", 0},
+        {R"(<worksheet><sheetData>&amp)", false, "", "", 0},
+        {R"(<worksheet><sheetData><!-- x> )", false, "", "", 0},
+        {R"(<worksheet><sheetData><?pi x> )", false, "", "", 0},
+        {"<worksheet><sheetData>\r\n  ", true, "<worksheet><sheetData>", "<row", 0},
     };
     for (const auto& c : cases) {
         SheetHead head;
