@@ -147,6 +147,26 @@ TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
     EXPECT_NE(rows.error.find("xl/workbook.xml"), std::string::npos) << rows.error;
 }
 
+// The blocks begin at the first row start tag found in the raw text; one in a
+// comment before the first row must stay a comment, as on one parser.
+TEST(XlsxReader, ARowCommentedOutBeforeTheFirstRowStaysOut) {
+    std::string sheet =
+        R"(<worksheet><sheetData><!-- <row r="1"><c t="inlineStr"><is><t>注释</t></is></c></row> -->)";
+    for (int r = 2; r < 40; ++r)
+        sheet +=
+            "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) + "</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
+    for (std::size_t block : {std::size_t(0), std::size_t(64)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        SheetRows rows = readActiveSheet(book.path(), options);
+        ASSERT_EQ(rows.error, "") << block;
+        ASSERT_EQ(rows.rows.size(), 38u) << block;
+        EXPECT_EQ(rows.sheetRows.front(), 2u) << block;
+    }
+}
+
 class StopAfterFirstRow : public SheetSink {
   public:
     bool row(std::uint32_t, std::span<Cell>) override {
