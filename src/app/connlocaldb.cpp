@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
 #include "data/schema.h"
@@ -70,12 +71,7 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     const std::string registeredPath = dataSourceValue("DBQ");
 
-    sqlca.DBMS = "ODBC";
-    sqlca.AutoCommit = false;
-    sqlca.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-    sqlca.connect();
-
-    if (sqlca.SQLCode == 0 && databasePath == registeredPath) {
+    if (connectDataSource(sqlca) && databasePath == registeredPath) {
         const std::string missing = missingTableMessage(sqlca);
         if (!missing.empty()) {
             op.message(kRestartTitle, missing);

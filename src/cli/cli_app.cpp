@@ -10,6 +10,7 @@
 #include "cli/cli_command.h"
 #include "cli/cmd_check.h"
 #include "cli/cmd_check_id.h"
+#include "cli/cmd_dump.h"
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"

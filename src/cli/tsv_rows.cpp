@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "data/date.h"
 #include "data/schema.h"
 
 namespace zor {
@@ -12,7 +13,7 @@ namespace {
 void putField(std::string& line, TextView v, bool isDate) {
     if (!v) return;
     std::string_view s = *v;
-    if (isDate) s = s.substr(0, std::min<std::size_t>(s.size(), 10));
+    if (isDate) s = dayPart(s);
     for (char c : s) {
         switch (c) {
             case '\t':

@@ -61,8 +61,7 @@ std::string_view displayText(int c, std::string_view stored) {
     return stored;
 }
 
-namespace {
-std::string quoted(std::string_view name) {
+std::string quotedName(std::string_view name) {
     std::string q;
     q.reserve(name.size() + 2);
     q.push_back('"');
@@ -71,14 +70,15 @@ std::string quoted(std::string_view name) {
     return q;
 }
 
+namespace {
 std::string tableDdl(const Table& t) {
     // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
     // refuse an over-long value alike.
     std::string ddl = "CREATE TABLE ";
-    ddl.append(quoted(t.name)).append(" (");
+    ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const auto& c = t.columns[i];
-        const std::string name = quoted(c.name);
+        const std::string name = quotedName(c.name);
         if (i) ddl.append(", ");
         ddl.append(name);
         if (c.type == ColumnType::DateTime) {

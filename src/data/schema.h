@@ -58,6 +58,10 @@ std::span<const CodeValue> codeValues(int studentColumn);
 // has no code list or the value is not in it (such values are kept, never translated).
 std::string_view displayText(int studentColumn, std::string_view stored);
 
+// A table or column name as SQL text names it: in double quotes, which both
+// stores read as an identifier (the names are Chinese, and never hold a quote).
+std::string quotedName(std::string_view name);
+
 // CREATE TABLE statements, portable to SQLite and PostgreSQL.
 std::vector<std::string> schemaDdl();
 

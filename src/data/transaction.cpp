@@ -5,6 +5,7 @@
 #include <clocale>
 #include <cstring>
 
+#include "data/ascii.h"
 #include "data/odbc.h"
 
 namespace zor {
@@ -14,17 +15,6 @@ std::string_view trimmed(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 std::vector<odbc::ParamView> views(std::span<const SqlParam> params) {
@@ -59,7 +49,8 @@ std::string Transaction::connectString() const {
         const std::string_view value =
             eq == std::string_view::npos ? std::string_view{} : trimmed(item.substr(eq + 1));
         // An empty UID= would override the user name a server data source names.
-        if ((equalsIgnoringCase(key, "UID") || equalsIgnoringCase(key, "PWD")) && value.empty())
+        if ((equalsIgnoringAsciiCase(key, "UID") || equalsIgnoringAsciiCase(key, "PWD")) &&
+            value.empty())
             continue;
         if (!out.empty()) out.push_back(';');
         out.append(item);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/date.h"
 #include "data/schema.h"
 
 namespace zor {
@@ -219,7 +220,7 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? birthDatePart(*v) : *v;
+        return c == col::kChusheng ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,

@@ -49,8 +49,8 @@ void EntryForm::build() {
         const QString name = fromUtf8(studentTable().columns[std::size_t(f.def->column)].name);
         f.label = new QLabel(fromUtf8(f.def->label), this);
         f.label->setObjectName(name + "_t");
-        f.label->setProperty("colour", uint(f.def->labelColour));
-        if (f.def->labelColour == kNavy) {
+        f.label->setProperty("colour", uint(f.def->labelColour()));
+        if (f.def->required) {
             QPalette p = f.label->palette();
             p.setColor(QPalette::WindowText, kNavyColour);
             f.label->setPalette(p);

@@ -14,10 +14,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "data/date.h"
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "data/views.h"
-#include "exchange/workbook_writer.h"
 
 namespace zor {
 
@@ -82,7 +82,7 @@ QString cellText(const ViewColumn& vc, TextView value) {
         text = fromUtf8(displayText(vc.column, *value));
     else if (vc.edit == EditStyle::Date ||
              studentTable().columns[vc.column].type == ColumnType::DateTime)
-        text = fromUtf8(birthDateText(*value));
+        text = fromUtf8(dayPart(*value));
     else
         text = fromUtf8(*value);
     for (QChar& c : text)

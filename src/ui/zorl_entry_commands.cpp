@@ -97,9 +97,7 @@ void ZorlWindow::checkEnteredField(int column, const QString& text) {
                                  : TextView(std::string_view(data));
     const EntryCheckResult result = zor::checkEnteredField(c.name, entered);
     for (const std::string& m : result.messages) op_.message("", m);
-    // The form writes the entered text into this field afterwards.
-    for (const CellWrite& w : result.writes)
-        if (w.column != column) dw1_.rows().set(row, w.column, w.value);
+    applyEnteredField(dw1_.rows(), row, column, entered, result);
 }
 
 }  // namespace zor

@@ -185,7 +185,10 @@ std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans) {
     std::vector<PackedRow> found;
     const ColumnType types[] = {ColumnType::Text};
     std::unordered_set<std::string> numbers;
-    if (trans.query(R"(SELECT "身份证号" FROM "表1")", {}, types, found) < 0) return numbers;
+    const Table& t = studentTable();
+    const std::string select =
+        "SELECT " + quotedName(t.columns[col::kShenfenzheng].name) + " FROM " + quotedName(t.name);
+    if (trans.query(select, {}, types, found) < 0) return numbers;
     numbers.reserve(found.size());
     for (const auto& row : found)
         if (const TextView id = row.get(0)) numbers.emplace(*id);

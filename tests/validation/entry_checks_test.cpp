@@ -30,7 +30,6 @@ TEST_P(EnteredFieldTest, WarnsAndWritesAsTheRuleSays) {
     const FieldCase& c = GetParam();
     const auto result =
         checkEnteredField(c.column, c.data ? TextView(*c.data) : std::nullopt, kToday);
-    EXPECT_EQ(result.action, EntryCheckResult::kAccept);
     EXPECT_EQ(result.messages, c.messages);
     EXPECT_EQ(result.writes, c.writes);
 }
