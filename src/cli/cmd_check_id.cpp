@@ -4,6 +4,7 @@
 #include <istream>
 #include <ostream>
 
+#include "cli/exit_codes.h"
 #include "cli/line_reader.h"
 #include "cli/out_buffer.h"
 #include "cli/today_option.h"
@@ -89,13 +90,13 @@ int CheckIdCommand::run(CliIo& io) {
     out.flush();
     if (reader.failed()) {
         io.err << "zor-cli check-id: 读取标准输入失败\n";
-        return 1;
+        return kExitUsage;
     }
     if (!io.out) {
         io.err << "zor-cli check-id: 写入标准输出失败\n";
-        return 1;
+        return kExitUsage;
     }
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace zor

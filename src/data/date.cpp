@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "data/text_codec.h"
+
 namespace zor {
 
 Date localToday() {
@@ -50,12 +52,11 @@ std::optional<Date> parseIsoDay(std::string_view text) {
 }
 
 std::string_view dayPart(std::string_view stored) {
-    const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
     std::size_t end = 0;
     for (int characters = 0; characters < 10 && end < stored.size(); ++characters) {
         if (stored[end] == ' ') break;
         ++end;
-        while (end < stored.size() && continues(stored[end])) ++end;
+        while (end < stored.size() && isUtf8Continuation(stored[end])) ++end;
     }
     return stored.substr(0, end);
 }

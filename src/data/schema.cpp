@@ -6,20 +6,20 @@ namespace zor {
 
 namespace {
 constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
-    {"系", ColumnType::Text, 50},
-    {"年级", ColumnType::Text, 50},
-    {"姓名", ColumnType::Text, 50},
-    {"性别", ColumnType::Text, 50},
-    {"身份证号", ColumnType::Text, 50},
+    {"系", ColumnType::String, 50},
+    {"年级", ColumnType::String, 50},
+    {"姓名", ColumnType::String, 50},
+    {"性别", ColumnType::String, 50},
+    {"身份证号", ColumnType::String, 50},
     {"出生日期", ColumnType::DateTime, 0},
-    {"入学年月", ColumnType::Text, 6},
-    {"毕业年月", ColumnType::Text, 6},
-    {"家庭住址", ColumnType::Text, 50},
-    {"户口所在地", ColumnType::Text, 50},
-    {"低保标志", ColumnType::Text, 50},
-    {"缴费年限", ColumnType::Text, 50},
+    {"入学年月", ColumnType::String, 6},
+    {"毕业年月", ColumnType::String, 6},
+    {"家庭住址", ColumnType::String, 50},
+    {"户口所在地", ColumnType::String, 50},
+    {"低保标志", ColumnType::String, 50},
+    {"缴费年限", ColumnType::String, 50},
 }};
-constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::Text, 50}}};
+constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
 
 constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
 constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};

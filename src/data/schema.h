@@ -8,7 +8,7 @@
 
 namespace zor {
 
-enum class ColumnType { Text, DateTime };
+enum class ColumnType { String, DateTime };
 
 struct Column {
     std::string_view name;

@@ -25,7 +25,7 @@ class Statement;
 // A value bound to a statement parameter. Dates are bound as timestamps.
 struct SqlParam {
     Text value;
-    ColumnType type = ColumnType::Text;
+    ColumnType type = ColumnType::String;
 };
 
 class Transaction {

@@ -49,7 +49,8 @@ ViewDef makeD1() {
     const Table& t = studentTable();
     ViewDef d{"d_1", &t, {}, {}, 0, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        ViewColumn v{c, columnName(c), kListWidths[std::size_t(c)], EditStyle::Text, "", false, 0};
+        ViewColumn v{c, columnName(c), kListWidths[std::size_t(c)], EditStyle::TextField, "", false,
+                     0};
         switch (c) {
             case col::kXingbie:
             case col::kHukou:
@@ -80,7 +81,7 @@ ViewDef makeD2() {
     for (int c = 0; c < col::kStudentCount; ++c) {
         const bool yearMonth = c == col::kRuxue || c == col::kBiye;
         d.columns.push_back({c, columnName(c), kListWidths[std::size_t(c)],
-                             yearMonth ? EditStyle::Mask : EditStyle::Text, "", false,
+                             yearMonth ? EditStyle::Mask : EditStyle::TextField, "", false,
                              10 * (c + 1)});
     }
     // One argument per column; an empty text matches an empty text only, never null.
@@ -100,14 +101,14 @@ ViewDef makeD3() {
     };
     const std::array<Field, col::kStudentCount> fields{{
         {"系:", EditStyle::DropDownView, true},
-        {"年级:", EditStyle::Text, true},
-        {"姓名:", EditStyle::Text, true},
+        {"年级:", EditStyle::TextField, true},
+        {"姓名:", EditStyle::TextField, true},
         {"性别:", EditStyle::CodeList, false},
-        {"身份证号:", EditStyle::Text, true},
+        {"身份证号:", EditStyle::TextField, true},
         {"出生日期:", EditStyle::Date, true},
         {"入学年月:", EditStyle::Mask, false},
         {"毕业年月:", EditStyle::Mask, true},
-        {"家庭住址:", EditStyle::Text, true},
+        {"家庭住址:", EditStyle::TextField, true},
         {"户口所在地:", EditStyle::CodeList, true},
         {"低保标志:", EditStyle::CodeList, true},
         {"缴费年限:", EditStyle::CodeList, true},
@@ -133,14 +134,14 @@ std::string departmentSelect() {
 ViewDef makeD4() {
     const Table& t = departmentTable();
     ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}};
-    d.columns.push_back({0, "系", 832, EditStyle::Text, "", false, 10});
+    d.columns.push_back({0, "系", 832, EditStyle::TextField, "", false, 10});
     return d;
 }
 
 ViewDef makeD5() {
     const Table& t = departmentTable();
     ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}};
-    d.columns.push_back({0, "系", 832, EditStyle::Text, "系:", false, 10});
+    d.columns.push_back({0, "系", 832, EditStyle::TextField, "系:", false, 10});
     return d;
 }
 }  // namespace

@@ -17,7 +17,7 @@ namespace zor {
 class Transaction;
 
 enum class EditStyle {
-    Text,          // plain text field
+    TextField,     // plain text field
     CodeList,      // drop-down of the column's code values (display text shown, code stored)
     DropDownView,  // drop-down of another view's rows (系 from d_4)
     Mask,          // six digits, year then month

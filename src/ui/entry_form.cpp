@@ -87,7 +87,7 @@ void EntryForm::build() {
                 f.edit->setInputMask(QStringLiteral("0000-00-00;_"));
                 f.widget = f.edit;
                 break;
-            case EditStyle::Text:
+            case EditStyle::TextField:
                 f.edit = new QLineEdit(this);
                 f.widget = f.edit;
                 break;

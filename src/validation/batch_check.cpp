@@ -183,7 +183,7 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
 
 std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans) {
     std::vector<PackedRow> found;
-    const ColumnType types[] = {ColumnType::Text};
+    const ColumnType types[] = {ColumnType::String};
     std::unordered_set<std::string> numbers;
     const Table& t = studentTable();
     const std::string select =
