@@ -10,8 +10,8 @@ namespace zor {
 namespace {
 
 std::vector<Text> fullStudent(std::string id) {
-    return {"数学系", "2023", "张三", "1",         id,  "2000-05-06",
-            "202309", "202707", "郑州市金水路1号", "1", "0", "3"};
+    return {"数学系",          "2023", "张三", "1", id, "2000-05-06", "202309", "202707",
+            "郑州市金水路1号", "1",    "0",    "3"};
 }
 
 TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
