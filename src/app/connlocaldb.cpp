@@ -28,7 +28,7 @@ FileKind databaseFileKind(const std::string& path) {
     if (!in) return FileKind::AbsentOrEmpty;
     std::string head(64, '\0');
     in.read(head.data(), std::streamsize(head.size()));
-    head.resize(std::size_t(in.gcount()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
     if (head.empty()) return FileKind::AbsentOrEmpty;
     if (head.starts_with(std::string_view("SQLite format 3\0", 16))) return FileKind::Sqlite;
     if (head.find("Standard Jet DB") != std::string::npos ||

@@ -39,7 +39,7 @@ void writeRow(std::ostream& out, std::string& line, std::size_t count, Cell cell
     line.clear();
     for (int c = 0; c < col::kStudentCount; ++c) {
         if (c) line.push_back('\t');
-        if (std::size_t(c) < count) putField(line, cell(c), c == col::kChusheng);
+        if (static_cast<std::size_t>(c) < count) putField(line, cell(c), c == col::kChusheng);
     }
     line.push_back('\n');
     out.write(line.data(), std::streamsize(line.size()));
@@ -51,13 +51,14 @@ void writeTsvRows(std::ostream& out, const std::vector<std::vector<Text>>& rows)
     std::string line;
     for (const auto& row : rows)
         writeRow(out, line, row.size(), [&](int c) -> TextView {
-            return row[std::size_t(c)] ? TextView(*row[std::size_t(c)]) : std::nullopt;
+            return row[static_cast<std::size_t>(c)] ? TextView(*row[static_cast<std::size_t>(c)])
+                                                    : std::nullopt;
         });
 }
 
 void writeTsvRows(std::ostream& out, const RowBuffer& rows) {
     std::string line;
-    const std::size_t columns = std::size_t(rows.columnCount());
+    const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
     for (std::size_t r = 0; r < rows.rowCount(); ++r)
         writeRow(out, line, columns, [&](int c) { return rows.get(r, c); });
 }

@@ -9,11 +9,11 @@
 namespace zor {
 
 DataView::DataView(const ViewDef& def)
-    : def_(&def), rows_(std::make_shared<RowBuffer>(int(def.columns.size()))) {}
+    : def_(&def), rows_(std::make_shared<RowBuffer>(static_cast<int>(def.columns.size()))) {}
 
 int DataView::columnPosition(std::string_view columnName) const {
     const ViewColumn* c = def_->find(columnName);
-    return c ? int(c - def_->columns.data()) : -1;
+    return c ? static_cast<int>(c - def_->columns.data()) : -1;
 }
 
 TextView DataView::item(std::size_t row, std::string_view columnName) const {
@@ -41,12 +41,12 @@ long DataView::retrieve(std::span<const std::string> arguments) {
 
 long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedRow>& fetched) {
     if (!trans_) return -1;
-    std::vector<SqlParam> params(std::size_t(def_->argumentCount));
+    std::vector<SqlParam> params(static_cast<std::size_t>(def_->argumentCount));
     for (std::size_t i = 0; i < params.size() && i < arguments.size(); ++i)
         params[i].value = arguments[i];
     std::vector<ColumnType> types;
     for (const auto& c : def_->columns)
-        types.push_back(def_->table->columns[std::size_t(c.column)].type);
+        types.push_back(def_->table->columns[static_cast<std::size_t>(c.column)].type);
 
     // One read transaction, ended right after: an open read would block
     // another process's commit.
@@ -64,10 +64,10 @@ class PendingWriter {
     PendingWriter(const ViewDef& def, const RowBuffer& rows, odbc::Connection& conn)
         : def_(def), rows_(rows), conn_(conn) {
         for (std::size_t i = 0; i < def.columns.size(); ++i)
-            if (def.columns[i].column == def.table->keyColumn) keyPos_ = int(i);
+            if (def.columns[i].column == def.table->keyColumn) keyPos_ = static_cast<int>(i);
         for (int tableColumn : def.updateColumns)
             for (std::size_t i = 0; i < def.columns.size(); ++i)
-                if (def.columns[i].column == tableColumn) writePos_.push_back(int(i));
+                if (def.columns[i].column == tableColumn) writePos_.push_back(static_cast<int>(i));
     }
 
     bool run(bool deletionsOnly) {
@@ -78,12 +78,14 @@ class PendingWriter {
 
   private:
     bool isDate(int pos) const {
-        const int c = def_.columns[std::size_t(pos)].column;
-        return def_.table->columns[std::size_t(c)].type == ColumnType::DateTime;
+        const int c = def_.columns[static_cast<std::size_t>(pos)].column;
+        return def_.table->columns[static_cast<std::size_t>(c)].type == ColumnType::DateTime;
     }
     std::string column(int pos) const {
-        return quotedName(
-            def_.table->columns[std::size_t(def_.columns[std::size_t(pos)].column)].name);
+        return quotedName(def_.table
+                              ->columns[static_cast<std::size_t>(
+                                  def_.columns[static_cast<std::size_t>(pos)].column)]
+                              .name);
     }
     std::string table() const { return quotedName(def_.table->name); }
     bool fail(std::string text) {
@@ -175,10 +177,11 @@ class PendingWriter {
                 if (byKey) params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
             }
             if (!s->execute(params)) return fail(rangeError(rows, first, count, s->error()));
-            if (byKey && s->rowsAffected() != long(count))
-                return fail(rangeError(rows, first, count,
-                                       "有 " + std::to_string(long(count) - s->rowsAffected()) +
-                                           " 条要修改的记录已不在数据库中"));
+            if (byKey && s->rowsAffected() != static_cast<long>(count))
+                return fail(rangeError(
+                    rows, first, count,
+                    "有 " + std::to_string(static_cast<long>(count) - s->rowsAffected()) +
+                        " 条要修改的记录已不在数据库中"));
         }
         return true;
     }

@@ -33,7 +33,7 @@ const Table kDepartments{"表2", kDepartmentColumns, 0};
 
 int Table::columnIndex(std::string_view column) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == column) return int(i);
+        if (columns[i].name == column) return static_cast<int>(i);
     return -1;
 }
 
@@ -87,7 +87,7 @@ std::string tableDdl(const Table& t) {
         }
         const std::string width = std::to_string(c.width);
         ddl.append(" VARCHAR(").append(width).append(")");
-        if (int(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
+        if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
         ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");

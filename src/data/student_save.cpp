@@ -12,7 +12,7 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
         const ViewColumn& column = form.columns[c];
         if (!column.required) continue;
         for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-            if (!isBlank(rows.get(r, int(c)))) continue;
+            if (!isBlank(rows.get(r, static_cast<int>(c)))) continue;
             std::string message = "字段<";
             message.append(column.label).append(">，不可为空，请重新录入。");
             return message;
@@ -26,7 +26,9 @@ namespace {
 // UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?
 std::string yearsPaidStatement() {
     const Table& t = studentTable();
-    const auto column = [&](int c) { return quotedName(t.columns[std::size_t(c)].name); };
+    const auto column = [&](int c) {
+        return quotedName(t.columns[static_cast<std::size_t>(c)].name);
+    };
     return "UPDATE " + quotedName(t.name) + " SET " + column(col::kJiaofei) + " = ? WHERE " +
            column(col::kShenfenzheng) + " = ?";
 }

@@ -46,7 +46,7 @@ class GbkCoverage {
         if (cd == reinterpret_cast<iconv_t>(-1)) return;
         for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
             if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            char in[4] = {char(cp & 0xFF), char((cp >> 8) & 0xFF), 0, 0};
+            char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF), 0, 0};
             char out[8];
             char* ip = in;
             char* op = out;
@@ -147,7 +147,7 @@ std::string decodeUtf8OrGb18030(std::string_view bytes) {
     if (auto s = gb18030ToUtf8(bytes)) return *std::move(s);
     // Not even GB18030: keep what can be kept rather than lose the text.
     std::string out;
-    for (unsigned char c : bytes) out.push_back(c < 0x80 ? char(c) : '?');
+    for (unsigned char c : bytes) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 

@@ -162,8 +162,9 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     long count = 0;
     while (stmt.fetch()) {
         for (std::size_t c = 0; c < resultTypes.size(); ++c) {
-            const bool ok = resultTypes[c] == ColumnType::DateTime ? stmt.getDate(int(c), cells[c])
-                                                                   : stmt.getText(int(c), cells[c]);
+            const bool ok = resultTypes[c] == ColumnType::DateTime
+                                ? stmt.getDate(static_cast<int>(c), cells[c])
+                                : stmt.getText(static_cast<int>(c), cells[c]);
             if (!ok) {
                 setResult(false, stmt.error());
                 return -1;

@@ -7,14 +7,14 @@ namespace zor {
 namespace {
 // "表1"."身份证号"
 std::string qualified(const Table& t, int column) {
-    return quotedName(t.name) + "." + quotedName(t.columns[std::size_t(column)].name);
+    return quotedName(t.name) + "." + quotedName(t.columns[static_cast<std::size_t>(column)].name);
 }
 
 std::string selectList(const Table& t) {
     std::string out;
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         if (i) out.append(", ");
-        out.append(qualified(t, int(i)));
+        out.append(qualified(t, static_cast<int>(i)));
     }
     return out;
 }
@@ -43,13 +43,20 @@ constexpr std::array<int, col::kStudentCount> kListWidths{503, 366, 238, 210, 57
 constexpr std::array<int, 4> kQueryColumns{col::kXi, col::kNianji, col::kXingming,
                                            col::kShenfenzheng};
 
-std::string_view columnName(int c) { return studentTable().columns[std::size_t(c)].name; }
+std::string_view columnName(int c) {
+    return studentTable().columns[static_cast<std::size_t>(c)].name;
+}
 
 ViewDef makeD1() {
     const Table& t = studentTable();
     ViewDef d{"d_1", &t, {}, {}, 0, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        ViewColumn v{c, columnName(c), kListWidths[std::size_t(c)], EditStyle::TextField, "", false,
+        ViewColumn v{c,
+                     columnName(c),
+                     kListWidths[static_cast<std::size_t>(c)],
+                     EditStyle::TextField,
+                     "",
+                     false,
                      0};
         switch (c) {
             case col::kXingbie:
@@ -77,10 +84,10 @@ ViewDef makeD1() {
 
 ViewDef makeD2() {
     const Table& t = studentTable();
-    ViewDef d{"d_2", &t, {}, {}, int(kQueryColumns.size()), {}};
+    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const bool yearMonth = c == col::kRuxue || c == col::kBiye;
-        d.columns.push_back({c, columnName(c), kListWidths[std::size_t(c)],
+        d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
                              yearMonth ? EditStyle::Mask : EditStyle::TextField, "", false,
                              10 * (c + 1)});
     }
@@ -115,9 +122,9 @@ ViewDef makeD3() {
     }};
     ViewDef d{"d_3", &t, {}, {}, 0, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        const Field& f = fields[std::size_t(c)];
-        d.columns.push_back({c, columnName(c), kListWidths[std::size_t(c)], f.edit, f.label,
-                             f.required, 10 * (c + 1)});
+        const Field& f = fields[static_cast<std::size_t>(c)];
+        d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)], f.edit,
+                             f.label, f.required, 10 * (c + 1)});
     }
     d.select =
         studentSelect() + orderBy(t, {col::kXi, col::kNianji, col::kXingming, col::kShenfenzheng});
@@ -148,7 +155,7 @@ ViewDef makeD5() {
 
 const ViewColumn* ViewDef::find(std::string_view columnName) const {
     for (const auto& c : columns)
-        if (table->columns[std::size_t(c.column)].name == columnName) return &c;
+        if (table->columns[static_cast<std::size_t>(c.column)].name == columnName) return &c;
     return nullptr;
 }
 

@@ -28,7 +28,7 @@ long longOfText(std::string_view text) {
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max())
         return 0;
-    return long(value);
+    return static_cast<long>(value);
 }
 
 namespace {

@@ -154,8 +154,8 @@ class ApplyEnteredFieldTest : public ::testing::Test {
         rows.set(0, col::kChusheng, "2000-01-01");
     }
     void enter(int column, std::string text) {
-        const auto result =
-            checkEnteredField(studentTable().columns[std::size_t(column)].name, text, kToday);
+        const auto result = checkEnteredField(
+            studentTable().columns[static_cast<std::size_t>(column)].name, text, kToday);
         applyEnteredField(rows, 0, column, text, result);
     }
     RowBuffer rows{col::kStudentCount};
