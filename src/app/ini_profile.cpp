@@ -6,18 +6,11 @@
 
 #include "data/ascii.h"
 #include "data/text_codec.h"
+#include "data/value.h"
 
 namespace zor {
 
 namespace {
-
-// Profile names ignore spaces and tabs around them.
-std::string_view trimBlanks(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return s.substr(first, last - first + 1);
-}
 
 // Only ASCII letters fold; the Chinese names of a profile compare as they are.
 bool sameName(std::string_view a, std::string_view b) { return equalsIgnoringAsciiCase(a, b); }

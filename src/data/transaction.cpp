@@ -11,12 +11,6 @@
 namespace zor {
 
 namespace {
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
 std::vector<odbc::ParamView> views(std::span<const SqlParam> params) {
     std::vector<odbc::ParamView> out;
     out.reserve(params.size());
@@ -41,13 +35,13 @@ std::string Transaction::connectString() const {
     std::string out;
     while (!parm.empty()) {
         const auto semi = parm.find(';');
-        const std::string_view item = trimmed(parm.substr(0, semi));
+        const std::string_view item = trimBlanks(parm.substr(0, semi));
         parm = semi == std::string_view::npos ? std::string_view{} : parm.substr(semi + 1);
         if (item.empty()) continue;
         const auto eq = item.find('=');
-        const std::string_view key = trimmed(item.substr(0, eq));
+        const std::string_view key = trimBlanks(item.substr(0, eq));
         const std::string_view value =
-            eq == std::string_view::npos ? std::string_view{} : trimmed(item.substr(eq + 1));
+            eq == std::string_view::npos ? std::string_view{} : trimBlanks(item.substr(eq + 1));
         // An empty UID= would override the user name a server data source names.
         if ((equalsIgnoringAsciiCase(key, "UID") || equalsIgnoringAsciiCase(key, "PWD")) &&
             value.empty())
