@@ -12,10 +12,10 @@
 namespace zor {
 
 bool ZorlWindow::writeDeletions() {
-    RowBuffer& rows = dw1_.rows();
+    RowBuffer& rows = entryView_.rows();
     if (rows.deletedCount() == 0) return true;
     const BusyCursor busy;
-    const bool ok = trans_.begin() && dw1_.writePendingDeletions() && trans_.commit();
+    const bool ok = trans_.begin() && entryView_.writePendingDeletions() && trans_.commit();
     if (ok) {
         rows.acceptDeletions();
         return true;
@@ -31,7 +31,7 @@ bool ZorlWindow::writeDeletions() {
 void ZorlWindow::deleteRow() {
     if (i_row == 0) return;
     // A row number past the last row deletes nothing.
-    if (i_row > 0) dw1_.rows().deleteRow(std::size_t(i_row - 1));
+    if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
     if (writeDeletions())
         op_.message("", "删除成功");
@@ -40,7 +40,7 @@ void ZorlWindow::deleteRow() {
 }
 
 void ZorlWindow::deleteAll() {
-    RowBuffer& rows = dw1_.rows();
+    RowBuffer& rows = entryView_.rows();
     std::vector<std::size_t> all(rows.rowCount());
     std::iota(all.begin(), all.end(), std::size_t(0));
     rows.deleteRows(all);
