@@ -97,7 +97,7 @@ class ZorlWindow : public QWidget {
     // children before the views go.
     DataView entryView_;       // d_3, shown by dw_1; its rows are the list's
     DataView studentView_;     // d_1, shown by dw_2
-    DataView queryView_;       // d_2, dw_3's, never shown
+    DataView queryView_;       // d_2, read through the hidden dw_3
     DataView errorView_;       // d_1, shown by dw_4
     DataView departmentView_;  // d_4, state_child: the choices of 系
 
@@ -106,9 +106,7 @@ class ZorlWindow : public QWidget {
     long l_item = 1;        // the query criterion's position in the shown (sorted) list
     std::string ls_xi;      // default 系 of a new row, from tavikon.INI
     std::string ls_nianji;  // default 年级 of a new row, from tavikon.INI
-    // "1" after a query, "2" after "查询全部". No effect: a query brings stored
-    // rows, so "保存" writes the same way after either.
-    std::string l_s;
+    std::string l_s;  // "1" after a query, "2" after "查询全部"; no effect: "保存" never reads it
 
     // Controls, in the window's declaration order, each with the window's name.
     QPushButton* exportErrorsButton_ = nullptr;  // cb_17 "导出有误信息"
