@@ -12,10 +12,12 @@ namespace zor {
 // What the printer dialog settles, in terms free of any toolkit: the page and
 // the destination. The asker fills it with what it proposes; the dialog
 // starts from that and leaves the operator's choice in it.
+enum class PrintSides { One, TwoLongEdge, TwoShortEdge };
 struct PrinterChoice {
     std::string printerName;  // empty: the system's default printer
     std::string outputFile;   // not empty: a PDF file instead of a printer
     int copies = 1;
+    PrintSides sides = PrintSides::One;
     bool landscape = false;
     // The paper, upright, in millimetres.
     double paperWidthMm = 210;

@@ -8,6 +8,30 @@
 
 namespace zor {
 
+namespace {
+PrintSides sidesOf(QPrinter::DuplexMode mode) {
+    switch (mode) {
+        case QPrinter::DuplexNone:
+            return PrintSides::One;
+        case QPrinter::DuplexShortSide:
+            return PrintSides::TwoShortEdge;
+        default:  // DuplexAuto binds on the long edge of the page as it is turned
+            return PrintSides::TwoLongEdge;
+    }
+}
+
+QPrinter::DuplexMode duplexOf(PrintSides sides) {
+    switch (sides) {
+        case PrintSides::TwoLongEdge:
+            return QPrinter::DuplexLongSide;
+        case PrintSides::TwoShortEdge:
+            return QPrinter::DuplexShortSide;
+        default:
+            return QPrinter::DuplexNone;
+    }
+}
+}  // namespace
+
 PrinterChoice printerChoiceOf(const QPrinter& printer) {
     PrinterChoice choice;
     if (printer.outputFormat() == QPrinter::PdfFormat)
@@ -15,6 +39,7 @@ PrinterChoice printerChoiceOf(const QPrinter& printer) {
     else
         choice.printerName = printer.printerName().toStdString();
     choice.copies = printer.copyCount();
+    choice.sides = sidesOf(printer.duplex());
     const QPageLayout layout = printer.pageLayout();
     choice.landscape = layout.orientation() == QPageLayout::Landscape;
     const QSizeF paper = layout.pageSize().size(QPageSize::Millimeter);
@@ -36,6 +61,7 @@ void applyPrinterChoice(const PrinterChoice& choice, QPrinter& printer) {
             printer.setPrinterName(QString::fromStdString(choice.printerName));
     }
     printer.setCopyCount(std::max(1, choice.copies));
+    printer.setDuplex(duplexOf(choice.sides));
     if (choice.paperWidthMm > 0 && choice.paperHeightMm > 0)
         layout.setPageSize(QPageSize(QSizeF(choice.paperWidthMm, choice.paperHeightMm),
                                      QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch));

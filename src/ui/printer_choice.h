@@ -6,7 +6,7 @@ namespace zor {
 
 struct PrinterChoice;
 
-// What `printer` is set to: its printer or PDF file, copies and paper.
+// What `printer` is set to: its printer or PDF file, copies, sides and paper.
 PrinterChoice printerChoiceOf(const QPrinter& printer);
 
 // Sets `printer` to the choice; its margins and document name stay.

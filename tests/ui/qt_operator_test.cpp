@@ -13,10 +13,19 @@
 #include <QPrinter>
 #include <QTimer>
 #include <functional>
+#include <ostream>
 
 #include "ui/printer_choice.h"
 
 namespace zor {
+
+void PrintTo(const PrinterChoice& c, std::ostream* out) {
+    *out << "{printer '" << c.printerName << "', file '" << c.outputFile << "', " << c.copies
+         << " copies, sides " << static_cast<int>(c.sides)
+         << (c.landscape ? ", across, " : ", upright, ") << c.paperWidthMm << "x" << c.paperHeightMm
+         << " mm}";
+}
+
 namespace {
 
 // Runs `act` on the printer dialog once it shows.
@@ -35,6 +44,7 @@ PrinterChoice pdfOnLetterAcross(const QString& file) {
     PrinterChoice c;
     c.outputFile = file.toStdString();
     c.copies = 2;
+    c.sides = PrintSides::TwoShortEdge;
     c.landscape = true;
     c.paperWidthMm = 215.9;
     c.paperHeightMm = 279.4;
@@ -46,6 +56,7 @@ TEST(PrinterChoice, WhatIsSetOnAPrinterReadsBack) {
     PrinterChoice upright = pdfOnLetterAcross(file);
     upright.landscape = false;
     upright.copies = 1;
+    upright.sides = PrintSides::One;
     for (const PrinterChoice& c : {pdfOnLetterAcross(file), upright}) {
         QPrinter printer(QPrinter::HighResolution);
         printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
@@ -55,7 +66,9 @@ TEST(PrinterChoice, WhatIsSetOnAPrinterReadsBack) {
         EXPECT_NEAR(back.paperHeightMm, c.paperHeightMm, 0.5);
         back.paperWidthMm = c.paperWidthMm;
         back.paperHeightMm = c.paperHeightMm;
-        EXPECT_EQ(back, c) << c.landscape;
+        PrinterChoice expected = c;
+        expected.sides = PrintSides::One;  // a PDF file has no sides to print on
+        EXPECT_EQ(back, expected);
         // The margins set before stay.
         EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 10, 0.1);
     }
