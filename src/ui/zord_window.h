@@ -1,9 +1,9 @@
 #pragma once
 // The department window zord: the rows of 表2 through view d_5 (dw_1), one
 // department a line, with "删除" (cb_8), "插入" (cb_2) and "保存" (cb_3); the
-// controls keep those names as object names. Its writes go through its own view in
-// one transaction each; the main window sees the new departments the next time
-// its entry form is clicked.
+// controls keep those names as object names. Its writes go through its own
+// view in one transaction each; the main window sees the new departments the
+// next time its entry form is clicked.
 #include <QPointer>
 #include <QWidget>
 
