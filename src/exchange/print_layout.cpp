@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "data/date.h"
 #include "data/schema.h"
 #include "exchange/line_wrap.h"
 #include "exchange/student_counts.h"
-#include "exchange/workbook_writer.h"
 
 namespace zor {
 
@@ -145,7 +145,7 @@ std::string printedCellText(const ViewColumn& column, TextView value) {
         text = displayText(column.column, *value);
     else if (column.edit == EditStyle::Date ||
              studentTable().columns[column.column].type == ColumnType::DateTime)
-        text = birthDateText(*value);
+        text = dayPart(*value);
     else
         text = *value;
     std::replace_if(
