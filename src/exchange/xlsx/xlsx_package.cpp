@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/ascii.h"
+
 namespace zor::xlsx {
 
 namespace {
@@ -10,8 +12,7 @@ constexpr std::size_t kMaxEntries = 100000;
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    for (char& c : out) c = asciiLower(c);
     return out;
 }
 
