@@ -29,7 +29,7 @@ TEST(WorkbookReader, FormatFollowsTheContentNotTheName) {
     } cases[] = {
         {"producers/students-20.xlsxwriter.xlsx", "a.csv", WorkbookFormat::Xlsx},
         {"producers/students-20.sheetjs.xls", "b.xlsx", WorkbookFormat::Xls},
-        {"producers/students-20.libreoffice.utf8.csv", "c.xls", WorkbookFormat::Text},
+        {"producers/students-20.libreoffice.utf8.csv", "c.xls", WorkbookFormat::DelimitedText},
     };
     for (const auto& c : cases) {
         fs::path target = dir / c.disguise;

@@ -101,7 +101,7 @@ std::string checkTextImport(std::string_view input) {
     static const InputFile file("text", ".csv");
     file.write(input);
     // Workbook signatures go to the other readers, which have harnesses of their own.
-    if (detectWorkbookFormat(file.path()) != WorkbookFormat::Text) return {};
+    if (detectWorkbookFormat(file.path()) != WorkbookFormat::DelimitedText) return {};
     StudentImport imported = importStudentFile(file.path());
     if (!imported.error.empty()) return refusalWithoutName(imported.error, file.path());
     const std::size_t count = imported.rows.size();
