@@ -396,13 +396,23 @@ TEST(StudentImport, ARowThatMergedRangesLeaveEmptyGoes) {
     std::filesystem::remove(path);
 }
 
+// Also when the fault lies behind rows already read: GBK text that breaks off
+// in its last line.
 TEST(StudentImport, AFailedImportAppendsNothing) {
-    RowBuffer rows(col::kStudentCount);
-    rows.insertRow();
-    const ImportOutcome failed = importStudentsInto(kData + "truncated.xlsx", rows);
-    EXPECT_NE(failed.error, "");
-    EXPECT_EQ(rows.rowCount(), 1u);
-    EXPECT_EQ(rows.state(0), RowState::New);
+    const std::string gbk = (std::filesystem::temp_directory_path() /
+                             ("zor-broken-" + std::to_string(::getpid()) + ".csv"))
+                                .string();
+    std::ofstream(gbk, std::ios::binary) << "\xCF\xB5,a\n\xCF\xB5,b\n\xCF\xB5,\xCF";
+    for (const std::string& file : {kData + "truncated.xlsx", gbk}) {
+        RowBuffer rows(col::kStudentCount);
+        rows.insertRow();
+        const ImportOutcome failed = importStudentsInto(file, rows);
+        EXPECT_NE(failed.error, "") << file;
+        EXPECT_EQ(rows.rowCount(), 1u) << file;
+        EXPECT_EQ(rows.state(0), RowState::New);
+        EXPECT_TRUE(importStudentFile(file).rows.empty()) << file;
+    }
+    std::filesystem::remove(gbk);
 }
 
 }  // namespace
