@@ -1,5 +1,6 @@
 #include "ui/entry_form.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -9,12 +10,14 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/operator.h"
 #include "data/date.h"
 #include "data/schema.h"
 #include "ui/row_buffer_model.h"
+#include "ui/whole_text_tip.h"
 
 namespace zor {
 
@@ -252,7 +255,15 @@ void EntryForm::loadField(int column) {
         }
         f.combo->setCurrentIndex(index);
     }
+    if (QLineEdit* edit = textEdit(column)) edit->setCursorPosition(0);
     f.shown = fieldText(column);
+    f.rejected.clear();
+}
+
+QLineEdit* EntryForm::textEdit(int column) const {
+    const Field& f = fields_[std::size_t(column)];
+    if (f.edit) return f.edit;
+    return f.combo->isEditable() ? f.combo->lineEdit() : nullptr;
 }
 
 bool EntryForm::commitField(int column) {
@@ -265,7 +276,12 @@ bool EntryForm::commitField(int column) {
     if (f.def->edit == EditStyle::Date && !text.isEmpty()) {
         const auto day = parseIsoDate(stored);
         if (!day) {
-            op_.message("", "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
+            // Once per text: the box itself takes the focus from the field,
+            // which would refuse the same text again.
+            const bool told = f.rejected == text;
+            f.rejected = text;
+            if (!told) op_.message("", "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
+            keepFocus(column);
             return false;
         }
         stored = formatCellDate(*day);
@@ -283,6 +299,13 @@ bool EntryForm::commitField(int column) {
     committing_ = -1;
     if (row == view_.currentRow) loadField(column);
     return true;
+}
+
+void EntryForm::keepFocus(int column) {
+    QLineEdit* edit = textEdit(column);
+    if (!edit) return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 bool EntryForm::acceptText() { return editing_ < 0 || commitField(editing_); }
@@ -314,7 +337,25 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
             const int column = columnOf(watched);
             // A drop-down's own popup takes the focus without leaving the field.
             const auto* fe = static_cast<QFocusEvent*>(event);
-            if (column >= 0 && fe->reason() != Qt::PopupFocusReason) commitField(column);
+            if (column < 0 || fe->reason() == Qt::PopupFocusReason) break;
+            if (!commitField(column)) {
+                // Refused and given the focus back: the field must not go on to
+                // act as if it had lost it (dropping the selection of its text).
+                if (QApplication::focusWidget() == textEdit(column)) return true;
+                break;
+            }
+            // Left, a field shows the start of its text.
+            if (QLineEdit* edit = textEdit(column)) edit->setCursorPosition(0);
+            break;
+        }
+        case QEvent::ToolTip: {
+            const int column = columnOf(watched);
+            QLineEdit* edit = column >= 0 ? textEdit(column) : nullptr;
+            if (edit && isCut(*edit)) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), edit->text(),
+                                   edit);
+                return true;
+            }
             break;
         }
         case QEvent::KeyPress: {

@@ -125,9 +125,9 @@ TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
     RowBuffer& rows = entry.rows();
-    ASSERT_EQ(rows.get(1, col::kXingming), "甲");  // 乙 sorts before 甲 in UTF-8
-    rows.deleteRow(1);                             // a pending deletion
-    rows.set(0, col::kXingming, "乙改");           // a changed row
+    ASSERT_EQ(rows.get(0, col::kXingming), "甲");                      // jiǎ before yǐ
+    rows.deleteRow(0);                                                 // a pending deletion
+    rows.set(0, col::kXingming, "乙改");                               // a changed row
     rows.appendRows({student("物理系", "丙", "410105198001010022")});  // duplicate key: fails
     const auto before = stored();
 
@@ -218,10 +218,10 @@ TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     a[col::kJiaofei] = std::nullopt;  // never written by the form
     b[col::kJiaofei] = std::nullopt;
     c[col::kJiaofei] = std::nullopt;
-    // d_1 order: 系, 年级, 姓名, then the key.
-    EXPECT_EQ(list.rows().rowValues(0), c);  // 丙 sorts before 乙 in UTF-8
-    EXPECT_EQ(list.rows().rowValues(1), b);
-    EXPECT_EQ(list.rows().rowValues(2), a);
+    // d_1 order: 系, 年级, 姓名 as a dictionary orders them, then the key.
+    EXPECT_EQ(list.rows().rowValues(0), a);  // 计 (jì) before 数 (shù)
+    EXPECT_EQ(list.rows().rowValues(1), c);  // 丙 (bǐng) before 乙 (yǐ)
+    EXPECT_EQ(list.rows().rowValues(2), b);
 }
 
 TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
@@ -249,6 +249,39 @@ TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
     for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kShenfenzheng));
     // Null department first, then the empty one, then the ties by number.
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
+}
+
+// The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
+// before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
+TEST_F(ViewsTest, FetchedRowsComeInDictionaryOrder) {
+    Row late = student("数学系", "欧阳明月", "6");
+    late[col::kNianji] = "2024";
+    store({student("外国语学院", "张三", "1"), student("数学系", "张三", "2"), late,
+           student("计算机科学与技术系", "张三", "4"), student("数学系", "欧阳明月", "5"),
+           student("计算机科学与技术系", "王五", "3")});
+    auto column = [](const DataView& v, int c) {
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r < v.rows().rowCount(); ++r)
+            out.emplace_back(v.rows().get(r, c).value_or("<null>"));
+        return out;
+    };
+    // d_1 and d_3: by 系, then 年级, then 姓名; equal rows by identity number.
+    for (const ViewDef* def : {&viewD1(), &viewD3()}) {
+        SCOPED_TRACE(def->name);
+        DataView v(*def);
+        v.setTransObject(db());
+        ASSERT_EQ(v.retrieve(), 6);
+        EXPECT_EQ(column(v, col::kShenfenzheng),
+                  (std::vector<std::string>{"3", "4", "5", "2", "6", "1"}));
+    }
+    // d_2: by 姓名 alone.
+    DataView query(viewD2());
+    query.setTransObject(db());
+    ASSERT_EQ(query.retrieve(queryArguments("年级", "2023")), 5);
+    EXPECT_EQ(column(query, col::kXingming),
+              (std::vector<std::string>{"欧阳明月", "王五", "张三", "张三", "张三"}));
+    EXPECT_EQ(column(query, col::kShenfenzheng),
+              (std::vector<std::string>{"5", "3", "1", "2", "4"}));
 }
 
 TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
