@@ -32,8 +32,8 @@ bool WholeTextTipDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                      const QStyleOptionViewItem& option, const QModelIndex& index) {
     if (event && view && index.isValid() && event->type() == QEvent::ToolTip &&
         isCut(*view, index)) {
-        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(), view,
-                           view->visualRect(index));
+        QToolTip::showText(event->globalPos(), index.data(Qt::DisplayRole).toString(),
+                           view->viewport(), view->visualRect(index));
         return true;
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);

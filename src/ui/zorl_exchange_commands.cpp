@@ -40,6 +40,8 @@ void ZorlWindow::moveErrorsBack() {
     for (std::size_t r = first; r < rows.rowCount(); ++r) rows.setReason(r, {});
     errorView_.rows().deleteRows(chosen);
     studentList_->scrollToRow(long(rows.rowCount()));
+    // Rows once found wrong are in hand unchecked: no save before the next check.
+    saveButton_->setEnabled(false);
 }
 
 namespace {

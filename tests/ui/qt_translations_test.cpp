@@ -10,6 +10,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPrintDialog>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -141,6 +142,23 @@ TEST_F(ChineseDialogs, TheFileDialogIsQtsOwnAndReadsChinese) {
     });
     EXPECT_EQ(op.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)"), std::nullopt);
     EXPECT_FALSE(native);
+}
+
+TEST_F(ChineseDialogs, ThePrinterDialogReadsChinese) {
+    QtOperator op;
+    QStringList texts;
+    onDialog<QPrintDialog>([&](QPrintDialog& dialog) {
+        texts << dialog.windowTitle();
+        for (const QAbstractButton* b : dialog.findChildren<QAbstractButton*>()) texts << b->text();
+        dialog.reject();
+    });
+    PrinterChoice choice;
+    EXPECT_FALSE(op.choosePrinter(choice));
+    const QString all = texts.join('|');
+    for (const char* chinese : {"打印", "取消"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(chinese)))
+            << chinese << " in " << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("Cancel"))) << all.toStdString();
 }
 
 }  // namespace

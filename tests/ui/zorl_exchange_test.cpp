@@ -256,6 +256,7 @@ TEST_F(ZorlExchangeTest, RowsMovedBackFromTheErroneousListAreCheckedAgain) {
     EXPECT_EQ(rows().state(2), RowState::NewModified);
     EXPECT_EQ(rows().reason(2), "");
     EXPECT_EQ(window->studentList()->model()->index(2, 0).data(Qt::ToolTipRole), QVariant());
+    EXPECT_FALSE(button("cb_3")->isEnabled());  // not before they are checked again
 
     // 李四's number corrected; 赵六's still wrong.
     rows().set(2, col::kShenfenzheng, kId2);
@@ -268,6 +269,7 @@ TEST_F(ZorlExchangeTest, RowsMovedBackFromTheErroneousListAreCheckedAgain) {
     ASSERT_EQ(window->errorView().rows().rowCount(), 2u);
     EXPECT_EQ(window->errorView().rows().get(1, col::kXingming), TextView("赵六"));
     EXPECT_EQ(window->errorView().rows().reason(1), "长度错误");
+    EXPECT_TRUE(button("cb_3")->isEnabled());
 
     // A double-click still does nothing.
     QTest::mouseDClick(errors->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
