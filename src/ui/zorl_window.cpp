@@ -158,12 +158,11 @@ void ZorlWindow::buildControls() {
     connect(entryForm_, &EntryForm::clicked, this, &ZorlWindow::refreshDepartments);
     connect(entryForm_, &EntryForm::itemChanged, this, &ZorlWindow::checkEnteredField);
     // A double-click in the erroneous list does nothing; its context menu (the
-    // right button or the menu key) moves the rows picked out back.
+    // right button, the menu key or Shift+F10) moves the rows picked out back.
     QTableView* errorTable = errorList_->table();
     errorTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
     errorTable->setContextMenuPolicy(Qt::ActionsContextMenu);
     moveBackAction_ = new QAction(QStringLiteral("移回学生列表"), errorTable);
-    moveBackAction_->setObjectName("moveBack");
     errorTable->addAction(moveBackAction_);
     connect(moveBackAction_, &QAction::triggered, this, &ZorlWindow::moveErrorsBack);
 }
