@@ -1,6 +1,5 @@
 #include "ui/entry_form.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -339,9 +338,10 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
             const auto* fe = static_cast<QFocusEvent*>(event);
             if (column < 0 || fe->reason() == Qt::PopupFocusReason) break;
             if (!commitField(column)) {
-                // Refused and given the focus back: the field must not go on to
-                // act as if it had lost it (dropping the selection of its text).
-                if (QApplication::focusWidget() == textEdit(column)) return true;
+                // Refused and given the focus back (at once, or when the window is
+                // active again after the message): the field must not go on to act
+                // as if it had lost it, dropping the selection of its text.
+                if (window()->focusWidget() == textEdit(column)) return true;
                 break;
             }
             // Left, a field shows the start of its text.

@@ -241,6 +241,39 @@ TEST_F(ZorlKeyboardTest, AnImpossibleDateKeepsTheFocus) {
     }
 }
 
+// A message box takes the window's activation while it shows, and the window
+// may still be inactive when the box has gone; the date keeps its selection for
+// when the window is active again.
+class BoxLikeOperator : public ScriptedOperator {
+  public:
+    void message(std::string_view title, std::string_view text) override {
+        ScriptedOperator::message(title, text);
+        QWidget box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        box.hide();
+        QApplication::setActiveWindow(nullptr);
+    }
+};
+
+TEST_F(ZorlKeyboardTest, AnImpossibleDateStaysSelectedAcrossTheMessageBox) {
+    BoxLikeOperator boxes;
+    ZorlWindow w(boxes, db());
+    w.show();
+    QApplication::setActiveWindow(&w);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kChusheng));
+    birth->setFocus(Qt::TabFocusReason);
+    birth->setCursorPosition(0);
+    QTest::keyClicks(birth, "20050230");
+    press(Qt::Key_Tab);
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"出生日期录入错误，请按 yyyy-mm-dd 输入有效日期"});
+    QApplication::setActiveWindow(&w);
+    EXPECT_EQ(QApplication::focusWidget(), birth);
+    EXPECT_EQ(birth->selectedText(), "2005-02-30");
+}
+
 // A field not being edited shows the start of its text; a text too long for
 // its field or its list cell is shown whole as the tooltip.
 TEST_F(ZorlKeyboardTest, ALongTextShowsItsStartAndWholeAsTooltip) {
