@@ -61,8 +61,15 @@ void EntryForm::build() {
         switch (f.def->edit) {
             case EditStyle::CodeList: {
                 f.combo = new QComboBox(this);
-                for (const CodeValue& cv : codeValues(f.def->column))
+                QStringList codes;
+                for (const CodeValue& cv : codeValues(f.def->column)) {
                     f.combo->addItem(fromUtf8(cv.display), fromUtf8(cv.stored));
+                    if (cv.display != cv.stored)
+                        codes << fromUtf8(cv.stored) + QLatin1Char(' ') + fromUtf8(cv.display);
+                }
+                if (!codes.isEmpty())
+                    f.combo->setToolTip(QStringLiteral("键入代码：") +
+                                        codes.join(QStringLiteral("，")));
                 connect(f.combo, &QComboBox::activated, this, [this, i] { commitField(int(i)); });
                 f.widget = f.combo;
                 break;
@@ -300,6 +307,18 @@ bool EntryForm::commitField(int column) {
     return true;
 }
 
+// A code list takes its stored code from the keys (1 男, 2 女, 9 未说明性别, ...):
+// its display texts cannot be typed without an input method.
+bool EntryForm::chooseByCode(int column, const QString& typed) {
+    Field& f = fields_[std::size_t(column)];
+    if (f.def->edit != EditStyle::CodeList || typed.isEmpty()) return false;
+    const int index = f.combo->findData(typed);
+    if (index < 0) return false;
+    f.combo->setCurrentIndex(index);
+    commitField(column);
+    return true;
+}
+
 void EntryForm::keepFocus(int column) {
     QLineEdit* edit = textEdit(column);
     if (!edit) return;
@@ -360,14 +379,15 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::KeyPress: {
             const auto* ke = static_cast<QKeyEvent*>(event);
-            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-                ke->modifiers() == Qt::NoModifier) {
-                auto* w = qobject_cast<QWidget*>(watched);
-                if (columnOf(w) >= 0) {
-                    if (commitField(columnOf(w))) moveToNextField(w);
-                    return true;
-                }
+            auto* w = qobject_cast<QWidget*>(watched);
+            const int column = columnOf(w);
+            // The number pad's keys come with the keypad modifier.
+            if (column < 0 || (ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+                if (commitField(column)) moveToNextField(w);
+                return true;
             }
+            if (chooseByCode(column, ke->text())) return true;
             break;
         }
         default:

@@ -166,15 +166,15 @@ TEST_F(ZorlKeyboardTest, AStudentIsEnteredCheckedAndSavedByKeysAlone) {
     type(kId2);
     key(Qt::Key_Return);
     key(Qt::Key_Return);  // 出生日期: the identity number gave it
+    // The number pad's own Enter does as well.
     digits("202309");
-    key(Qt::Key_Return);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
     digits("202707");
-    key(Qt::Key_Return);
+    key(Qt::Key_Enter, Qt::KeypadModifier);
     type(QStringLiteral("郑州市金水路1号"));
     key(Qt::Key_Return);
     ASSERT_EQ(focusName(), "户口所在地");
-    key(Qt::Key_Down);
-    key(Qt::Key_Down);  // 郑州
+    digits("1");  // 郑州, by its code
     key(Qt::Key_Return);
     key(Qt::Key_Return);  // 低保标志: "否" already
     ASSERT_EQ(focusName(), "缴费年限");
@@ -189,13 +189,46 @@ TEST_F(ZorlKeyboardTest, AStudentIsEnteredCheckedAndSavedByKeysAlone) {
         EXPECT_EQ(storedColumn(studentTable().columns[std::size_t(c)].name.data()),
                   std::vector<Text>{expected[std::size_t(c)]})
             << studentTable().columns[std::size_t(c)].name;
-    // Eleven fields left by Enter; 15 keys to fill four fields (入学年月 and
-    // 毕业年月 six digits each, 户口所在地 two, 缴费年限 one); the check and the
-    // save: 28, and one more for "插入" of the next student.
-    EXPECT_EQ(keys, 28);
+    // Eleven fields left by Enter; 14 keys to fill four fields (入学年月 and
+    // 毕业年月 six digits each, the codes of 户口所在地 and 缴费年限); the check
+    // and the save: 27, and one more for "插入" of the next student.
+    EXPECT_EQ(keys, 27);
     key(Qt::Key_I, Qt::AltModifier);
     EXPECT_EQ(focusName(), "系");
     EXPECT_EQ(window->entryForm()->currentRow(), 2);
+}
+
+// The drop-downs of code values take their codes from the keys (the number
+// pad included); any other key leaves them as they are.
+TEST_F(ZorlKeyboardTest, ACodeListTakesItsCodeFromTheKeys) {
+    showWindow();
+    struct Case {
+        int column;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+        Text stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {col::kXingbie, Qt::Key_9, Qt::KeypadModifier, "9", "9", "未说明性别"},
+        {col::kXingbie, Qt::Key_2, Qt::NoModifier, "2", "2", "女"},
+        {col::kXingbie, Qt::Key_7, Qt::NoModifier, "7", "2", "女"},  // no such code
+        {col::kHukou, Qt::Key_0, Qt::KeypadModifier, "0", "0", "非郑州"},
+        {col::kDibao, Qt::Key_1, Qt::NoModifier, "1", "1", "是"},
+        {col::kJiaofei, Qt::Key_6, Qt::KeypadModifier, "6", "6", "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(studentTable().columns[std::size_t(c.column)].name);
+        auto* combo = qobject_cast<QComboBox*>(window->entryForm()->field(c.column));
+        combo->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(combo, c.key, c.modifiers);
+        EXPECT_EQ(rows().get(0, c.column), c.stored ? TextView(*c.stored) : TextView{});
+        EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.shown));
+        EXPECT_EQ(QApplication::focusWidget(), combo);
+    }
+    EXPECT_EQ(window->entryForm()->field(col::kXingbie)->toolTip(),
+              QStringLiteral("键入代码：1 男，2 女，9 未说明性别"));
 }
 
 // A date that is no real day is told once and stays in its field, selected,
