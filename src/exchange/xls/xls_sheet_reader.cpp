@@ -1,0 +1,85 @@
+#include "exchange/xls/xls_sheet_reader.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "exchange/xls/byte_order.h"
+#include "exchange/xls/xls_cells.h"
+#include "exchange/xls/xls_row_blocks.h"
+
+namespace zor::xls {
+
+namespace {
+
+// The cell records and merged ranges of the substream, up to its EOF.
+// Charts embedded in the sheet bring their own BOF..EOF, skipped whole.
+void scanSheet(std::string_view stream, std::size_t bof, int biff, std::vector<CellRecordAt>& cells,
+               std::vector<MergedRange>& merged) {
+    RecordCursor cursor(stream, bof);
+    Record r;
+    cursor.next(r);
+    int depth = 0;
+    std::uint32_t row = 0;
+    while (cursor.next(r)) {
+        if (r.type == rec::kBof || r.type == rec::kBof2 || r.type == rec::kBof3 ||
+            r.type == rec::kBof4) {
+            ++depth;
+        } else if (r.type == rec::kEof) {
+            if (depth-- == 0) return;
+        } else if (depth > 0) {
+            continue;
+        } else if (cellRecordRow(r, biff, row)) {
+            cells.push_back({row, static_cast<std::uint32_t>(r.offset)});
+        } else if (r.type == rec::kMergedCells && r.data.size() >= 2) {
+            const unsigned char* p = bytesOf(r.data);
+            std::size_t count = std::min<std::size_t>(le16(p), (r.data.size() - 2) / 8);
+            for (std::size_t i = 0; i < count; ++i) {
+                const unsigned char* m = p + 2 + 8 * i;
+                MergedRange range{le16(m) + 1u, le16(m + 2) + 1u, le16(m + 4), le16(m + 6)};
+                if (range.firstRow <= range.lastRow && range.firstColumn <= range.lastColumn)
+                    merged.push_back(range);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
+                           SheetSink& sink, const SheetReadOptions& options) {
+    SheetOutcome outcome;
+    std::vector<CellRecordAt> cells;
+    std::vector<MergedRange> merged;
+    scanSheet(stream, bof, globals.biff, cells, merged);
+    auto byRow = [](const CellRecordAt& a, const CellRecordAt& b) { return a.row < b.row; };
+    if (!std::is_sorted(cells.begin(), cells.end(), byRow))
+        std::stable_sort(cells.begin(), cells.end(), byRow);
+
+    std::size_t rows = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i == 0 || cells[i].row != cells[i - 1].row) ++rows;
+    sink.rowEstimate(rows);
+
+    BlockPlan plan;
+    if (options.maxColumns) plan.columnLimit = std::min(options.maxColumns, plan.columnLimit);
+    if (options.threadBlockBytes > 0)
+        plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    const bool complete = decodeInBlocks(globals, stream, cells, plan, [&](RowBlock& block) {
+        std::uint32_t from = 0;
+        for (std::size_t k = 0; k < block.ends.size(); ++k) {
+            std::span<Cell> row(block.cells.data() + from, block.ends[k] - from);
+            if (!sink.row(block.sheetRows[k], row)) return false;
+            from = block.ends[k];
+        }
+        return true;
+    });
+    if (!complete) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    for (const MergedRange& m : merged) sink.merged(m);
+    return outcome;
+}
+
+}  // namespace zor::xls
