@@ -19,5 +19,5 @@ export LSAN_OPTIONS="suppressions=$supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${tests[@]}"; do
   echo "== $t"
-  "$build/tests/$t" --gtest_brief=1
+  "$build/tests/exchange/$t" --gtest_brief=1
 done

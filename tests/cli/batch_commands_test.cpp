@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kProducers = std::string(ZOR_TEST_DATA) + "/workbooks/producers";
+const std::string kProducers = std::string(ZOR_FIXTURES) + "/workbooks/producers";
 
 struct CliRun {
     int code;

@@ -14,7 +14,7 @@
 namespace zor {
 namespace {
 
-const std::string kData = ZOR_TEST_DATA "/workbooks/";
+const std::string kData = ZOR_FIXTURES "/workbooks/";
 
 std::vector<std::vector<Text>> readTsv(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

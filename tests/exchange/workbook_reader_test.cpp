@@ -16,7 +16,7 @@ namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
-const std::string kData = ZOR_TEST_DATA "/workbooks/";
+const std::string kData = ZOR_FIXTURES "/workbooks/";
 
 TEST(WorkbookReader, FormatFollowsTheContentNotTheName) {
     fs::path dir = fs::temp_directory_path() / ("zor-detect-" + std::to_string(::getpid()));

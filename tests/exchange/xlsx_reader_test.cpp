@@ -8,7 +8,7 @@
 namespace zor {
 namespace {
 
-const std::string kData = ZOR_TEST_DATA "/workbooks/";
+const std::string kData = ZOR_FIXTURES "/workbooks/";
 
 const Cell* cellAt(const SheetRows& sheet, std::uint32_t row, std::size_t column) {
     for (std::size_t i = 0; i < sheet.rows.size(); ++i)
@@ -133,8 +133,8 @@ std::string flatten(const SheetRows& s) {
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {std::string(ZOR_TEST_DATA "/workbooks"),
-                            std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
+    for (const auto& dir :
+         {std::string(ZOR_FIXTURES "/workbooks"), std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")

@@ -1,4 +1,4 @@
-#include "exchange/print_students.h"
+#include "ui/print_students.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,4 +1,4 @@
-#include "ui/ini_profile.h"
+#include "app/ini_profile.h"
 
 #include <fstream>
 #include <iterator>

@@ -1,6 +1,6 @@
 // Prints student lists to PDF on the offscreen platform and reads the pages
 // back with pdftotext and pdfinfo.
-#include "exchange/print_students.h"
+#include "ui/print_students.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // Reading "tavikon.INI" the way the Windows profile functions read it.
-#include "ui/ini_profile.h"
+#include "app/ini_profile.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
