@@ -5,19 +5,16 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-asan"
-tests=(test_exchange_student_import_test test_exchange_xlsx_reader_test
-       test_exchange_csv_reader_test test_exchange_workbook_reader_test)
+tests=(exchange/test_exchange_student_import_test exchange/test_exchange_xlsx_reader_test
+       exchange/test_exchange_csv_reader_test exchange/test_exchange_workbook_reader_test
+       exchange/xls/test_exchange_xls_xls_reader_test
+       exchange/xls/test_exchange_xls_realworld_xls_test)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZOR_ASAN=ON -DZOR_BUILD_GUI=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" "${tests[@]}"
-# libfreexl itself loses a few bytes on some damaged .xls files; that is not ours.
-supp="$(mktemp)"
-trap 'rm -f "$supp"' EXIT
-echo "leak:libfreexl.so" >"$supp"
+ninja -C "$build" "${tests[@]##*/}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
-export LSAN_OPTIONS="suppressions=$supp"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${tests[@]}"; do
   echo "== $t"
-  "$build/tests/exchange/$t" --gtest_brief=1
+  "$build/tests/$t" --gtest_brief=1
 done

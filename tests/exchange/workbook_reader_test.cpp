@@ -115,7 +115,9 @@ TEST(CellText, NumberFormats) {
         {"[$-804]yyyy/m/d", FormatKind::Date},
         {"mm", FormatKind::Date},
         {"h:mm:ss", FormatKind::Time},
-        {"[h]:mm", FormatKind::Time},
+        {"[h]:mm", FormatKind::Elapsed},
+        {"[mm]:ss", FormatKind::Elapsed},
+        {"[$-804]h:mm", FormatKind::Time},
         {"0.00\" days\"", FormatKind::Number},
         {"[Red]0", FormatKind::Number},
         {"#,##0_);[Red](#,##0)", FormatKind::Number},
@@ -125,8 +127,9 @@ TEST(CellText, NumberFormats) {
     for (const auto& c : cases) EXPECT_EQ(formatCodeKind(c.code), c.kind) << c.code;
     for (int id : {14, 15, 16, 17, 22, 27, 31, 36, 50, 57, 58})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Date) << id;
-    for (int id : {18, 19, 20, 21, 32, 35, 45, 46, 47})
+    for (int id : {18, 19, 20, 21, 32, 35, 45, 47})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Time) << id;
+    EXPECT_EQ(builtinFormatKind(46), FormatKind::Elapsed);
     for (int id : {0, 1, 2, 10, 13, 23, 37, 44, 48, 49, 59, 60})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Number) << id;
 }

@@ -14,8 +14,10 @@ namespace {
 
 // The cell records and merged ranges of the substream, up to its EOF.
 // Charts embedded in the sheet bring their own BOF..EOF, skipped whole.
-void scanSheet(std::string_view stream, std::size_t bof, int biff, std::vector<CellRecordAt>& cells,
-               std::vector<MergedRange>& merged) {
+// Returns the fault of a damaged sheet: a record cut short, or a cell naming
+// a shared string the table does not hold.
+std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
+                      std::vector<CellRecordAt>& cells, std::vector<MergedRange>& merged) {
     RecordCursor cursor(stream, bof);
     Record r;
     cursor.next(r);
@@ -26,10 +28,13 @@ void scanSheet(std::string_view stream, std::size_t bof, int biff, std::vector<C
             r.type == rec::kBof4) {
             ++depth;
         } else if (r.type == rec::kEof) {
-            if (depth-- == 0) return;
+            if (depth-- == 0) return {};
         } else if (depth > 0) {
             continue;
-        } else if (cellRecordRow(r, biff, row)) {
+        } else if (cellRecordRow(r, globals.biff, row)) {
+            if (r.type == rec::kLabelSst &&
+                (r.data.size() < 10 || le32(bytesOf(r.data) + 6) >= globals.strings.size()))
+                return "已损坏（单元格引用的共享字符串不存在）";
             cells.push_back({row, static_cast<std::uint32_t>(r.offset)});
         } else if (r.type == rec::kMergedCells && r.data.size() >= 2) {
             const unsigned char* p = bytesOf(r.data);
@@ -42,16 +47,20 @@ void scanSheet(std::string_view stream, std::size_t bof, int biff, std::vector<C
             }
         }
     }
+    // A stream that simply ends is taken as the sheet's end; a record cut short is not.
+    if (cursor.truncated()) return "已损坏（工作表的记录不完整，文件可能被截断）";
+    return {};
 }
 
 }  // namespace
 
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
+SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
                            SheetSink& sink, const SheetReadOptions& options) {
     SheetOutcome outcome;
     std::vector<CellRecordAt> cells;
     std::vector<MergedRange> merged;
-    scanSheet(stream, bof, globals.biff, cells, merged);
+    outcome.fault = scanSheet(stream, bof, globals, cells, merged);
+    if (!outcome.fault.empty()) return outcome;
     auto byRow = [](const CellRecordAt& a, const CellRecordAt& b) { return a.row < b.row; };
     if (!std::is_sorted(cells.begin(), cells.end(), byRow))
         std::stable_sort(cells.begin(), cells.end(), byRow);

@@ -18,7 +18,7 @@ struct SheetOutcome {
 };
 
 // Reads the worksheet whose BOF is at `bof` in `stream`.
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
+SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
                            SheetSink& sink, const SheetReadOptions& options);
 
 }  // namespace zor::xls
