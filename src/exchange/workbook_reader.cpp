@@ -7,6 +7,7 @@
 #include <new>
 
 #include "exchange/csv_reader.h"
+#include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_workbook_reader.h"
 #include "exchange/xlsx_reader.h"
 
@@ -25,8 +26,7 @@ WorkbookFormat detectWorkbookFormat(const std::string& path) {
     if (got == 0) return WorkbookFormat::Empty;
     if (got >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return WorkbookFormat::Xlsx;
     // A compound file cut short within its signature is still one, a damaged one.
-    static const char kOle[8] = {'\xD0', '\xCF', '\x11', '\xE0', '\xA1', '\xB1', '\x1A', '\xE1'};
-    if (got >= 4 && std::memcmp(head, kOle, got) == 0) return WorkbookFormat::Xls;
+    if (got >= 4 && xls::kCompoundFileSignature.substr(0, got) == start) return WorkbookFormat::Xls;
     // Excel 2.x-4.0 worksheets are bare BIFF records, no container.
     if (xls::looksLikeBareBiff(start)) return WorkbookFormat::Xls;
     return WorkbookFormat::Text;

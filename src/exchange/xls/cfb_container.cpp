@@ -68,9 +68,7 @@ std::size_t FileSource::readAt(std::uint64_t offset, void* into, std::size_t n) 
 }
 
 bool hasCompoundFileSignature(std::string_view head) {
-    static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
-                                       '\xA1', '\xB1', '\x1A', '\xE1'};
-    return head.size() >= 8 && std::memcmp(head.data(), kSignature, 8) == 0;
+    return head.substr(0, kCompoundFileSignature.size()) == kCompoundFileSignature;
 }
 
 std::string CompoundFile::readSector(std::uint32_t sector, unsigned char* into) {
@@ -85,13 +83,13 @@ std::string CompoundFile::readSector(std::uint32_t sector, unsigned char* into) 
 std::string CompoundFile::chain(const std::vector<std::uint32_t>& table, std::uint32_t start,
                                 std::uint64_t limit, std::vector<std::uint32_t>& out) const {
     out.clear();
+    std::vector<bool> seen(table.size(), false);
     std::uint32_t at = start;
-    while (at != kEndOfChain) {
+    while (at != kEndOfChain && out.size() < limit) {
         if (at == kFreeSector && !out.empty()) break;  // some writers end a chain this way
         if (at >= table.size()) return damaged("的扇区链指向文件之外");
-        // A chain that never repeats a sector cannot be longer than the table.
-        if (out.size() >= table.size()) return damaged("的扇区链成环");
-        if (out.size() >= limit) break;
+        if (seen[at]) return damaged("的扇区链成环");
+        seen[at] = true;
         out.push_back(at);
         at = table[at];
     }

@@ -43,6 +43,7 @@ class FileSource : public ByteSource {
     std::uint64_t size_ = 0;
 };
 
+inline constexpr std::string_view kCompoundFileSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
 // True when the bytes start with the compound file signature.
 bool hasCompoundFileSignature(std::string_view head);
 

@@ -32,8 +32,8 @@ std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGl
         } else if (depth > 0) {
             continue;
         } else if (cellRecordRow(r, globals.biff, row)) {
-            if (r.type == rec::kLabelSst &&
-                (r.data.size() < 10 || le32(bytesOf(r.data) + 6) >= globals.strings.size()))
+            if (r.type == rec::kLabelSst && r.data.size() >= 10 &&
+                le32(bytesOf(r.data) + 6) >= globals.strings.size())
                 return "已损坏（单元格引用的共享字符串不存在）";
             cells.push_back({row, static_cast<std::uint32_t>(r.offset)});
         } else if (r.type == rec::kMergedCells && r.data.size() >= 2) {

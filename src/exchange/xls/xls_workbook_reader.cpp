@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "exchange/xls/byte_order.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_globals.h"
 
@@ -45,10 +46,14 @@ std::string substreamFault(const Bof& bof) {
 }  // namespace
 
 bool looksLikeBareBiff(std::string_view head) {
-    Bof bof;
-    if (head.size() < 8 || !readBof(head, 0, bof) || bof.biff > 4) return false;
-    return bof.substream == kWorksheetSubstream || bof.substream == kWorkspaceSubstream ||
-           bof.substream == kChartSubstream || bof.substream == kMacroSubstream;
+    // The first eight bytes are enough: the BOF's type, its length, version and substream.
+    if (head.size() < 8) return false;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.data());
+    const std::uint16_t type = le16(p), length = le16(p + 2), substream = le16(p + 6);
+    if (type != rec::kBof2 && type != rec::kBof3 && type != rec::kBof4) return false;
+    if (length < 4 || length > 16) return false;
+    return substream == kWorksheetSubstream || substream == kWorkspaceSubstream ||
+           substream == kChartSubstream || substream == kMacroSubstream;
 }
 
 SheetOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
@@ -82,6 +87,9 @@ SheetOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadO
     const std::size_t got = source.readAt(0, head, sizeof head);
     if (got == 0) return failure("是空的");
     std::string stream;
+    if (got < kCompoundFileSignature.size() &&
+        kCompoundFileSignature.substr(0, got) == std::string_view(head, got))
+        return failure("已损坏（OLE 复合文件头不完整）");
     if (hasCompoundFileSignature(std::string_view(head, got))) {
         CompoundFile cfb;
         if (std::string fault = cfb.open(source); !fault.empty()) return failure(fault);
