@@ -1,6 +1,7 @@
 #include "exchange/xls/cfb_container.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,7 @@ std::size_t MemorySource::readAt(std::uint64_t offset, void* into, std::size_t n
 }
 
 FileSource::~FileSource() {
+    if (!mapped_.empty()) ::munmap(const_cast<char*>(mapped_.data()), mapped_.size());
     if (fd_ >= 0) ::close(fd_);
 }
 
@@ -53,10 +55,15 @@ bool FileSource::open(const std::string& path) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) return false;
     size_ = static_cast<std::uint64_t>(st.st_size);
+    if (size_ > 0 && size_ < (std::uint64_t{1} << 32)) {
+        void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd_, 0);
+        if (p != MAP_FAILED) mapped_ = std::string_view(static_cast<const char*>(p), size_);
+    }
     return true;
 }
 
 std::size_t FileSource::readAt(std::uint64_t offset, void* into, std::size_t n) {
+    if (!mapped_.empty()) return MemorySource(mapped_).readAt(offset, into, n);
     std::size_t done = 0;
     auto* out = static_cast<unsigned char*>(into);
     while (done < n) {
@@ -251,18 +258,34 @@ std::string CompoundFile::readMiniStream(const Entry& entry, std::string& out) {
     return {};
 }
 
-std::string CompoundFile::readStream(int id, std::string& out) {
-    out.clear();
+std::string CompoundFile::readStream(int id, std::string& storage, std::string_view& stream) {
+    storage.clear();
+    stream = {};
     if (id <= 0 || static_cast<std::size_t>(id) >= entries_.size())
         return damaged("的目录项不存在");
     const Entry& entry = entries_[static_cast<std::size_t>(id)];
-    if (entry.size < miniCutoff_) return readMiniStream(entry, out);
+    if (entry.size < miniCutoff_) {
+        std::string fault = readMiniStream(entry, storage);
+        stream = storage;
+        return fault;
+    }
     std::vector<std::uint32_t> sectors;
     const std::uint64_t limit = (entry.size + sectorSize_ - 1) / sectorSize_;
     if (std::string fault = chain(fat_, entry.start, limit, sectors); !fault.empty()) return fault;
-    out.resize(sectors.size() * static_cast<std::size_t>(sectorSize_));
-    auto* data = reinterpret_cast<unsigned char*>(out.data());
-    // Runs of consecutive sectors, the usual layout, are read at once.
+    if (sectors.empty()) return {};
+    const std::size_t size =
+        std::min<std::uint64_t>(entry.size, sectors.size() * std::uint64_t{sectorSize_});
+    const std::uint64_t first = (static_cast<std::uint64_t>(sectors[0]) + 1) * sectorSize_;
+    const std::string_view whole = source_->whole();
+    const bool consecutive = sectors.back() == sectors[0] + sectors.size() - 1 &&
+                             std::is_sorted(sectors.begin(), sectors.end());
+    if (consecutive && first + size <= whole.size()) {
+        stream = whole.substr(first, size);  // the usual layout: no copy at all
+        return {};
+    }
+    storage.resize(sectors.size() * static_cast<std::size_t>(sectorSize_));
+    auto* data = reinterpret_cast<unsigned char*>(storage.data());
+    // Runs of consecutive sectors are read at once.
     for (std::size_t i = 0, run = 1; i < sectors.size(); i += run) {
         run = 1;
         while (i + run < sectors.size() && sectors[i + run] == sectors[i] + run) ++run;
@@ -273,7 +296,8 @@ std::string CompoundFile::readStream(int id, std::string& out) {
                             data + i * sectorSize_, bytes);
         std::memset(data + i * sectorSize_ + got, 0, bytes - got);
     }
-    if (out.size() > entry.size) out.resize(entry.size);
+    storage.resize(size);
+    stream = storage;
     return {};
 }
 

@@ -18,6 +18,8 @@ class ByteSource {
     virtual std::uint64_t size() const = 0;
     // Copies up to n bytes at offset; returns how many could be read.
     virtual std::size_t readAt(std::uint64_t offset, void* into, std::size_t n) = 0;
+    // All the bytes at once when they are in memory (a buffer, a mapped file), else empty.
+    virtual std::string_view whole() const { return {}; }
 };
 
 class MemorySource : public ByteSource {
@@ -25,6 +27,7 @@ class MemorySource : public ByteSource {
     explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
     std::uint64_t size() const override { return bytes_.size(); }
     std::size_t readAt(std::uint64_t offset, void* into, std::size_t n) override;
+    std::string_view whole() const override { return bytes_; }
 
   private:
     std::string_view bytes_;
@@ -37,10 +40,13 @@ class FileSource : public ByteSource {
     bool open(const std::string& path);
     std::uint64_t size() const override { return size_; }
     std::size_t readAt(std::uint64_t offset, void* into, std::size_t n) override;
+    // The file mapped into memory, read-only; empty when it could not be mapped.
+    std::string_view whole() const override { return mapped_; }
 
   private:
     int fd_ = -1;
     std::uint64_t size_ = 0;
+    std::string_view mapped_;
 };
 
 inline constexpr std::string_view kCompoundFileSignature{"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8};
@@ -56,8 +62,9 @@ class CompoundFile {
     // The first stream directly in the root storage named one of `names`
     // (ASCII, compared without case), earlier names preferred; -1 if none.
     int findStream(std::initializer_list<std::string_view> names) const;
-    // The whole stream into `out`; empty string or the fault.
-    std::string readStream(int entry, std::string& out);
+    // The whole stream: a view of the source's bytes when its sectors follow
+    // one another there, else a copy in `storage`. Empty string or the fault.
+    std::string readStream(int entry, std::string& storage, std::string_view& stream);
 
   private:
     struct Entry {

@@ -86,7 +86,8 @@ SheetOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadO
     char head[8] = {};
     const std::size_t got = source.readAt(0, head, sizeof head);
     if (got == 0) return failure("是空的");
-    std::string stream;
+    std::string storage;
+    std::string_view stream;
     if (got < kCompoundFileSignature.size() &&
         kCompoundFileSignature.substr(0, got) == std::string_view(head, got))
         return failure("已损坏（OLE 复合文件头不完整）");
@@ -95,12 +96,16 @@ SheetOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadO
         if (std::string fault = cfb.open(source); !fault.empty()) return failure(fault);
         const int entry = cfb.findStream({"Workbook", "Book"});
         if (entry < 0) return failure(noWorkbookFault(cfb));
-        if (std::string fault = cfb.readStream(entry, stream); !fault.empty())
+        if (std::string fault = cfb.readStream(entry, storage, stream); !fault.empty())
             return failure(fault);
     } else {
         // A bare BIFF stream: the file is the stream.
-        stream.resize(static_cast<std::size_t>(source.size()));
-        stream.resize(source.readAt(0, stream.data(), stream.size()));
+        stream = source.whole();
+        if (stream.empty()) {
+            storage.resize(static_cast<std::size_t>(source.size()));
+            storage.resize(source.readAt(0, storage.data(), storage.size()));
+            stream = storage;
+        }
         if (!looksLikeBareBiff(stream)) return failure("不是 Excel 工作簿");
     }
     return readWorkbookStream(stream, sink, options);
