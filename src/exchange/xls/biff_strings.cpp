@@ -149,10 +149,33 @@ bool readUnicodeString(ContinuedBytes& in, bool countIs16Bit, std::string& out) 
 
 bool readUnicodeString(std::string_view data, std::size_t& at, bool countIs16Bit,
                        std::string& out) {
-    if (at > data.size()) return false;
-    ContinuedBytes in({data.substr(at)});
-    if (!readUnicodeString(in, countIs16Bit, out)) return false;
-    at += in.position();
+    // Within one record: no continuation, so no second option byte.
+    out.clear();
+    const std::size_t header = countIs16Bit ? 3 : 2;
+    if (at > data.size() || data.size() - at < header) return false;
+    const unsigned char* p = bytesOf(data) + at;
+    const std::size_t count = countIs16Bit ? le16(p) : p[0];
+    const std::uint8_t flags = p[header - 1];
+    std::size_t pos = at + header, runs = 0, extra = 0;
+    if (flags & kRichSt) {
+        if (data.size() - pos < 2) return false;
+        runs = le16(bytesOf(data) + pos);
+        pos += 2;
+    }
+    if (flags & kExtSt) {
+        if (data.size() - pos < 4) return false;
+        extra = le32(bytesOf(data) + pos);
+        pos += 4;
+    }
+    const std::size_t width = (flags & kHighByte) ? 2 : 1;
+    if ((data.size() - pos) / width < count) return false;
+    if (width == 2)
+        appendUtf16Le(out, bytesOf(data) + pos, count);
+    else
+        appendLatin1(out, bytesOf(data) + pos, count);
+    pos += count * width;
+    // Runs and phonetic data may be cut off at the record's end; the text is whole.
+    at = std::min<std::size_t>(data.size(), pos + 4 * runs + extra);
     return true;
 }
 

@@ -97,7 +97,11 @@ void readGlobals(std::string_view stream, const Bof& bof, WorkbookGlobals& out) 
                 if (n >= 2) out.date1904 = le16(p) == 1;
                 break;
             case rec::kFormat:
-                if (n >= 2) out.formats.addFormat(le16(p), rawFormatCode(r, out.biff, scratch));
+                // BIFF4 leaves its first two bytes unused: formats go by their order.
+                if (out.biff == 4)
+                    out.formats.addFormatInOrder(rawFormatCode(r, out.biff, scratch));
+                else if (n >= 2)
+                    out.formats.addFormat(le16(p), rawFormatCode(r, out.biff, scratch));
                 break;
             case rec::kFormat2:
                 out.formats.addFormatInOrder(rawFormatCode(r, out.biff, scratch));

@@ -12,6 +12,8 @@ namespace zor::xls {
 
 namespace {
 
+constexpr std::size_t kMaxMergedRanges = 65536;
+
 // The cell records and merged ranges of the substream, up to its EOF.
 // Charts embedded in the sheet bring their own BOF..EOF, skipped whole.
 // Returns the fault of a damaged sheet: a record cut short, or a cell naming
@@ -42,7 +44,9 @@ std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGl
             for (std::size_t i = 0; i < count; ++i) {
                 const unsigned char* m = p + 2 + 8 * i;
                 MergedRange range{le16(m) + 1u, le16(m + 2) + 1u, le16(m + 4), le16(m + 6)};
-                if (range.firstRow <= range.lastRow && range.firstColumn <= range.lastColumn)
+                // Far more ranges than any sheet holds only slow down every reader.
+                if (range.firstRow <= range.lastRow && range.firstColumn <= range.lastColumn &&
+                    merged.size() < kMaxMergedRanges)
                     merged.push_back(range);
             }
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -210,6 +211,18 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
         bof(0x0010, 2) + record(0x0002, Bytes().u16(0).u16(0).u8(0).u8(0).u8(0).u16(42).s) +
         record(0x0003, Bytes().u16(0).u16(1).u8(0).u8(0).u8(0).f64(2.5).s) +
         record(0x0004, Bytes().u16(1).u16(0).u8(0).u8(0).u8(0).u8(2).raw("hi").s) + eof();
+    // Excel 4.0: FORMAT records numbered by their order, XF naming them by that number.
+    auto format4 = [](const char* code) {
+        return record(0x041E,
+                      Bytes().u16(0).u8(static_cast<unsigned>(std::strlen(code))).raw(code).s);
+    };
+    auto xf4 = [](unsigned formatIndex) {
+        return record(0x0443, Bytes().u8(0).u8(formatIndex).raw(std::string(10, '\0')).s);
+    };
+    std::string biff4 = bof(0x0010, 4) + format4("General") + format4("yyyy-mm-dd") + xf4(0) +
+                        xf4(1) + number(0, 0, 36753, 1) + number(0, 1, 36753, 0) + eof();
+    EXPECT_EQ(show(readActiveSheet(write("excel4.xls", biff4))), "A1=2000-08-15 B1=36753");
+
     const std::string biff2Path = write("excel2.xls", biff2);
     EXPECT_EQ(detectWorkbookFormat(biff2Path), WorkbookFormat::Xls);
     EXPECT_EQ(show(readActiveSheet(biff2Path)), "A1=42 B1=2.5 | A2=hi");
