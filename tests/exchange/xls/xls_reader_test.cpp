@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -226,6 +227,51 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
     const std::string biff2Path = write("excel2.xls", biff2);
     EXPECT_EQ(detectWorkbookFormat(biff2Path), WorkbookFormat::Xls);
     EXPECT_EQ(show(readActiveSheet(biff2Path)), "A1=42 B1=2.5 | A2=hi");
+}
+
+// Stops the read after a number of rows.
+class StoppingSink : public SheetSink {
+  public:
+    explicit StoppingSink(std::size_t rows) : rows_(rows) {}
+    bool row(std::uint32_t sheetRow, std::span<Cell>) override {
+        seen.push_back(sheetRow);
+        return seen.size() < rows_;
+    }
+    std::vector<std::uint32_t> seen;
+
+  private:
+    std::size_t rows_;
+};
+
+TEST_F(XlsReaderTest, LargeSheetsComeInSheetOrderFromTheWorkerThreads) {
+    // 20,000 rows of three cells, every other block of rows stored backwards.
+    std::string cells;
+    for (unsigned block = 0; block < 20; ++block)
+        for (unsigned k = 0; k < 1000; ++k) {
+            const unsigned r = block * 1000 + (block % 2 ? 999 - k : k);
+            cells +=
+                number(r, 0, r) + rk(r, 1, (r << 2) | 2) + label(r, 2, r % 7 ? u"文本" : u"text");
+        }
+    const std::string path =
+        write("large.xls", compoundFile({{u"Workbook", oneSheet("", cells)}}).bytes);
+    SheetReadOptions oneThread;
+    oneThread.threadBlockBytes = 0;
+    SheetRows parallel = readActiveSheet(path), serial = readActiveSheet(path, oneThread);
+    ASSERT_EQ(parallel.error, "");
+    ASSERT_EQ(parallel.rows.size(), 20000u);
+    EXPECT_TRUE(std::is_sorted(parallel.sheetRows.begin(), parallel.sheetRows.end()));
+    EXPECT_EQ(show(parallel), show(serial));
+    EXPECT_EQ(parallel.rows[12345][1].text, "12345");
+
+    // A sink that stops early cancels the read, on worker threads or not.
+    for (const SheetReadOptions& options : {SheetReadOptions{}, oneThread}) {
+        StoppingSink stop(5000);
+        SheetReadResult r = readActiveSheet(path, stop, options);
+        EXPECT_TRUE(r.cancelled);
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(stop.seen.size(), 5000u);
+        EXPECT_EQ(stop.seen.back(), 5000u);
+    }
 }
 
 TEST_F(XlsReaderTest, ColumnsRightOfTheLimitAreLeftOut) {
