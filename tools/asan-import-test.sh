@@ -11,7 +11,7 @@ tests=(exchange/test_exchange_student_import_test exchange/test_exchange_xlsx_re
        exchange/xls/test_exchange_xls_realworld_xls_test)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZOR_ASAN=ON -DZOR_BUILD_GUI=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" "${tests[@]##*/}"
+ninja -C "$build" -j6 "${tests[@]##*/}"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:allocator_may_return_null=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 for t in "${tests[@]}"; do

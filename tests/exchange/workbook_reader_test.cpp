@@ -134,6 +134,30 @@ TEST(CellText, NumberFormats) {
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Number) << id;
 }
 
+TEST(CellText, DateTimeAndElapsedFormatsShowTheirTexts) {
+    struct Case {
+        double serial;
+        FormatKind kind;
+        const char* shown;  // nullptr: the caller shows the number
+    } cases[] = {
+        {36753.5, FormatKind::Date, "2000-08-15 12:00:00"},
+        {36753, FormatKind::Date, "2000-08-15"},
+        {-1, FormatKind::Date, nullptr},
+        {1.75, FormatKind::Time, "18:00:00"},
+        {1.5, FormatKind::Elapsed, "36:00:00"},
+        {10.632060185185185, FormatKind::Elapsed, "255:10:10"},
+        {0.0001, FormatKind::Elapsed, "00:00:09"},
+        {-0.25, FormatKind::Elapsed, "-06:00:00"},
+        {36753, FormatKind::Number, nullptr},
+    };
+    for (const auto& c : cases) {
+        Cell cell;
+        const bool filled = fillFormattedSerial(c.serial, c.kind, false, cell);
+        EXPECT_EQ(filled, c.shown != nullptr) << c.serial;
+        if (c.shown) EXPECT_EQ(cell.text, c.shown) << c.serial;
+    }
+}
+
 TEST(CellText, EscapesAndReferences) {
     EXPECT_EQ(decodeXmlEscapes("a_x000D_b"), "a\rb");
     EXPECT_EQ(decodeXmlEscapes("_x005F_x000D_"), "_x000D_");
