@@ -8,7 +8,7 @@ packages=(
   libsqlite3-dev sqlite3 libicu-dev
   libxlsxwriter-dev libminizip-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl
+  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl python3-xlrd
 )
 missing=()
 for p in "${packages[@]}"; do
