@@ -5,7 +5,10 @@
 
 namespace zor::xls {
 
-void SharedStringTable::read(const Record& sst, RecordCursor& after) {
+void SharedStringTable::read(std::string_view stream, std::size_t offset) {
+    RecordCursor after(stream, offset);
+    Record sst;
+    if (!after.next(sst) || sst.type != rec::kSst) return;
     std::vector<std::string_view> segments;
     std::uint32_t unique = sst.data.size() >= 8 ? le32(bytesOf(sst.data) + 4) : 0;
     segments.push_back(sst.data.size() >= 8 ? sst.data.substr(8) : std::string_view());

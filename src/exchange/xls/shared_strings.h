@@ -16,9 +16,9 @@ class SharedStringTable {
         if (i + 1 >= offsets_.size()) return {};
         return std::string_view(arena_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
     }
-    // Reads the SST record and its CONTINUE records, from the cursor that
-    // just returned the SST. A damaged table keeps the strings read before the fault.
-    void read(const Record& sst, RecordCursor& after);
+    // Reads the SST record at `offset` in the stream and the CONTINUE records
+    // after it. A damaged table keeps the strings read before the fault.
+    void read(std::string_view stream, std::size_t offset);
 
   private:
     std::string arena_;

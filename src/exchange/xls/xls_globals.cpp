@@ -117,7 +117,8 @@ void readGlobals(std::string_view stream, const Bof& bof, WorkbookGlobals& out) 
                 if (n >= 3) out.formats.addXf(p[2] & 0x3F);
                 break;
             case rec::kSst:
-                if (out.biff >= 8) out.strings.read(r, cursor);
+                if (out.biff >= 8 && out.stringsOffset == WorkbookGlobals::kNoStrings)
+                    out.stringsOffset = r.offset;
                 break;
             default:
                 break;

@@ -40,6 +40,9 @@ struct WorkbookGlobals {
     bool date1904 = false;
     bool encrypted = false;
     FormatTable formats;
+    // The shared strings: where the SST record is (BIFF8), read with the sheet.
+    static constexpr std::size_t kNoStrings = ~std::size_t{0};
+    std::size_t stringsOffset = kNoStrings;
     SharedStringTable strings;
     std::uint16_t codePage = 1252;  // of the byte strings before BIFF8
 };

@@ -12,7 +12,7 @@ namespace zor::xls {
 
 namespace {
 
-constexpr std::size_t kCellsPerBlock = 16384;
+constexpr std::size_t kCellsPerBlock = 4096;
 
 // Splits the cells into blocks of about kCellsPerBlock, at row boundaries.
 std::vector<std::size_t> blockStarts(std::span<const CellRecordAt> cells) {
@@ -59,21 +59,26 @@ class ParallelDecode {
           cells_(cells),
           plan_(plan),
           starts_(blockStarts(cells)),
-          blocks_(starts_.size() - 1),
-          ready_(blocks_.size(), 0) {}
+          count_(starts_.size() - 1),
+          window_(plan.threads + 2),
+          slots_(window_),
+          ready_(count_, 0) {}
 
     bool run(const std::function<bool(RowBlock&)>& deliver) {
         std::vector<std::thread> workers;
         for (unsigned t = 0; t < plan_.threads; ++t) workers.emplace_back([this] { work(); });
         bool complete = true;
-        for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        for (std::size_t b = 0; b < count_; ++b) {
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] { return ready_[b] || failure_; });
                 if (failure_) break;
             }
-            complete = deliver(blocks_[b]);
-            blocks_[b] = RowBlock{};
+            RowBlock& block = slots_[b % window_];
+            complete = deliver(block);
+            // The slot keeps its room for the block after next; freeing here
+            // would free memory of a worker's heap on this thread.
+            block.cells.clear();
             {
                 std::lock_guard lock(mutex_);
                 delivered_ = b + 1;
@@ -97,17 +102,18 @@ class ParallelDecode {
         try {
             CellDecoder decoder(globals_, stream_);
             RowCells row(plan_.columnLimit);
-            const std::size_t window = 2 * plan_.threads + 2;
             while (true) {
                 const std::size_t b = next_.fetch_add(1);
-                if (b >= blocks_.size()) return;
+                if (b >= count_) return;
                 {
+                    // Block b goes to the slot of block b - window, once that is delivered.
                     std::unique_lock lock(mutex_);
-                    changed_.wait(lock, [&] { return stop_ || b < delivered_ + window; });
+                    changed_.wait(lock, [&] { return stop_ || b < delivered_ + window_; });
                     if (stop_) return;
                 }
                 decodeBlock(decoder, row, stream_,
-                            cells_.subspan(starts_[b], starts_[b + 1] - starts_[b]), blocks_[b]);
+                            cells_.subspan(starts_[b], starts_[b + 1] - starts_[b]),
+                            slots_[b % window_]);
                 {
                     std::lock_guard lock(mutex_);
                     ready_[b] = 1;
@@ -127,7 +133,9 @@ class ParallelDecode {
     std::span<const CellRecordAt> cells_;
     BlockPlan plan_;
     std::vector<std::size_t> starts_;
-    std::vector<RowBlock> blocks_;
+    std::size_t count_;   // blocks
+    std::size_t window_;  // blocks decoded ahead of the one delivered
+    std::vector<RowBlock> slots_;
     std::vector<char> ready_;
     std::atomic<std::size_t> next_{0};
     std::mutex mutex_;

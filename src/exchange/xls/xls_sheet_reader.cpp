@@ -1,6 +1,8 @@
 #include "exchange/xls/xls_sheet_reader.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <thread>
 #include <vector>
 
@@ -16,10 +18,13 @@ constexpr std::size_t kMaxMergedRanges = 65536;
 
 // The cell records and merged ranges of the substream, up to its EOF.
 // Charts embedded in the sheet bring their own BOF..EOF, skipped whole.
-// Returns the fault of a damaged sheet: a record cut short, or a cell naming
-// a shared string the table does not hold.
-std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
-                      std::vector<CellRecordAt>& cells, std::vector<MergedRange>& merged) {
+// Returns the fault of a damaged sheet: a record cut short. `lastString` is
+// the highest shared string a cell names, -1 for none.
+std::string scanSheet(std::string_view stream, std::size_t bof, int biff,
+                      std::vector<CellRecordAt>& cells, std::vector<MergedRange>& merged,
+                      std::int64_t& lastString) {
+    // Every cell record takes ten bytes or more: enough room, never more than the stream.
+    cells.reserve((stream.size() - std::min(bof, stream.size())) / 10);
     RecordCursor cursor(stream, bof);
     Record r;
     cursor.next(r);
@@ -33,10 +38,9 @@ std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGl
             if (depth-- == 0) return {};
         } else if (depth > 0) {
             continue;
-        } else if (cellRecordRow(r, globals.biff, row)) {
-            if (r.type == rec::kLabelSst && r.data.size() >= 10 &&
-                le32(bytesOf(r.data) + 6) >= globals.strings.size())
-                return "已损坏（单元格引用的共享字符串不存在）";
+        } else if (cellRecordRow(r, biff, row)) {
+            if (r.type == rec::kLabelSst && r.data.size() >= 10)
+                lastString = std::max<std::int64_t>(lastString, le32(bytesOf(r.data) + 6));
             cells.push_back({row, static_cast<std::uint32_t>(r.offset)});
         } else if (r.type == rec::kMergedCells && r.data.size() >= 2) {
             const unsigned char* p = bytesOf(r.data);
@@ -58,12 +62,34 @@ std::string scanSheet(std::string_view stream, std::size_t bof, const WorkbookGl
 
 }  // namespace
 
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
+SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
                            SheetSink& sink, const SheetReadOptions& options) {
     SheetOutcome outcome;
+    const bool threads = options.threadBlockBytes > 0;
+    // The shared strings are read on a thread of their own while the sheet is scanned.
+    std::exception_ptr stringsFailure;
+    auto readStrings = [&] {
+        try {
+            if (globals.stringsOffset != WorkbookGlobals::kNoStrings)
+                globals.strings.read(stream, globals.stringsOffset);
+        } catch (...) {
+            stringsFailure = std::current_exception();
+        }
+    };
     std::vector<CellRecordAt> cells;
     std::vector<MergedRange> merged;
-    outcome.fault = scanSheet(stream, bof, globals, cells, merged);
+    std::int64_t lastString = -1;
+    {
+        std::jthread strings;
+        if (threads)
+            strings = std::jthread(readStrings);
+        else
+            readStrings();
+        outcome.fault = scanSheet(stream, bof, globals.biff, cells, merged, lastString);
+    }
+    if (stringsFailure) std::rethrow_exception(stringsFailure);
+    if (outcome.fault.empty() && lastString >= static_cast<std::int64_t>(globals.strings.size()))
+        outcome.fault = "已损坏（单元格引用的共享字符串不存在）";
     if (!outcome.fault.empty()) return outcome;
     auto byRow = [](const CellRecordAt& a, const CellRecordAt& b) { return a.row < b.row; };
     if (!std::is_sorted(cells.begin(), cells.end(), byRow))
@@ -76,8 +102,7 @@ SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, const Workb
 
     BlockPlan plan;
     if (options.maxColumns) plan.columnLimit = std::min(options.maxColumns, plan.columnLimit);
-    if (options.threadBlockBytes > 0)
-        plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (threads) plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
     const bool complete = decodeInBlocks(globals, stream, cells, plan, [&](RowBlock& block) {
         std::uint32_t from = 0;
         for (std::size_t k = 0; k < block.ends.size(); ++k) {

@@ -17,8 +17,9 @@ struct SheetOutcome {
     bool cancelled = false;
 };
 
-// Reads the worksheet whose BOF is at `bof` in `stream`.
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, const WorkbookGlobals& globals,
+// Reads the worksheet whose BOF is at `bof` in `stream`, and the shared
+// strings of `globals` on the way.
+SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
                            SheetSink& sink, const SheetReadOptions& options);
 
 }  // namespace zor::xls
