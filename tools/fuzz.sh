@@ -1,55 +1,71 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer harnesses (clang, AddressSanitizer and UBSan) and runs
-# each for the given number of seconds, seeded from the test workbooks.
-#   tools/fuzz.sh 60        # each harness for 60 seconds
-# A crash leaves its input in build-fuzz/findings/<harness>/; copy it into
-# tests/fixtures/workbooks/xls-regressions/ as a regression case.
+# Builds the libFuzzer harnesses of tests/fuzz with clang in build-fuzz/ and
+# runs every one the build produced for SECONDS each (default 60), on seeds
+# from tests/fixtures/workbooks and ../shared/workbooks (when present).
+# What a harness learns stays in build-fuzz/corpus/NAME; an input that
+# crashes it is kept in build-fuzz/findings/NAME/: once the fault is fixed,
+# copy it to tests/fixtures/fuzz/NAME/, where a normal test replays it.
+# Exit status 1 when any harness crashed.
+#
+#   tools/fuzz.sh [SECONDS] [PART-OF-NAME]
 set -euo pipefail
-seconds="${1:?usage: tools/fuzz.sh SECONDS}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+only="${2:-}"
 build="$root/build-fuzz"
-if ! command -v clang++ >/dev/null; then
-  SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends clang libclang-rt-14-dev >/dev/null
-fi
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_BUILD_FUZZ=ON \
-  -DZOR_BUILD_GUI=OFF -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" -j6 cfb_container_fuzz biff_records_fuzz >/dev/null
 
-# Seeds: the .xls fixtures and field workbooks whole for the container, their
-# Workbook streams (taken out with xlrd's compound file reader) for the records.
-seeds="$build/seeds"
-rm -rf "$seeds" && mkdir -p "$seeds/cfb" "$seeds/biff"
-mapfile -t files < <(find "$root/tests/fixtures" "$root/../shared/workbooks" -iname '*.xls' 2>/dev/null)
-for f in "${files[@]}"; do cp "$f" "$seeds/cfb/$(basename "$f")"; done
-if /usr/bin/python3 -c 'import xlrd' 2>/dev/null; then
-  /usr/bin/python3 - "$seeds/biff" "${files[@]}" <<'PY'
-import os, sys
-from xlrd import compdoc
-out = sys.argv[1]
-for path in sys.argv[2:]:
-    data = open(path, 'rb').read()
-    try:
-        doc = compdoc.CompDoc(data, logfile=open(os.devnull, 'w'))
-        stream = doc.get_named_stream('Workbook') or doc.get_named_stream('Book')
-    except Exception:
-        stream = data if data[:1] == b'\x09' else None  # bare BIFF2-4
-    if stream:
-        open(os.path.join(out, os.path.basename(path)), 'wb').write(stream)
-PY
-fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_FUZZ=ON \
+  -DZOR_BUILD_GUI=OFF -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
+ninja -C "$build" -j6
+
+sources=("$root/tests/fixtures/workbooks")
+[[ -d "$root/../shared/workbooks" ]] && sources+=("$root/../shared/workbooks")
+
+# copy_seeds DIR PATTERN...: the files of the sources whose names match, up to 1 MiB each.
+copy_seeds() {
+  local dir="$1" n=0 f
+  shift
+  local expr=() p
+  for p in "$@"; do expr+=(${expr:+-o} -iname "$p"); done
+  while IFS= read -r -d '' f; do
+    cp "$f" "$dir/$((n++))-$(basename "$f")"
+  done < <(find "${sources[@]}" -type f \( "${expr[@]}" \) -size -1025k -print0)
+}
+
+# seeds NAME DIR: the seeds of one harness.
+seeds() {
+  case "$1" in
+    fuzz_xlsx_parts) python3 "$root/tests/fuzz/xlsx_parts_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
+    fuzz_xlsx*) copy_seeds "$2" '*.xlsx' '*.xlsm' ;;
+    fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
+    fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
+    fuzz_xls*) copy_seeds "$2" '*.xls' ;;
+    *) copy_seeds "$2" '*' ;;
+  esac
+}
 
 status=0
-for harness in cfb_container_fuzz biff_records_fuzz; do
-  kind="${harness%%_*}"
-  corpus="$build/corpus/$harness" findings="$build/findings/$harness"
-  mkdir -p "$corpus" "$findings"
-  echo "== $harness for ${seconds}s"
-  "$build/tests/fuzz/$harness" "$corpus" "$seeds/$kind" -max_total_time="$seconds" \
-    -max_len=262144 -rss_limit_mb=2048 -timeout=10 -artifact_prefix="$findings/" \
-    -print_final_stats=1 2>"$build/$harness.log" || status=1
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$harness.log" | tail -3
-  if ls "$findings"/* >/dev/null 2>&1; then echo "findings in $findings"; status=1; fi
+for bin in "$build"/tests/fuzz/fuzz_*; do
+  [[ -f "$bin" && -x "$bin" ]] || continue
+  name="$(basename "$bin")"
+  [[ -z "$only" || "$name" == *"$only"* ]] || continue
+  corpus="$build/corpus/$name"
+  findings="$build/findings/$name"
+  seed_dir="$build/seeds/$name"
+  rm -rf "$seed_dir"
+  mkdir -p "$corpus" "$findings" "$seed_dir"
+  seeds "$name" "$seed_dir"
+  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096
+           -artifact_prefix="$findings/" -print_final_stats=1)
+  [[ -f "$root/tests/fuzz/$name.dict" ]] && options+=(-dict="$root/tests/fuzz/$name.dict")
+  echo "== $name: $(ls "$seed_dir" | wc -l) seeds, $seconds s"
+  if ! "$bin" "${options[@]}" "$corpus" "$seed_dir" >"$build/$name.log" 2>&1; then
+    status=1
+    echo "   CRASH, input kept in $findings (log: $build/$name.log)"
+  fi
+  grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' \
+    "$build/$name.log" | sed 's/^/   /' || true
+  grep -E 'cov: [0-9]+' -o "$build/$name.log" | tail -1 | sed 's/^/   /' || true
 done
-exit $status
+exit "$status"

@@ -6,20 +6,20 @@ namespace zor {
 
 namespace {
 constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
-    {"系", ColumnType::Text, 50},
-    {"年级", ColumnType::Text, 50},
-    {"姓名", ColumnType::Text, 50},
-    {"性别", ColumnType::Text, 50},
-    {"身份证号", ColumnType::Text, 50},
+    {"系", ColumnType::String, 50},
+    {"年级", ColumnType::String, 50},
+    {"姓名", ColumnType::String, 50},
+    {"性别", ColumnType::String, 50},
+    {"身份证号", ColumnType::String, 50},
     {"出生日期", ColumnType::DateTime, 0},
-    {"入学年月", ColumnType::Text, 6},
-    {"毕业年月", ColumnType::Text, 6},
-    {"家庭住址", ColumnType::Text, 50},
-    {"户口所在地", ColumnType::Text, 50},
-    {"低保标志", ColumnType::Text, 50},
-    {"缴费年限", ColumnType::Text, 50},
+    {"入学年月", ColumnType::String, 6},
+    {"毕业年月", ColumnType::String, 6},
+    {"家庭住址", ColumnType::String, 50},
+    {"户口所在地", ColumnType::String, 50},
+    {"低保标志", ColumnType::String, 50},
+    {"缴费年限", ColumnType::String, 50},
 }};
-constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::Text, 50}}};
+constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
 
 constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
 constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};
@@ -33,7 +33,7 @@ const Table kDepartments{"表2", kDepartmentColumns, 0};
 
 int Table::columnIndex(std::string_view column) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == column) return int(i);
+        if (columns[i].name == column) return static_cast<int>(i);
     return -1;
 }
 
@@ -61,8 +61,7 @@ std::string_view displayText(int c, std::string_view stored) {
     return stored;
 }
 
-namespace {
-std::string quoted(std::string_view name) {
+std::string quotedName(std::string_view name) {
     std::string q;
     q.reserve(name.size() + 2);
     q.push_back('"');
@@ -71,14 +70,15 @@ std::string quoted(std::string_view name) {
     return q;
 }
 
+namespace {
 std::string tableDdl(const Table& t) {
     // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
     // refuse an over-long value alike.
     std::string ddl = "CREATE TABLE ";
-    ddl.append(quoted(t.name)).append(" (");
+    ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const auto& c = t.columns[i];
-        const std::string name = quoted(c.name);
+        const std::string name = quotedName(c.name);
         if (i) ddl.append(", ");
         ddl.append(name);
         if (c.type == ColumnType::DateTime) {
@@ -87,7 +87,7 @@ std::string tableDdl(const Table& t) {
         }
         const std::string width = std::to_string(c.width);
         ddl.append(" VARCHAR(").append(width).append(")");
-        if (int(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
+        if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
         ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");

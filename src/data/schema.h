@@ -8,7 +8,7 @@
 
 namespace zor {
 
-enum class ColumnType { Text, DateTime };
+enum class ColumnType { String, DateTime };
 
 struct Column {
     std::string_view name;
@@ -57,6 +57,10 @@ std::span<const CodeValue> codeValues(int studentColumn);
 // The display text of a stored value; the stored value itself when the column
 // has no code list or the value is not in it (such values are kept, never translated).
 std::string_view displayText(int studentColumn, std::string_view stored);
+
+// A table or column name as SQL text names it: in double quotes, which both
+// stores read as an identifier (the names are Chinese, and never hold a quote).
+std::string quotedName(std::string_view name);
 
 // CREATE TABLE statements, portable to SQLite and PostgreSQL.
 std::vector<std::string> schemaDdl();

@@ -3,15 +3,16 @@
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/transaction_scope.h"
 
 namespace zor {
 
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows) {
     for (std::size_t c = 0; c < form.columns.size(); ++c) {
         const ViewColumn& column = form.columns[c];
-        if (column.labelColour != kNavy) continue;
+        if (!column.required) continue;
         for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-            if (!isBlank(rows.get(r, int(c)))) continue;
+            if (!isBlank(rows.get(r, static_cast<int>(c)))) continue;
             std::string message = "字段<";
             message.append(column.label).append(">，不可为空，请重新录入。");
             return message;
@@ -22,13 +23,20 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
 
 namespace {
 
-constexpr std::string_view kYearsPaidStatement =
-    "UPDATE \"表1\" SET \"缴费年限\" = ? WHERE \"身份证号\" = ?";
+// UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?
+std::string yearsPaidStatement() {
+    const Table& t = studentTable();
+    const auto column = [&](int c) {
+        return quotedName(t.columns[static_cast<std::size_t>(c)].name);
+    };
+    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kJiaofei) + " = ? WHERE " +
+           column(col::kShenfenzheng) + " = ?";
+}
 
 // The 缴费年限 of every row, one prepared statement for all rows.
 bool writeYearsPaid(const RowBuffer& rows, odbc::Connection& conn, std::string& error) {
     odbc::Statement stmt(conn);
-    if (!stmt.prepare(kYearsPaidStatement)) {
+    if (!stmt.prepare(yearsPaidStatement())) {
         error = stmt.error();
         return false;
     }
@@ -53,27 +61,15 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
-    odbc::Connection* conn = trans.connection();
-    if (!conn || !trans.begin()) {
-        result.reason = trans.SQLErrText;
-        return result;
+    TransactionScope scope(trans);
+    if (scope.begun() && entry.writePending()) {
+        std::string error;
+        if (writeYearsPaid(entry.rows(), *trans.connection(), error))
+            result.ok = scope.commit();
+        else
+            trans.setResult(false, error);
     }
-    if (!entry.writePending()) {
-        result.reason = trans.SQLErrText;
-        trans.rollback();
-        return result;
-    }
-    if (!writeYearsPaid(entry.rows(), *conn, result.reason)) {
-        trans.rollback();
-        trans.setResult(false, result.reason);
-        return result;
-    }
-    if (!trans.commit()) {
-        result.reason = trans.SQLErrText;
-        trans.rollback();
-        return result;
-    }
-    result.ok = true;
+    if (!result.ok) result.reason = trans.SQLErrText;
     return result;
 }
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "exchange/csv_reader.h"
+#include "exchange/text/csv_reader.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_workbook_reader.h"
-#include "exchange/xlsx_reader.h"
+#include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
 
@@ -29,7 +29,7 @@ WorkbookFormat detectWorkbookFormat(const std::string& path) {
     if (got >= 4 && xls::kCompoundFileSignature.substr(0, got) == start) return WorkbookFormat::Xls;
     // Excel 2.x-4.0 worksheets are bare BIFF records, no container.
     if (xls::looksLikeBareBiff(start)) return WorkbookFormat::Xls;
-    return WorkbookFormat::Text;
+    return WorkbookFormat::DelimitedText;
 }
 
 namespace {
@@ -40,7 +40,7 @@ SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
             return readXlsxActiveSheet(path, sink, options);
         case WorkbookFormat::Xls:
             return readXlsActiveSheet(path, sink, options);
-        case WorkbookFormat::Text:
+        case WorkbookFormat::DelimitedText:
             return readDelimitedText(path, sink, options);
         case WorkbookFormat::Empty: {
             SheetReadResult result;

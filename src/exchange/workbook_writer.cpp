@@ -1,19 +1,14 @@
 #include "exchange/workbook_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <memory>
 
+#include "data/date.h"
 #include "data/schema.h"
+#include "exchange/atomic_file.h"
 
 namespace zor {
 
@@ -106,77 +101,52 @@ bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Readers decode "_xHHHH_" in cell text as the character HHHH; the writer
-// escapes control characters that way but leaves such sequences typed as text
-// alone, so their underscore is written as "_x005F_" to come back unchanged.
-void assignCellText(std::string& out, std::string_view v) {
-    std::size_t at = v.find("_x");
-    if (at == std::string_view::npos) {
-        out.assign(v);
-        return;
-    }
-    out.clear();
-    std::size_t from = 0;
-    for (; at != std::string_view::npos; at = v.find("_x", at + 1)) {
-        if (at + 7 > v.size() || v[at + 6] != '_' ||
-            !std::all_of(v.begin() + at + 2, v.begin() + at + 6, isHex))
-            continue;
-        out.append(v.substr(from, at - from)).append("_x005F");
-        from = at;
-    }
-    out.append(v.substr(from));
-}
+// A character the XML of a cell cannot hold as it is: C0 controls but tab and
+// line feed (a carriage return would come back as a line feed), U+FFFE and
+// U+FFFF. `bytes` is 0 when the character at v[i] is none of them.
+struct Unwritable {
+    std::size_t bytes = 0;
+    unsigned code = 0;
+};
 
-std::string systemReason(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return "没有写入权限";
-        case ENOENT:
-            return "文件夹不存在";
-        case ENOSPC:
-            return "磁盘空间不足";
-        case EROFS:
-            return "磁盘只读";
-        case EISDIR:
-            return "同名的文件夹已经存在";
-        case ENAMETOOLONG:
-            return "文件名太长";
-        default:
-            return std::strerror(err);
-    }
-}
-
-std::string quotedPath(const std::filesystem::path& p) { return "“" + p.string() + "”"; }
-
-// A new, empty file beside the target, created with the usual permissions.
-// Returns its path, or an empty path with the reason set.
-std::filesystem::path createTemporaryBeside(const std::filesystem::path& target,
-                                            std::string& reason) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(".");
-        name.append(target.filename().string())
-            .append(".")
-            .append(std::to_string(::getpid()))
-            .append("-")
-            .append(std::to_string(counter++))
-            .append(".tmp");
-        const std::filesystem::path tmp = dir / name;
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return tmp;
-        }
-        if (errno != EEXIST) {
-            reason = "无法在文件夹" + quotedPath(dir) + "中建立文件：" + systemReason(errno);
-            return {};
-        }
-    }
-    reason = "无法在文件夹" + quotedPath(dir) + "中建立临时文件";
+Unwritable unwritableAt(std::string_view v, std::size_t i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c < 0x20 && c != '\t' && c != '\n') return {1, c};
+    if (c == 0xEF && i + 2 < v.size() && v[i + 1] == '\xBF' &&
+        (v[i + 2] == '\xBE' || v[i + 2] == '\xBF'))
+        return {3, v[i + 2] == '\xBE' ? 0xFFFEu : 0xFFFFu};
     return {};
+}
+
+// Whether "_xHHHH" starts at v[i] and what follows would close it as an
+// escape: an underscore, or the escape of an unwritable character.
+bool startsEscapeLookalike(std::string_view v, std::size_t i) {
+    if (i + 7 > v.size() || v[i] != '_' || v[i + 1] != 'x' ||
+        !std::all_of(v.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                     v.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex))
+        return false;
+    return v[i + 6] == '_' || unwritableAt(v, i + 6).bytes > 0;
+}
+
+// The text of a cell as the file stores it. Readers decode "_xHHHH_" (lower-
+// case x) as the character HHHH: characters the XML cannot hold are written
+// that way, and an underscore that would start such an escape in the text
+// itself is written "_x005F_", so that every text comes back unchanged (but
+// NUL, which no cell holds).
+void assignCellText(std::string& out, std::string_view v) {
+    out.clear();
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size();) {
+        if (const Unwritable u = unwritableAt(v, i); u.bytes > 0) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "_x%04X_", u.code);
+            out.append(escape);
+            i += u.bytes;
+            continue;
+        }
+        if (startsEscapeLookalike(v, i)) out.append("_x005F");
+        out.push_back(v[i++]);
+    }
 }
 
 std::string libraryReason(lxw_error err) {
@@ -219,7 +189,7 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? birthDatePart(*v) : *v;
+        return c == col::kChusheng ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,
@@ -244,15 +214,14 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         }
     }
 
-    const std::filesystem::path target(path);
     std::string reason;
-    const std::filesystem::path tmp = createTemporaryBeside(target, reason);
-    if (tmp.empty()) return reason;
+    const std::unique_ptr<AtomicFile> file = AtomicFile::create(path, reason);
+    if (!file) return reason;
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = totalBytes > kZip64Threshold ? LXW_TRUE : LXW_FALSE;
-    WorkbookCloser closer{workbook_new_opt(tmp.c_str(), &options)};
+    WorkbookCloser closer{workbook_new_opt(file->temporaryPath().c_str(), &options)};
     lxw_error err = LXW_NO_ERROR;
     lxw_worksheet* ws = closer.wb ? workbook_add_worksheet(closer.wb, nullptr) : nullptr;
     if (!ws) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -292,22 +261,8 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         closer.wb = nullptr;
     }
     if (!err) err = closed;
-    std::error_code ec;
-    if (err) {
-        std::filesystem::remove(tmp, ec);
-        return libraryReason(err);
-    }
-
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(tmp.c_str(), old.st_mode & 07777);
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        std::filesystem::remove(tmp, ec);
-        return "无法写入文件" + quotedPath(target) + "：" + systemReason(e);
-    }
-    return {};
+    if (err) return libraryReason(err);  // the temporary file goes with `file`
+    return file->commit();
 }
 
 }  // namespace

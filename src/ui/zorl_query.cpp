@@ -3,7 +3,6 @@
 // them), so that saving or deleting them reaches 表1.
 #include <QComboBox>
 #include <QLineEdit>
-#include <array>
 
 #include "app/operator.h"
 #include "data/transaction.h"
@@ -12,39 +11,32 @@
 
 namespace zor {
 
-namespace {
-// d_2's arguments, in order, name the column each is compared with.
-constexpr std::array<std::string_view, 4> kArgumentColumns{"系", "年级", "姓名", "身份证号"};
-}  // namespace
-
 void ZorlWindow::chooseCriterion(int index) {
     if (index >= 0) l_item = index + 1;
 }
 
 void ZorlWindow::query() {
-    const std::string typed = sle_2->text().toStdString();
+    const std::string typed = queryText_->text().toStdString();
     if (isBlank(typed)) {
         op_.message("", "请输入查询条件");
         return;
     }
     // l_item is a position in the list as shown (sorted); with nothing chosen it is 1.
-    const std::string item = ddlb_1->itemText(int(l_item - 1)).toStdString();
-    std::vector<std::string> arguments(kArgumentColumns.size());
-    for (std::size_t i = 0; i < kArgumentColumns.size(); ++i)
-        if (kArgumentColumns[i] == item) arguments[i] = std::string(trimSpaces(typed));
+    const std::string item = criterionList_->itemText(int(l_item - 1)).toStdString();
+    const std::vector<std::string> arguments = queryArguments(item, typed);
 
     long found;
     {
         const BusyCursor busy;
-        dw3_.rows().reset();
-        found = dw3_.retrieve(arguments);
+        queryView_.rows().reset();
+        found = queryView_.retrieve(arguments);
         if (found > 0) {
-            const RowBuffer& result = dw3_.rows();
+            const RowBuffer& result = queryView_.rows();
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
             for (std::size_t r = 0; r < result.rowCount(); ++r)
                 rows.emplace_back(result.rowValues(r));
-            dw1_.rows().replaceWithFetched(std::move(rows));
+            entryView_.rows().replaceWithFetched(std::move(rows));
         }
     }
     // The message box comes without the busy cursor.
