@@ -256,7 +256,6 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 }  // namespace
 
-
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
 std::string exportStudents(const RowBuffer& rows, const std::string& path) {
