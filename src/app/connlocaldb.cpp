@@ -10,6 +10,7 @@
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
+#include "data/database_backup.h"
 #include "data/schema.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
@@ -129,8 +130,13 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
             op.message(kRestartTitle, unreadable);
             return 1;
         }
-        if (const std::string readOnly = readOnlyWarning(databasePath); !readOnly.empty())
+        if (const std::string readOnly = readOnlyWarning(databasePath); !readOnly.empty()) {
             op.message(kRestartTitle, readOnly);
+            return 0;
+        }
+        // The day's copy; a failure is told, but the work of the day may go on.
+        if (const BackupResult backup = backupAtFirstStartOfDay(sqlca); !backup.ok)
+            op.message(kRestartTitle, "今天的数据库备份未能完成：" + backup.error);
         return 0;
     }
 

@@ -1,5 +1,6 @@
 #include "data/student_save.h"
 
+#include "data/database_backup.h"
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -61,6 +62,12 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
+    // Before the transaction: the copy cannot be made inside one.
+    if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
+        !backup.ok) {
+        result.reason = backup.error;
+        return result;
+    }
     TransactionScope scope(trans);
     if (scope.begun() && entry.writePending()) {
         std::string error;

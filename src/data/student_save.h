@@ -23,7 +23,9 @@ struct StoreResult {
     std::string reason;  // the database's words when it failed
 };
 
-// In one transaction: the view's pending writes, then for every row
+// When the rows delete kDeletionsNeedingBackup or more stored rows, first a
+// copy of the database (database_backup.h); a failed copy stops the save.
+// Then in one transaction: the view's pending writes, then for every row
 // UPDATE 表1 SET 缴费年限 = row's value WHERE 身份证号 = row's number. On commit
 // the rows count as unchanged; on any failure everything is rolled back and
 // every row keeps its state.

@@ -371,5 +371,30 @@ TEST_F(ConnLocalDbTest, ADamagedDatabaseIsNotReportedAsMissingATable) {
     EXPECT_EQ(s.shown[0].text, kDamagedMessage);
 }
 
+// The day's first start keeps a copy of the database; later starts that day add none.
+TEST_F(ConnLocalDbTest, TheDaysFirstStartKeepsACopy) {
+    ASSERT_EQ(startIn(dir).code, 1);
+    EXPECT_FALSE(fs::exists(dir / "zor-backup"));  // nothing to copy yet at the first start
+    for (int start = 0; start < 2; ++start) {
+        const Start s = startIn(dir);
+        EXPECT_EQ(s.code, 0);
+        EXPECT_TRUE(s.shown.empty());
+    }
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(dir / "zor-backup")) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies.front()).rfind("SQLite format 3", 0), 0u);
+}
+
+// A copy that cannot be made is told, and the work of the day goes on.
+TEST_F(ConnLocalDbTest, ADaysCopyThatFailsIsToldAndTheStartGoesOn) {
+    ASSERT_EQ(startIn(dir).code, 1);
+    std::ofstream(dir / "zor-backup") << "a file where the folder should be";
+    const Start s = startIn(dir);
+    EXPECT_EQ(s.code, 0);
+    ASSERT_EQ(s.shown.size(), 1u);
+    EXPECT_EQ(s.shown[0].text.rfind("今天的数据库备份未能完成：", 0), 0u) << s.shown[0].text;
+}
+
 }  // namespace
 }  // namespace zor
