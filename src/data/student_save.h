@@ -20,7 +20,8 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
 
 struct StoreResult {
     bool ok = false;
-    std::string reason;  // the database's words when it failed
+    std::string reason;   // why it failed, naming the row and the value
+    std::string details;  // the driver's own words behind `reason`, if any
 };
 
 // When the rows delete kDeletionsNeedingBackup or more stored rows, first a

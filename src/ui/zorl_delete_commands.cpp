@@ -34,7 +34,7 @@ void ZorlWindow::deleteRow() {
     if (writeDeletions())
         op_.message("", "删除成功");
     else
-        op_.message("", withReason("删除失败"));
+        op_.failure("", withReason("删除失败"), trans_.SQLErrDetails);
 }
 
 void ZorlWindow::deleteAll() {
@@ -45,7 +45,7 @@ void ZorlWindow::deleteAll() {
     if (writeDeletions())
         op_.message("", "全部删除成功");
     else
-        op_.message("", withReason("全部删除失败"));
+        op_.failure("", withReason("全部删除失败"), trans_.SQLErrDetails);
 }
 
 }  // namespace zor
