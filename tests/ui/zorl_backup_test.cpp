@@ -52,6 +52,20 @@ TEST_F(ZorlBackupTest, TheCopyBeforeDeleteAllBringsEveryStudentBack) {
     EXPECT_EQ(storedColumn("身份证号"), before);
 }
 
+// "数据校验" sets apart the listed students whose numbers fail the check: the
+// save that follows deletes them from 表1, after keeping a copy.
+TEST_F(ZorlBackupTest, TheSaveAfterTheCheckDeletesOnlyAfterACopy) {
+    QTest::mouseClick(button("cb_1"), Qt::LeftButton);
+    QTest::mouseClick(button("cb_14"), Qt::LeftButton);
+    const std::size_t kept = rows().rowCount();
+    ASSERT_GE(rows().deletedCount(), 10u);
+    op.clear();
+    QTest::mouseClick(button("cb_3"), Qt::LeftButton);
+    EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
+    EXPECT_EQ(storedColumn("身份证号").size(), kept);
+    ASSERT_EQ(copies().size(), 1u);
+}
+
 TEST_F(ZorlBackupTest, ACopyThatCannotBeMadeStopsDeleteAll) {
     std::ofstream(folder()) << "a file where the folder should be";
     QTest::mouseClick(button("cb_1"), Qt::LeftButton);
