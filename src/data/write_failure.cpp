@@ -136,10 +136,11 @@ WriteFailure rowsWriteFailure(const ViewDef& def, const RowBuffer& rows,
     if (!row) row = rules.find(block, fault, diagnostics);
     if (!row && isDriverText(diagnostics)) row = probe(block, trans, writeOne, rowDiagnostics);
     const std::string details = isDriverText(rowDiagnostics) ? rowDiagnostics : std::string();
-    if (!row)
-        return {rowName(block.front()) + "至" + rowName(block.back()) + "中有一行" +
-                    std::string(kRefusedSeeDetails),
-                std::string(diagnostics)};
+    if (!row) {
+        const std::string range = rowName(block.front()) + "至" + rowName(block.back());
+        if (!isDriverText(diagnostics)) return {range + "中：" + std::string(diagnostics), {}};
+        return {range + "中有一行" + std::string(kRefusedSeeDetails), std::string(diagnostics)};
+    }
     return {rules.describe(*row, storeFault(rowDiagnostics), rowDiagnostics), details};
 }
 

@@ -27,6 +27,38 @@ std::string repeated(std::string_view s, int times) {
     return out;
 }
 
+// Without a way to write the rows one by one (a store that ends the
+// transaction at the first failure), a block no rule explains is named whole.
+TEST(WriteFailureWords, WhatNoRuleExplainsNamesTheBlockOrTheStore) {
+    struct Case {
+        std::string what;
+        std::string diagnostics;
+        WriteFailure expected;
+    };
+    const std::string refused = "[HY000] [SQLite]refused by rule (19)";
+    const std::string locked = "[HY000] [SQLite]database is locked (5)";
+    const std::vector<Case> cases = {
+        {"a rule",
+         refused,
+         {"第 5 行至第 8 行中有一行被数据库拒绝写入（原因见详细信息）", refused}},
+        {"the store", locked, {std::string(kBusyMessage), locked}},
+        {"the system's own words", "数据库未连接", {"第 5 行至第 8 行中：数据库未连接", ""}},
+    };
+    RowBuffer rows(col::kStudentCount);
+    for (int n = 0; n < 10; ++n) rows.appendRows({student(n)});
+    const std::size_t block[] = {4, 5, 6, 7};
+    Transaction unconnected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const WriteFailure f =
+            rowsWriteFailure(viewD3(), rows, block, c.diagnostics, unconnected, {});
+        EXPECT_EQ(f.text, c.expected.text);
+        EXPECT_EQ(f.details, c.expected.details);
+    }
+    EXPECT_EQ(storeWriteFailure("数据库未连接").text, "数据库未连接");
+    EXPECT_EQ(storeWriteFailure(refused).details, refused);
+}
+
 class WriteFailureTest : public test::OdbcSandboxTest {
   protected:
     long storedCount() {
