@@ -83,7 +83,7 @@ class RowRules {
                        rowName(std::max(row, *other)) + "重复";
             return keyName + " " + k + " 已存在（" + rowName(row) + "）";
         }
-        if (auto fault = widthFault(row)) return rowName(row) + "：" + *fault;
+        if (auto width = widthFault(row)) return rowName(row) + "：" + *width;
         if (lacksKey(row)) return rowName(row) + "：字段<" + keyName + ">不可为空";
         if (!isDriverText(diagnostics)) return rowName(row) + "：" + std::string(diagnostics);
         return rowName(row) + std::string(kRefusedSeeDetails);
