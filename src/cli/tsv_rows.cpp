@@ -98,6 +98,10 @@ TsvRead readTsvRows(std::istream& in, std::size_t columns) {
                         return result;
                 }
                 ++i;
+            } else if (c == '\0') {
+                // No workbook cell can hold it: refused rather than silently dropped.
+                result.error = "第" + std::to_string(lineNo) + "行含有空字符（NUL），不是文本";
+                return result;
             } else {
                 field.push_back(c);
             }

@@ -86,17 +86,6 @@ Utf8Scan scanUtf8(std::string_view s) {
     return r;
 }
 
-std::string_view birthDatePart(std::string_view stored) {
-    std::size_t pos = 0;
-    for (int chars = 0; chars < 10 && pos < stored.size(); ++chars) {
-        if (stored[pos] == ' ') break;
-        ++pos;
-        while (pos < stored.size() && (static_cast<unsigned char>(stored[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return stored.substr(0, pos);
-}
-
 bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -267,7 +256,6 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 }  // namespace
 
-std::string birthDateText(std::string_view stored) { return std::string(birthDatePart(stored)); }
 
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
