@@ -77,8 +77,10 @@ void ZorlWindow::save() {
         this, QStringLiteral("正在保存…"), QString(),
         [&] { stored = writeEntryRows(entryView_, trans_); }, [](QProgressDialog&) {});
     if (stored.ok) entryView_.rows().acceptUpdate();
-    op_.message("",
-                stored.ok ? std::string("保存成功") : zor::withReason("保存失败", stored.reason));
+    if (stored.ok)
+        op_.message("", "保存成功");
+    else
+        op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
     saveButton_->setEnabled(false);
 }
 

@@ -41,7 +41,8 @@ TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.reason.find("UNIQUE"), std::string::npos) << result.reason;
+    EXPECT_EQ(result.reason, "身份证号 410105198001010011 在第 1 行和第 2 行重复");
+    EXPECT_NE(result.details.find("UNIQUE"), std::string::npos) << result.details;
     EXPECT_FALSE(db().inTransaction());
     const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> stored;

@@ -171,8 +171,10 @@ TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
     button("cb_3")->click();
     ASSERT_EQ(op.shown().size(), 1u);
     const std::string& message = op.shown()[0].text;
-    EXPECT_TRUE(message.starts_with("保存失败\n")) << message;
-    EXPECT_GT(message.size(), std::string("保存失败\n").size());
+    EXPECT_EQ(message, std::string("保存失败\n身份证号 ") + kId1 + " 已存在（第 2 行）");
+    // The driver's own words are the message's details.
+    EXPECT_NE(op.details()[0].find("UNIQUE constraint failed"), std::string::npos)
+        << op.details()[0];
     EXPECT_EQ(storedColumn("姓名"), std::vector<Text>{"张三"});
     EXPECT_EQ(storedColumn("缴费年限"), std::vector<Text>{"1"});
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
