@@ -155,8 +155,8 @@ class ParallelRead {
         std::size_t line = 1;  // of the item's first byte in the part
         std::size_t bytes = 0;
         std::future<ParsedBlock> block;
-        std::string text;        // Kind::String: sheet text for the single parser
-        bool fromStart = false;  // Kind::String: no blocks came before
+        std::string text;        // Kind::Text: sheet text for the single parser
+        bool fromStart = false;  // Kind::Text: no blocks came before
         std::string fault;       // Kind::End: the inflation failed
     };
 
@@ -173,7 +173,7 @@ class ParallelRead {
 
     bool pushText(std::string text, bool fromStart, std::size_t line) {
         Item item;
-        item.kind = Item::Kind::String;
+        item.kind = Item::Kind::Text;
         item.text = std::move(text);
         item.fromStart = fromStart;
         item.line = line;
@@ -295,7 +295,7 @@ class ParallelRead {
                 case Item::Kind::Block:
                     if (!deliverBlock(item)) return;
                     break;
-                case Item::Kind::String:
+                case Item::Kind::Text:
                     if (!single_) startSingle(item);
                     if (!feed(item.text, false)) return;
                     break;
