@@ -31,8 +31,8 @@ std::string yearsPaidStatement() {
     const auto column = [&](int c) {
         return quotedName(t.columns[static_cast<std::size_t>(c)].name);
     };
-    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kJiaofei) + " = ? WHERE " +
-           column(col::kShenfenzheng) + " = ?";
+    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kYearsPaid) + " = ? WHERE " +
+           column(col::kPeopleId) + " = ?";
 }
 
 // The 缴费年限 of every row, one prepared statement for all rows.
@@ -44,8 +44,8 @@ bool writeYearsPaid(const DataView& entry, Transaction& trans, WriteFailure& fai
         return false;
     }
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
-                                          {rows.get(r, col::kShenfenzheng)}};
+        const odbc::ParamView params[] = {{rows.get(r, col::kYearsPaid)},
+                                          {rows.get(r, col::kPeopleId)}};
         if (!stmt.execute(params)) {
             const std::size_t row[] = {r};
             failure = rowsWriteFailure(entry.def(), rows, row, stmt.error(), trans, {});

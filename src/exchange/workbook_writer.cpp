@@ -178,7 +178,7 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? dayPart(*v) : *v;
+        return c == col::kBirthDate ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,

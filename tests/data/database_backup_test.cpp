@@ -46,7 +46,7 @@ class DatabaseBackupTest : public test::OdbcSandboxTest {
         EXPECT_GE(list.retrieve(), 0) << t.SQLErrText;
         std::vector<std::string> ids;
         for (std::size_t r = 0; r < list.rows().rowCount(); ++r)
-            ids.emplace_back(list.rows().get(r, col::kShenfenzheng).value_or(""));
+            ids.emplace_back(list.rows().get(r, col::kPeopleId).value_or(""));
         std::sort(ids.begin(), ids.end());
         return ids;
     }

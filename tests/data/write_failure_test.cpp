@@ -89,30 +89,30 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
     };
     const std::vector<Case> cases = {
         {"a key already stored", 30, 12, [this] { store({student(500)}); },
-         [](std::vector<Text>& r) { r[col::kShenfenzheng] = idOf(500); },
+         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
          "身份证号 " + idOf(500) + " 已存在（第 12 行）", "UNIQUE constraint failed"},
         {"a key already stored, second block", 150, 120, [this] { store({student(500)}); },
-         [](std::vector<Text>& r) { r[col::kShenfenzheng] = idOf(500); },
+         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
          "身份证号 " + idOf(500) + " 已存在（第 120 行）", "UNIQUE constraint failed"},
         {"a key twice in the save",
          30,
          12,
          {},
-         [](std::vector<Text>& r) { r[col::kShenfenzheng] = idOf(2); },
+         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(2); },
          "身份证号 " + idOf(2) + " 在第 3 行和第 12 行重复",
          "UNIQUE constraint failed"},
         {"a value too long for its column",
          30,
          12,
          {},
-         [&](std::vector<Text>& r) { r[col::kZhuzhi] = longAddress; },
+         [&](std::vector<Text>& r) { r[col::kAddress] = longAddress; },
          "第 12 行：字段<家庭住址>的值“" + longAddress + "”有 51 个字符，超过了 50 个字符的上限",
          "CHECK constraint failed"},
         {"a date that is none",
          30,
          12,
          {},
-         [](std::vector<Text>& r) { r[col::kChusheng] = "2000-13-45"; },
+         [](std::vector<Text>& r) { r[col::kBirthDate] = "2000-13-45"; },
          "第 12 行：“2000-13-45”不是有效的日期",
          ""},
         {"a rule of the database no check knows", 30, 12,
@@ -122,7 +122,7 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
                        0)
                  << db().SQLErrText;
          },
-         [](std::vector<Text>& r) { r[col::kXingming] = "拒收"; },
+         [](std::vector<Text>& r) { r[col::kName] = "拒收"; },
          "第 12 行被数据库拒绝写入（原因见详细信息）", "refused by rule"},
     };
     for (const Case& c : cases) {
@@ -156,9 +156,9 @@ TEST_F(WriteFailureTest, AFaultyChangeOfAFetchedRowIsNamed) {
     DataView entry(viewD3());
     entry.setTransObject(db());
     ASSERT_EQ(entry.retrieve(), 30);
-    for (std::size_t r = 0; r < 30; ++r) entry.rows().set(r, col::kZhuzhi, "新地址");
+    for (std::size_t r = 0; r < 30; ++r) entry.rows().set(r, col::kAddress, "新地址");
     const std::string longName = repeated("名", 51);
-    entry.rows().set(11, col::kXingming, longName);
+    entry.rows().set(11, col::kName, longName);
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.reason,

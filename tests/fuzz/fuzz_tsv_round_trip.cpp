@@ -16,7 +16,7 @@ namespace {
 // which the import reads as a date or else as null.
 zor::Text expectedField(int column, const zor::Text& written) {
     if (!written || written->empty()) return std::nullopt;
-    if (column == zor::col::kChusheng) {
+    if (column == zor::col::kBirthDate) {
         const auto day = zor::parseTypedDate(zor::dayPart(*written));
         return day ? zor::Text(zor::formatIsoDay(*day)) : std::nullopt;
     }
