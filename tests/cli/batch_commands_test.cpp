@@ -47,8 +47,7 @@ std::string readFile(const std::string& path) {
 
 // The table the producer workbooks hold, without its header line.
 std::string expectedRows() {
-    std::string tsv = readFile(std::string(ZOR_SHARED_WORKBOOKS) + "/producers/students-20.tsv");
-    if (tsv.empty()) tsv = readFile(kProducers + "/students-20.tsv");
+    const std::string tsv = readFile(kProducers + "/students-20.tsv");
     return tsv.substr(tsv.find('\n') + 1);
 }
 
