@@ -81,7 +81,7 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     button("cb_9")->click();
     EXPECT_EQ(texts().size(), 2u);
     ASSERT_EQ(rows().rowCount(), 2u);
-    EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
     EXPECT_EQ(rows().sourceLine(1), 3);
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
     EXPECT_EQ(window->errorView().rows().rowCount(), 0u);
@@ -159,7 +159,7 @@ TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(op.shown().empty());
     ASSERT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(rows().get(0, col::kName), TextView("王五"));
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 }
 
@@ -249,25 +249,25 @@ TEST_F(ZorlExchangeTest, RowsMovedBackFromTheErroneousListAreCheckedAgain) {
     QTest::keyClick(errors, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(item, QStringLiteral("移回学生列表"));
     ASSERT_EQ(window->errorView().rows().rowCount(), 1u);
-    EXPECT_EQ(window->errorView().rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(window->errorView().rows().get(0, col::kName), TextView("王五"));
     ASSERT_EQ(rows().rowCount(), 3u);
-    EXPECT_EQ(rows().get(1, col::kXingming), TextView("赵六"));
-    EXPECT_EQ(rows().get(2, col::kXingming), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kName), TextView("赵六"));
+    EXPECT_EQ(rows().get(2, col::kName), TextView("李四"));
     EXPECT_EQ(rows().state(2), RowState::NewModified);
     EXPECT_EQ(rows().reason(2), "");
     EXPECT_EQ(window->studentList()->model()->index(2, 0).data(Qt::ToolTipRole), QVariant());
     EXPECT_FALSE(button("cb_3")->isEnabled());  // not before they are checked again
 
     // 李四's number corrected; 赵六's still wrong.
-    rows().set(2, col::kShenfenzheng, kId2);
+    rows().set(2, col::kPeopleId, kId2);
     op.clear();
     button("cb_14")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
     ASSERT_EQ(rows().rowCount(), 2u);
-    EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
-    EXPECT_EQ(rows().get(1, col::kXingbie), TextView("2"));  // normalised by the check
+    EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kSex), TextView("2"));  // normalised by the check
     ASSERT_EQ(window->errorView().rows().rowCount(), 2u);
-    EXPECT_EQ(window->errorView().rows().get(1, col::kXingming), TextView("赵六"));
+    EXPECT_EQ(window->errorView().rows().get(1, col::kName), TextView("赵六"));
     EXPECT_EQ(window->errorView().rows().reason(1), "长度错误");
     EXPECT_TRUE(button("cb_3")->isEnabled());
 

@@ -211,12 +211,12 @@ TEST_F(ZorlKeyboardTest, ACodeListTakesItsCodeFromTheKeys) {
         const char* shown;
     };
     const Case cases[] = {
-        {col::kXingbie, Qt::Key_9, Qt::KeypadModifier, "9", "9", "未说明性别"},
-        {col::kXingbie, Qt::Key_2, Qt::NoModifier, "2", "2", "女"},
-        {col::kXingbie, Qt::Key_7, Qt::NoModifier, "7", "2", "女"},  // no such code
-        {col::kHukou, Qt::Key_0, Qt::KeypadModifier, "0", "0", "非郑州"},
-        {col::kDibao, Qt::Key_1, Qt::NoModifier, "1", "1", "是"},
-        {col::kJiaofei, Qt::Key_6, Qt::KeypadModifier, "6", "6", "6"},
+        {col::kSex, Qt::Key_9, Qt::KeypadModifier, "9", "9", "未说明性别"},
+        {col::kSex, Qt::Key_2, Qt::NoModifier, "2", "2", "女"},
+        {col::kSex, Qt::Key_7, Qt::NoModifier, "7", "2", "女"},  // no such code
+        {col::kResidence, Qt::Key_0, Qt::KeypadModifier, "0", "0", "非郑州"},
+        {col::kLowIncome, Qt::Key_1, Qt::NoModifier, "1", "1", "是"},
+        {col::kYearsPaid, Qt::Key_6, Qt::KeypadModifier, "6", "6", "6"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(studentTable().columns[std::size_t(c.column)].name);
@@ -227,7 +227,7 @@ TEST_F(ZorlKeyboardTest, ACodeListTakesItsCodeFromTheKeys) {
         EXPECT_EQ(combo->currentText(), QString::fromUtf8(c.shown));
         EXPECT_EQ(QApplication::focusWidget(), combo);
     }
-    EXPECT_EQ(window->entryForm()->field(col::kXingbie)->toolTip(),
+    EXPECT_EQ(window->entryForm()->field(col::kSex)->toolTip(),
               QStringLiteral("键入代码：1 男，2 女，9 未说明性别"));
 }
 
@@ -243,14 +243,14 @@ TEST_F(ZorlKeyboardTest, AnImpossibleDateKeepsTheFocus) {
         {"Shift+Tab", [] { press(Qt::Key_Backtab); }},
         {"Enter", [] { press(Qt::Key_Return); }},
         {"a click on another field",
-         [this] { QTest::mouseClick(window->entryForm()->field(col::kZhuzhi), Qt::LeftButton); }},
+         [this] { QTest::mouseClick(window->entryForm()->field(col::kAddress), Qt::LeftButton); }},
         {"Alt+S", [] { press(Qt::Key_S, Qt::AltModifier); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         showWindow();
         window->enableSaveAfterCheck();
-        QLineEdit* birth = edit(col::kChusheng);
+        QLineEdit* birth = edit(col::kBirthDate);
         birth->setFocus(Qt::TabFocusReason);
         birth->setCursorPosition(0);
         QTest::keyClicks(birth, "20050230");
@@ -259,7 +259,7 @@ TEST_F(ZorlKeyboardTest, AnImpossibleDateKeepsTheFocus) {
                   std::vector<std::string>{"出生日期录入错误，请按 yyyy-mm-dd 输入有效日期"});
         EXPECT_EQ(QApplication::focusWidget(), birth);
         EXPECT_EQ(birth->selectedText(), "2005-02-30");
-        EXPECT_EQ(rows().get(0, col::kChusheng), TextView{});
+        EXPECT_EQ(rows().get(0, col::kBirthDate), TextView{});
         // Trying again tells nothing new; a day that exists is taken.
         press(Qt::Key_Tab);
         EXPECT_EQ(texts().size(), 1u);
@@ -268,7 +268,7 @@ TEST_F(ZorlKeyboardTest, AnImpossibleDateKeepsTheFocus) {
         QTest::keyClicks(birth, "20050228");
         press(Qt::Key_Tab);
         EXPECT_NE(QApplication::focusWidget(), birth);
-        EXPECT_EQ(rows().get(0, col::kChusheng), TextView("2005-02-28"));
+        EXPECT_EQ(rows().get(0, col::kBirthDate), TextView("2005-02-28"));
         op.clear();
         window.reset();
     }
@@ -295,7 +295,7 @@ TEST_F(ZorlKeyboardTest, AnImpossibleDateStaysSelectedAcrossTheMessageBox) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kChusheng));
+    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kBirthDate));
     birth->setFocus(Qt::TabFocusReason);
     birth->setCursorPosition(0);
     QTest::keyClicks(birth, "20050230");
@@ -313,11 +313,11 @@ TEST_F(ZorlKeyboardTest, ALongTextShowsItsStartAndWholeAsTooltip) {
     const QString address =
         QStringLiteral("河南省郑州市金水区文化路一百号院三号楼二单元五楼东户（近农业路口）");
     Row r = student("计算机系", "2023", "张三", kId1);
-    r[col::kZhuzhi] = address.toStdString();
+    r[col::kAddress] = address.toStdString();
     store({r});
     ZorlWindow& w = showWindow();
     button("cb_1")->click();
-    QLineEdit* field = edit(col::kZhuzhi);
+    QLineEdit* field = edit(col::kAddress);
     ASSERT_TRUE(isCut(*field)) << field->width();
     EXPECT_EQ(field->cursorPosition(), 0);
     QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), field->mapToGlobal(QPoint(5, 5)));
@@ -342,10 +342,10 @@ TEST_F(ZorlKeyboardTest, ALongTextShowsItsStartAndWholeAsTooltip) {
         QApplication::sendEvent(list->viewport(), &e);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    list->scrollTo(list->model()->index(0, col::kZhuzhi));
-    EXPECT_EQ(tipOver(col::kZhuzhi), address + QStringLiteral("旁"));
-    list->scrollTo(list->model()->index(0, col::kXingming));
-    EXPECT_EQ(tipOver(col::kXingming), QString());
+    list->scrollTo(list->model()->index(0, col::kAddress));
+    EXPECT_EQ(tipOver(col::kAddress), address + QStringLiteral("旁"));
+    list->scrollTo(list->model()->index(0, col::kName));
+    EXPECT_EQ(tipOver(col::kName), QString());
 }
 
 class ZordKeyboardTest : public ZorlKeyboardTest {

@@ -22,7 +22,7 @@ class ZorlQueryTest : public ZorlTest {
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (std::size_t r = 0; r < rows().rowCount(); ++r)
-            out.emplace_back(rows().get(r, col::kXingming).value_or("<null>"));
+            out.emplace_back(rows().get(r, col::kName).value_or("<null>"));
         return out;
     }
 };
@@ -67,13 +67,13 @@ TEST_F(ZorlQueryTest, ListAllComesInDictionaryOrder) {
     button("cb_1")->click();
     std::vector<std::string> departments;
     for (std::size_t r = 0; r < rows().rowCount(); ++r)
-        departments.emplace_back(*rows().get(r, col::kXi));
+        departments.emplace_back(*rows().get(r, col::kDepartment));
     // 计 (jì), 数 (shù), 外 (wài); 2022 before 2023 within 计算机系, then 王 (wáng).
     EXPECT_EQ(departments,
               (std::vector<std::string>{"计算机系", "计算机系", "数学系", "外国语学院"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"张三", "王五", "李四", "欧阳明月"}));
     // The list shows the rows in that order.
-    EXPECT_EQ(window->studentList()->model()->index(3, col::kXingming).data().toString(),
+    EXPECT_EQ(window->studentList()->model()->index(3, col::kName).data().toString(),
               QStringLiteral("欧阳明月"));
 }
 
@@ -92,7 +92,7 @@ TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
     queryFor(2, QStringLiteral("计算机系"));
     // In the dictionary's order of names.
     ASSERT_EQ(names(), (std::vector<std::string>{"王五", "张三"}));
-    rows().set(0, col::kXingming, "王五六");
+    rows().set(0, col::kName, "王五六");
     button("cb_2")->click();
     fill(2, student("物理系", "2024", "赵六", kId4));
     button("cb_14")->click();
@@ -159,7 +159,7 @@ TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
     button("cb_1")->click();
     button("cb_2")->click();
     fill(3, student("物理系", "2024", "赵六", kId4));
-    rows().set(0, col::kZhuzhi, "改过的地址");
+    rows().set(0, col::kAddress, "改过的地址");
     window->chooseRow(2);
     button("cb_8")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"删除成功"});
