@@ -44,7 +44,7 @@ void TsvWriter::write(std::span<const TextView> fields) {
         if (c) out_.append("\t");
         const auto i = static_cast<std::size_t>(c);
         if (i >= fields.size() || !fields[i]) continue;
-        putField(out_, c == col::kChusheng ? dayPart(*fields[i]) : *fields[i]);
+        putField(out_, c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i]);
     }
     out_.append("\n");
 }
@@ -71,6 +71,11 @@ bool TsvReader::next(std::span<const TextView>& fields) {
         const std::size_t tab = line.find('\t', start);
         std::string_view field = line.substr(
             start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (field.find('\0') != std::string_view::npos) {
+            // No workbook cell can hold it: refused rather than silently dropped.
+            error_ = "第" + std::to_string(lineNo_) + "行含有空字符（NUL），不是文本";
+            return false;
+        }
         if (field.find('\\') != std::string_view::npos) {
             std::string& out = unescaped_[column];
             out.clear();

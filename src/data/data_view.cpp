@@ -2,9 +2,11 @@
 
 #include <memory>
 
+#include "data/chinese_order.h"
 #include "data/odbc.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -53,16 +55,19 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     TransactionScope read(*trans_);
     if (!read.begun()) return -1;
     const long n = trans_->query(def_->select, params, types, fetched);
-    if (n >= 0) read.commit();
-    return n < 0 ? -1 : n;
+    if (n < 0) return -1;
+    read.commit();
+    // The same order on every back end, whatever its own order of texts.
+    sortChinese(fetched, def_->chineseOrder);
+    return n;
 }
 
 namespace {
 // Writes a view's pending rows with statements prepared once each.
 class PendingWriter {
   public:
-    PendingWriter(const ViewDef& def, const RowBuffer& rows, odbc::Connection& conn)
-        : def_(def), rows_(rows), conn_(conn) {
+    PendingWriter(const ViewDef& def, const RowBuffer& rows, Transaction& trans)
+        : def_(def), rows_(rows), trans_(trans), conn_(*trans.connection()) {
         for (std::size_t i = 0; i < def.columns.size(); ++i)
             if (def.columns[i].column == def.table->keyColumn) keyPos_ = static_cast<int>(i);
         for (int tableColumn : def.updateColumns)
@@ -75,6 +80,7 @@ class PendingWriter {
         return deletions() && (deletionsOnly || (inserts() && updates()));
     }
     const std::string& error() const { return error_; }
+    const std::string& details() const { return details_; }
 
   private:
     bool isDate(int pos) const {
@@ -92,8 +98,13 @@ class PendingWriter {
         error_ = std::move(text);
         return false;
     }
+    bool fail(WriteFailure failure) {
+        error_ = std::move(failure.text);
+        details_ = std::move(failure.details);
+        return false;
+    }
     bool prepare(odbc::Statement& s, const std::string& sql) {
-        return s.prepare(sql) || fail(s.error());
+        return s.prepare(sql) || fail(storeWriteFailure(s.error()));
     }
 
     bool deletions() {
@@ -103,7 +114,7 @@ class PendingWriter {
             return false;
         for (std::size_t i = 0; i < rows_.deletedCount(); ++i) {
             const odbc::ParamView key[] = {{rows_.deletedOriginal(i, keyPos_), isDate(keyPos_)}};
-            if (!s.execute(key)) return fail(s.error());
+            if (!s.execute(key)) return fail(storeWriteFailure(s.error()));
         }
         return true;
     }
@@ -171,12 +182,12 @@ class PendingWriter {
                 prepared = count;
             }
             params.clear();
-            for (std::size_t i = first; i < first + count; ++i) {
-                const std::size_t r = rows[i];
-                for (int pos : writePos_) params.push_back({rows_.get(r, pos), isDate(pos)});
-                if (byKey) params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
+            for (std::size_t i = first; i < first + count; ++i) addParams(rows[i], byKey, params);
+            if (!s->execute(params)) {
+                const std::span<const std::size_t> block(rows.data() + first, count);
+                return fail(rowsWriteFailure(def_, rows_, block, s->error(), trans_,
+                                             writeOne(sql(1), byKey)));
             }
-            if (!s->execute(params)) return fail(rangeError(rows, first, count, s->error()));
             if (byKey && s->rowsAffected() != static_cast<long>(count))
                 return fail(rangeError(
                     rows, first, count,
@@ -184,6 +195,23 @@ class PendingWriter {
                         " 条要修改的记录已不在数据库中"));
         }
         return true;
+    }
+
+    void addParams(std::size_t r, bool byKey, std::vector<odbc::ParamView>& params) const {
+        for (int pos : writePos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+        if (byKey) params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
+    }
+
+    // Writes one row with a statement of its own, to find the row of a failed block.
+    WriteOneRow writeOne(std::string sql, bool byKey) {
+        return [this, sql = std::move(sql), byKey](std::size_t row, std::string& diagnostics) {
+            odbc::Statement one(conn_);
+            std::vector<odbc::ParamView> params;
+            addParams(row, byKey, params);
+            if (one.prepare(sql) && one.execute(params)) return true;
+            diagnostics = one.error();
+            return false;
+        };
     }
 
     std::string rangeError(const std::vector<std::size_t>& rows, std::size_t first,
@@ -199,10 +227,12 @@ class PendingWriter {
 
     const ViewDef& def_;
     const RowBuffer& rows_;
+    Transaction& trans_;
     odbc::Connection& conn_;
     int keyPos_ = -1;
     std::vector<int> writePos_;
     std::string error_;
+    std::string details_;
 };
 }  // namespace
 
@@ -219,9 +249,9 @@ bool DataView::write(bool deletionsOnly) {
         trans_->setResult(false, "视图 " + std::string(def_->name) + " 不写入数据库");
         return false;
     }
-    PendingWriter writer(*def_, *rows_, *trans_->connection());
+    PendingWriter writer(*def_, *rows_, *trans_);
     const bool ok = writer.run(deletionsOnly);
-    trans_->setResult(ok, writer.error());
+    trans_->setResult(ok, writer.error(), writer.details());
     return ok;
 }
 

@@ -1,9 +1,11 @@
 #include "data/student_save.h"
 
+#include "data/database_backup.h"
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -29,22 +31,24 @@ std::string yearsPaidStatement() {
     const auto column = [&](int c) {
         return quotedName(t.columns[static_cast<std::size_t>(c)].name);
     };
-    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kJiaofei) + " = ? WHERE " +
-           column(col::kShenfenzheng) + " = ?";
+    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kYearsPaid) + " = ? WHERE " +
+           column(col::kPeopleId) + " = ?";
 }
 
 // The 缴费年限 of every row, one prepared statement for all rows.
-bool writeYearsPaid(const RowBuffer& rows, odbc::Connection& conn, std::string& error) {
-    odbc::Statement stmt(conn);
+bool writeYearsPaid(const DataView& entry, Transaction& trans, WriteFailure& failure) {
+    const RowBuffer& rows = entry.rows();
+    odbc::Statement stmt(*trans.connection());
     if (!stmt.prepare(yearsPaidStatement())) {
-        error = stmt.error();
+        failure = storeWriteFailure(stmt.error());
         return false;
     }
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
-                                          {rows.get(r, col::kShenfenzheng)}};
+        const odbc::ParamView params[] = {{rows.get(r, col::kYearsPaid)},
+                                          {rows.get(r, col::kPeopleId)}};
         if (!stmt.execute(params)) {
-            error = stmt.error();
+            const std::size_t row[] = {r};
+            failure = rowsWriteFailure(entry.def(), rows, row, stmt.error(), trans, {});
             return false;
         }
     }
@@ -61,15 +65,24 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
+    // Before the transaction: the copy cannot be made inside one.
+    if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
+        !backup.ok) {
+        result.reason = backup.error;
+        return result;
+    }
     TransactionScope scope(trans);
     if (scope.begun() && entry.writePending()) {
-        std::string error;
-        if (writeYearsPaid(entry.rows(), *trans.connection(), error))
+        WriteFailure failure;
+        if (writeYearsPaid(entry, trans, failure))
             result.ok = scope.commit();
         else
-            trans.setResult(false, error);
+            trans.setResult(false, failure.text, failure.details);
     }
-    if (!result.ok) result.reason = trans.SQLErrText;
+    if (!result.ok) {
+        result.reason = trans.SQLErrText;
+        result.details = trans.SQLErrDetails;
+    }
     return result;
 }
 

@@ -7,6 +7,7 @@
 
 #include "data/ascii.h"
 #include "data/odbc.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -52,9 +53,10 @@ std::string Transaction::connectString() const {
     return out;
 }
 
-void Transaction::setResult(bool ok, std::string_view errorText) {
+void Transaction::setResult(bool ok, std::string_view errorText, std::string_view details) {
     SQLCode = ok ? 0 : -1;
     SQLErrText = ok ? std::string() : std::string(errorText);
+    SQLErrDetails = ok ? std::string() : std::string(details);
 }
 
 bool Transaction::connect() {
@@ -109,11 +111,12 @@ bool Transaction::commit() {
         return false;
     }
     const bool ok = conn_->endTransaction(true);
-    const std::string error = ok ? std::string() : conn_->error();
+    // A commit fails for the store as a whole: busy, read-only, full.
+    const WriteFailure failure = ok ? WriteFailure{} : storeWriteFailure(conn_->error());
     if (!ok) conn_->endTransaction(false);
     conn_->setAutoCommit(true);
     inTransaction_ = false;
-    setResult(ok, error);
+    setResult(ok, failure.text, failure.details);
     return ok;
 }
 

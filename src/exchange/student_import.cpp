@@ -68,7 +68,7 @@ namespace {
 TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
     switch (column) {
-        case col::kChusheng: {
+        case col::kBirthDate: {
             if (cell.kind == Cell::Kind::Date) {
                 scratch = formatIsoDay(cell.date);
                 return scratch;
@@ -78,8 +78,8 @@ TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
             scratch = formatIsoDay(*d);
             return scratch;
         }
-        case col::kRuxue:
-        case col::kBiye:
+        case col::kEnrolMonth:
+        case col::kGraduationMonth:
             if (cell.kind == Cell::Kind::Date) {
                 scratch = yearMonth(cell.date);
                 return scratch;
@@ -264,6 +264,7 @@ ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportPro
 bool studentsStream(const std::string& path) {
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::DelimitedText:
+        case WorkbookFormat::Empty:
         case WorkbookFormat::Unreadable:  // the read reports it
             return true;
         case WorkbookFormat::Xlsx:

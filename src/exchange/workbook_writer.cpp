@@ -8,6 +8,7 @@
 
 #include "data/date.h"
 #include "data/schema.h"
+#include "data/text_codec.h"
 #include "exchange/atomic_file.h"
 
 namespace zor {
@@ -31,68 +32,23 @@ struct Utf8Scan {
 Utf8Scan scanUtf8(std::string_view s) {
     Utf8Scan r;
     std::size_t line = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char b = *p;
+    for (std::size_t i = 0; i < s.size();) {
         char32_t cp;
-        int extra;
-        if (b < 0x80) {
-            cp = b;
-            extra = 0;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
+        const std::size_t n = decodeUtf8At(s, i, cp);
+        if (n == 0) {
             r.valid = false;
             return r;
         }
-        if (end - p <= extra) {
-            r.valid = false;
-            return r;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                r.valid = false;
-                return r;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            r.valid = false;
-            return r;
-        }
-        p += extra + 1;
+        i += n;
         ++r.chars;
         if (cp == '\n') {
             line = 0;
             continue;
         }
-        // Scripts below U+1100 (Latin, Greek, Cyrillic, ...) are narrow; from the
-        // Hangul Jamo on, the characters met here (CJK, kana, full-width forms) are wide.
-        line += cp < 0x1100 ? 1 : 2;
+        line += static_cast<std::size_t>(displayColumns(cp));
         r.width = std::max(r.width, line);
     }
     return r;
-}
-
-std::string_view birthDatePart(std::string_view stored) {
-    std::size_t pos = 0;
-    for (int chars = 0; chars < 10 && pos < stored.size(); ++chars) {
-        if (stored[pos] == ' ') break;
-        ++pos;
-        while (pos < stored.size() && (static_cast<unsigned char>(stored[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return stored.substr(0, pos);
 }
 
 bool isHex(char c) {
@@ -175,6 +131,12 @@ struct WorkbookCloser {
     }
 };
 
+// The header of column c: a student column's name, or that of the reasons.
+std::string_view headerText(int c) {
+    return c < col::kStudentCount ? studentTable().columns[static_cast<std::size_t>(c)].name
+                                  : kReasonHeader;
+}
+
 }  // namespace
 
 // The workbook being written: its temporary file, the library's handles, and
@@ -184,7 +146,8 @@ struct StudentWorkbookWriter::State {
     WorkbookCloser closer{nullptr};  // closed before `file` removes its temporary
     lxw_worksheet* sheet = nullptr;
     lxw_format* text = nullptr;
-    std::array<std::size_t, col::kStudentCount> widest{};
+    std::array<std::size_t, col::kStudentCount + 1> widest{};
+    int columns = col::kStudentCount;  // and one more for the reasons
     std::size_t rows = 0;
     std::string value;
     std::string fault;  // the first failure; every later step returns it
@@ -193,9 +156,10 @@ struct StudentWorkbookWriter::State {
 StudentWorkbookWriter::StudentWorkbookWriter() = default;
 StudentWorkbookWriter::~StudentWorkbookWriter() = default;
 
-std::string StudentWorkbookWriter::open(const std::string& path, bool large) {
+std::string StudentWorkbookWriter::open(const std::string& path, bool large, ExportLayout layout) {
     s_ = std::make_unique<State>();
     State& s = *s_;
+    if (layout == ExportLayout::StudentsAndReasons) s.columns = col::kStudentCount + 1;
     s.file = AtomicFile::create(path, s.fault);
     if (!s.file) return s.fault;
     lxw_workbook_options options{};
@@ -209,11 +173,10 @@ std::string StudentWorkbookWriter::open(const std::string& path, bool large) {
     lxw_format* header = workbook_add_format(s.closer.wb);
     format_set_num_format(header, "@");
     format_set_align(header, LXW_ALIGN_CENTER);
-    const auto& columns = studentTable().columns;
-    for (int c = 0; c < col::kStudentCount; ++c) {
+    for (int c = 0; c < s.columns; ++c) {
         const auto i = static_cast<std::size_t>(c);
-        s.widest[i] = scanUtf8(columns[i].name).width;
-        s.value.assign(columns[i].name);
+        s.widest[i] = scanUtf8(headerText(c)).width;
+        s.value.assign(headerText(c));
         if (const lxw_error err = worksheet_write_string(s.sheet, 0, static_cast<lxw_col_t>(c),
                                                          s.value.c_str(), c == 0 ? header : s.text))
             return s.fault = libraryReason(err);
@@ -227,18 +190,17 @@ std::string StudentWorkbookWriter::add(std::span<const TextView> fields) {
     if (s.rows == kMaxExportRows)
         return s.fault = "超过了工作簿能容纳的" + std::to_string(kMaxExportRows) + "条，没有导出";
     ++s.rows;
-    const auto& columns = studentTable().columns;
-    for (int c = 0; c < col::kStudentCount; ++c) {
+    for (int c = 0; c < s.columns; ++c) {
         const auto i = static_cast<std::size_t>(c);
         if (i >= fields.size() || !fields[i]) continue;
-        const std::string_view v = c == col::kChusheng ? dayPart(*fields[i]) : *fields[i];
+        const std::string_view v = c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i];
         if (v.empty()) continue;  // null: the cell stays empty
         // A value the file cannot hold is refused, naming the record; the
         // temporary file goes, and an existing workbook stays as it was.
         const Utf8Scan scan = scanUtf8(v);
         if (!scan.valid || scan.chars > kMaxCellChars) {
             const std::string where =
-                "第" + std::to_string(s.rows) + "条记录的“" + std::string(columns[i].name) + "”";
+                "第" + std::to_string(s.rows) + "条记录的“" + std::string(headerText(c)) + "”";
             if (!scan.valid) return s.fault = where + "不是有效的UTF-8文本，无法写入工作簿";
             return s.fault = where + "超过" + std::to_string(kMaxCellChars) +
                              "个字符，工作簿的单元格放不下";
@@ -259,7 +221,7 @@ std::string StudentWorkbookWriter::finish() {
     // The widths go into the sheet's head when the workbook is closed, so
     // they can be set once every row was measured.
     lxw_error err = LXW_NO_ERROR;
-    for (int c = 0; c < col::kStudentCount && !err; ++c) {
+    for (int c = 0; c < s.columns && !err; ++c) {
         const double width =
             std::clamp(static_cast<double>(s.widest[static_cast<std::size_t>(c)]) + kWidthPadding,
                        kMinWidth, kMaxWidth);
@@ -275,9 +237,11 @@ std::string StudentWorkbookWriter::finish() {
 
 namespace {
 
-// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView).
+// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
+// the twelve student columns, and with the reasons' layout the reason as a 13th.
 template <typename CellAt>
-std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path) {
+std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
+                          ExportLayout layout = ExportLayout::Students) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
@@ -286,11 +250,12 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         for (int c = 0; c < col::kStudentCount; ++c)
             if (const TextView v = cellAt(r, c)) totalBytes += v->size();
     StudentWorkbookWriter writer;
-    if (std::string reason = writer.open(path, totalBytes > kZip64Threshold); !reason.empty())
+    if (std::string reason = writer.open(path, totalBytes > kZip64Threshold, layout);
+        !reason.empty())
         return reason;
-    std::array<TextView, col::kStudentCount> fields{};
+    std::array<TextView, col::kStudentCount + 1> fields{};
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < col::kStudentCount; ++c)
+        for (int c = 0; c <= col::kStudentCount; ++c)
             fields[static_cast<std::size_t>(c)] = cellAt(r, c);
         if (std::string reason = writer.add(fields); !reason.empty()) return reason;
     }
@@ -299,16 +264,18 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 }  // namespace
 
-std::string birthDateText(std::string_view stored) { return std::string(birthDatePart(stored)); }
-
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
-std::string exportStudents(const RowBuffer& rows, const std::string& path) {
-    const int columns = rows.columnCount();
+std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout) {
+    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
     return writeStudents(
         rows.rowCount(),
-        [&](std::size_t r, int c) -> TextView { return c < columns ? rows.get(r, c) : TextView(); },
-        path);
+        [&](std::size_t r, int c) -> TextView {
+            if (c < columns) return rows.get(r, c);
+            if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
+            return std::nullopt;
+        },
+        path, layout);
 }
 
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {

@@ -23,10 +23,19 @@ namespace zor {
 // Data rows a worksheet can hold below the header row.
 inline constexpr std::size_t kMaxExportRows = 1048575;
 
+// The header of the note that says why a check set a row apart.
+inline constexpr std::string_view kReasonHeader = "错误原因";
+
+enum class ExportLayout {
+    Students,            // columns A to L
+    StudentsAndReasons,  // and in M each row's reason (the import reads A to L only)
+};
+
 // Writes the rows (twelve columns in table order; missing cells count as null,
 // extra ones are ignored) to `path`. Returns an empty string on success, else
 // the reason in Chinese (the window puts "导出失败：" before it).
-std::string exportStudents(const RowBuffer& rows, const std::string& path);
+std::string exportStudents(const RowBuffer& rows, const std::string& path,
+                           ExportLayout layout = ExportLayout::Students);
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path);
 
 // The same a row at a time, for rows that are never all in memory. The widths
@@ -42,8 +51,9 @@ class StudentWorkbookWriter {
 
     // Starts the workbook in a temporary file beside `path`; `large` when the
     // text may pass 1 GiB (the zip then needs 64-bit sizes).
-    std::string open(const std::string& path, bool large);
-    // One student's twelve fields in table order.
+    std::string open(const std::string& path, bool large,
+                     ExportLayout layout = ExportLayout::Students);
+    // One student's twelve fields in table order (and the reason, for that layout).
     std::string add(std::span<const TextView> fields);
     // Sets the widths, closes the workbook and puts it in place.
     std::string finish();
@@ -55,10 +65,6 @@ class StudentWorkbookWriter {
 
 // Beyond about this much text the zip entries may pass 4 GB and need ZIP64.
 inline constexpr std::size_t kZip64Threshold = std::size_t(1) << 30;
-
-// The text a birth date cell shows: the day part "yyyy-MM-dd" of a stored
-// "yyyy-MM-dd[ HH:mm:ss]" value (the first ten characters, cut at a space).
-std::string birthDateText(std::string_view stored);
 
 // Column width, in characters of the default font, that shows `text` in full:
 // ASCII and other narrow characters count one, CJK and other wide characters two.

@@ -229,7 +229,7 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
                 ++p;
                 endOfRecord = true;
             }
-            if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::Text;
+            if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
             ++used;
         }
         std::size_t width = std::min<std::size_t>(used, cells.size());
