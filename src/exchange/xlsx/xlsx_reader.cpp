@@ -7,6 +7,7 @@
 
 #include "exchange/xlsx/xlsx_block_pipeline.h"
 #include "exchange/xlsx/xlsx_package.h"
+#include "exchange/xlsx/xlsx_shared_strings.h"
 #include "exchange/xlsx/xlsx_workbook_parts.h"
 
 namespace zor {
@@ -103,7 +104,7 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
             e = zip.find(resolveTarget(workbookPart, r->target));
         if (!e) e = zip.find("xl/sharedStrings.xml");
         if (e)
-            if (std::string fault = parseEntry(zip, *e, strings); !fault.empty())
+            if (std::string fault = readSharedStrings(zip, *e, strings); !fault.empty())
                 return fail(fault);
     }
     StylesHandler styles;
