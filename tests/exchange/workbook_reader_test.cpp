@@ -155,7 +155,9 @@ TEST(CellText, DateTimeAndElapsedFormatsShowTheirTexts) {
         Cell cell;
         const bool filled = fillFormattedSerial(c.serial, c.kind, false, cell);
         EXPECT_EQ(filled, c.shown != nullptr) << c.serial;
-        if (c.shown) EXPECT_EQ(cell.text, c.shown) << c.serial;
+        if (c.shown) {
+            EXPECT_EQ(cell.text, c.shown) << c.serial;
+        }
     }
 }
 
