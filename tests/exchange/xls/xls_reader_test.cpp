@@ -29,7 +29,6 @@ std::string show(const SheetRows& sheet) {
             const Cell& cell = sheet.rows[i][c];
             if (cell.kind == Cell::Kind::Empty) continue;
             if (!row.empty()) row += ' ';
-            // Appended piece by piece: GCC 12 warns falsely on the temporaries of a + chain.
             row += static_cast<char>('A' + c);
             row += std::to_string(sheet.sheetRows[i]);
             row += '=';
