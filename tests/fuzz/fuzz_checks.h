@@ -27,7 +27,8 @@ std::string checkTextImport(std::string_view input);
 std::string checkXlsContainer(std::string_view input);
 
 // fuzz_xls_records: the input as a workbook stream, read on the calling thread
-// and on the worker threads: the same rows, or the same refusal.
+// and (inputs of 64 KiB or more) on the worker threads: the same rows, or the
+// same refusal.
 std::string checkXlsRecords(std::string_view input);
 
 }  // namespace zor::fuzz

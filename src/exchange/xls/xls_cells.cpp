@@ -51,33 +51,6 @@ std::string_view errorText(std::uint8_t code) {
     }
 }
 
-bool cellRecordRow(const Record& r, int biff, std::uint32_t& row) {
-    switch (r.type) {
-        case rec::kLabelSst:
-        case rec::kLabel:
-        case rec::kRString:
-        case rec::kNumber:
-        case rec::kRk:
-        case rec::kMulRk:
-        case rec::kBoolErr:
-        case rec::kFormula:
-        case rec::kFormula3:
-        case rec::kFormula4:
-            break;
-        case rec::kInteger2:
-        case rec::kNumber2:
-        case rec::kLabel2:
-        case rec::kBoolErr2:
-            if (biff > 4) return false;
-            break;
-        default:
-            return false;
-    }
-    if (r.data.size() < 6) return false;
-    row = le16(bytesOf(r.data));
-    return true;
-}
-
 namespace {
 
 double rkValue(std::uint32_t rk) {

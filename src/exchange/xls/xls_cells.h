@@ -30,8 +30,35 @@ class RowCells {
     std::uint32_t used_ = 0;  // cells_ from 0 to used_ may hold values
 };
 
-// The row (0-based) a record puts cells in; false for records that hold no cell.
-bool cellRecordRow(const Record& r, int biff, std::uint32_t& row);
+// The row (0-based) a record puts cells in; false for records that hold no
+// cell. Inline: the sheet scan asks it of every record.
+inline bool cellRecordRow(const Record& r, int biff, std::uint32_t& row) {
+    switch (r.type) {
+        case rec::kLabelSst:
+        case rec::kLabel:
+        case rec::kRString:
+        case rec::kNumber:
+        case rec::kRk:
+        case rec::kMulRk:
+        case rec::kBoolErr:
+        case rec::kFormula:
+        case rec::kFormula3:
+        case rec::kFormula4:
+            break;
+        case rec::kInteger2:
+        case rec::kNumber2:
+        case rec::kLabel2:
+        case rec::kBoolErr2:
+            if (biff > 4) return false;
+            break;
+        default:
+            return false;
+    }
+    if (r.data.size() < 6) return false;
+    row = static_cast<std::uint32_t>(static_cast<unsigned char>(r.data[0]) |
+                                     (static_cast<unsigned char>(r.data[1]) << 8));
+    return true;
+}
 
 class CellDecoder {
   public:

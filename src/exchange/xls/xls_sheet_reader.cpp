@@ -16,13 +16,19 @@ namespace {
 
 constexpr std::size_t kMaxMergedRanges = 65536;
 
+struct SheetScan {
+    std::vector<CellRecordAt> cells;
+    std::vector<MergedRange> merged;
+    std::int64_t lastString = -1;  // the highest shared string a cell names
+    bool sorted = true;            // the cells came in row order
+    std::size_t rows = 0;          // rows that hold cells
+};
+
 // The cell records and merged ranges of the substream, up to its EOF.
 // Charts embedded in the sheet bring their own BOF..EOF, skipped whole.
-// Returns the fault of a damaged sheet: a record cut short. `lastString` is
-// the highest shared string a cell names, -1 for none.
-std::string scanSheet(std::string_view stream, std::size_t bof, int biff,
-                      std::vector<CellRecordAt>& cells, std::vector<MergedRange>& merged,
-                      std::int64_t& lastString) {
+// Returns the fault of a damaged sheet: a record cut short.
+std::string scanSheet(std::string_view stream, std::size_t bof, int biff, SheetScan& out) {
+    std::vector<CellRecordAt>& cells = out.cells;
     // Every cell record takes ten bytes or more: enough room, never more than the stream.
     cells.reserve((stream.size() - std::min(bof, stream.size())) / 10);
     RecordCursor cursor(stream, bof);
@@ -40,7 +46,11 @@ std::string scanSheet(std::string_view stream, std::size_t bof, int biff,
             continue;
         } else if (cellRecordRow(r, biff, row)) {
             if (r.type == rec::kLabelSst && r.data.size() >= 10)
-                lastString = std::max<std::int64_t>(lastString, le32(bytesOf(r.data) + 6));
+                out.lastString = std::max<std::int64_t>(out.lastString, le32(bytesOf(r.data) + 6));
+            if (cells.empty() || row != cells.back().row) {
+                if (!cells.empty() && row < cells.back().row) out.sorted = false;
+                ++out.rows;
+            }
             cells.push_back({row, static_cast<std::uint32_t>(r.offset)});
         } else if (r.type == rec::kMergedCells && r.data.size() >= 2) {
             const unsigned char* p = bytesOf(r.data);
@@ -50,14 +60,24 @@ std::string scanSheet(std::string_view stream, std::size_t bof, int biff,
                 MergedRange range{le16(m) + 1u, le16(m + 2) + 1u, le16(m + 4), le16(m + 6)};
                 // Far more ranges than any sheet holds only slow down every reader.
                 if (range.firstRow <= range.lastRow && range.firstColumn <= range.lastColumn &&
-                    merged.size() < kMaxMergedRanges)
-                    merged.push_back(range);
+                    out.merged.size() < kMaxMergedRanges)
+                    out.merged.push_back(range);
             }
         }
     }
     // A stream that simply ends is taken as the sheet's end; a record cut short is not.
     if (cursor.truncated()) return "已损坏（工作表的记录不完整，文件可能被截断）";
     return {};
+}
+
+// Rows stored out of order are put in order, each row's cells as the file had them.
+void sortByRow(SheetScan& scan) {
+    auto& cells = scan.cells;
+    std::stable_sort(cells.begin(), cells.end(),
+                     [](const CellRecordAt& a, const CellRecordAt& b) { return a.row < b.row; });
+    scan.rows = 0;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        if (i == 0 || cells[i].row != cells[i - 1].row) ++scan.rows;
 }
 
 }  // namespace
@@ -76,34 +96,27 @@ SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlo
             stringsFailure = std::current_exception();
         }
     };
-    std::vector<CellRecordAt> cells;
-    std::vector<MergedRange> merged;
-    std::int64_t lastString = -1;
+    SheetScan scan;
     {
         std::jthread strings;
         if (threads)
             strings = std::jthread(readStrings);
         else
             readStrings();
-        outcome.fault = scanSheet(stream, bof, globals.biff, cells, merged, lastString);
+        outcome.fault = scanSheet(stream, bof, globals.biff, scan);
     }
     if (stringsFailure) std::rethrow_exception(stringsFailure);
-    if (outcome.fault.empty() && lastString >= static_cast<std::int64_t>(globals.strings.size()))
+    if (outcome.fault.empty() &&
+        scan.lastString >= static_cast<std::int64_t>(globals.strings.size()))
         outcome.fault = "已损坏（单元格引用的共享字符串不存在）";
     if (!outcome.fault.empty()) return outcome;
-    auto byRow = [](const CellRecordAt& a, const CellRecordAt& b) { return a.row < b.row; };
-    if (!std::is_sorted(cells.begin(), cells.end(), byRow))
-        std::stable_sort(cells.begin(), cells.end(), byRow);
-
-    std::size_t rows = 0;
-    for (std::size_t i = 0; i < cells.size(); ++i)
-        if (i == 0 || cells[i].row != cells[i - 1].row) ++rows;
-    sink.rowEstimate(rows);
+    if (!scan.sorted) sortByRow(scan);
+    sink.rowEstimate(scan.rows);
 
     BlockPlan plan;
     if (options.maxColumns) plan.columnLimit = std::min(options.maxColumns, plan.columnLimit);
     if (threads) plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
-    const bool complete = decodeInBlocks(globals, stream, cells, plan, [&](RowBlock& block) {
+    const bool complete = decodeInBlocks(globals, stream, scan.cells, plan, [&](RowBlock& block) {
         std::uint32_t from = 0;
         for (std::size_t k = 0; k < block.ends.size(); ++k) {
             std::span<Cell> row(block.cells.data() + from, block.ends[k] - from);
@@ -116,7 +129,7 @@ SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlo
         outcome.cancelled = true;
         return outcome;
     }
-    for (const MergedRange& m : merged) sink.merged(m);
+    for (const MergedRange& m : scan.merged) sink.merged(m);
     return outcome;
 }
 

@@ -188,5 +188,19 @@ TEST(RealworldXls, InputsThatOnceBrokeAReaderAreRefused) {
     }
 }
 
+TEST(RealworldXls, AnEmptyFileIsRefusedAsEmpty) {
+    const fs::path empty = fs::temp_directory_path() / ("zor-empty-" + std::to_string(::getpid()));
+    std::ofstream(empty.string()).close();
+    for (const char* name : {".xls", ".xlsx", ".csv"}) {
+        const fs::path file = fs::path(empty.string() + name);
+        fs::copy_file(empty, file, fs::copy_options::overwrite_existing);
+        std::string err;
+        EXPECT_EQ(importExitStatus(file.string(), err), 2) << name;
+        EXPECT_NE(err.find("是空的"), std::string::npos) << err;
+        fs::remove(file);
+    }
+    fs::remove(empty);
+}
+
 }  // namespace
 }  // namespace zor

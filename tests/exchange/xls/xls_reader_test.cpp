@@ -29,8 +29,10 @@ std::string show(const SheetRows& sheet) {
             const Cell& cell = sheet.rows[i][c];
             if (cell.kind == Cell::Kind::Empty) continue;
             if (!row.empty()) row += ' ';
-            row += std::string(1, static_cast<char>('A' + c)) + std::to_string(sheet.sheetRows[i]) +
-                   "=" + cell.text;
+            row += static_cast<char>('A' + c);
+            row += std::to_string(sheet.sheetRows[i]);
+            row += '=';
+            row += cell.text;
         }
         if (row.empty()) continue;
         if (!out.empty()) out += " | ";
