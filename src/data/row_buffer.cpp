@@ -324,6 +324,24 @@ void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
     target.notify([](RowBufferObserver& o) { o.rowsInserted(); });
 }
 
+void RowBuffer::appendRowsFrom(RowBuffer& source) {
+    assert(&source != this);
+    if (source.rows_.empty()) return;
+    const std::size_t first = rows_.size();
+    notify([&](RowBufferObserver& o) { o.aboutToInsertRows(first, source.rows_.size()); });
+    source.notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    rows_.reserve(first + source.rows_.size());
+    for (Row& r : source.rows_) {
+        r.original = PackedRow();
+        r.state = RowState::NewModified;
+        rows_.push_back(std::move(r));
+    }
+    source.rows_.clear();
+    source.rows_.shrink_to_fit();
+    source.notify([](RowBufferObserver& o) { o.resetDone(); });
+    notify([&](RowBufferObserver& o) { o.rowsInserted(); });
+}
+
 void RowBuffer::reset() {
     notify([](RowBufferObserver& o) { o.aboutToReset(); });
     rows_.clear();

@@ -116,6 +116,10 @@ class RowBuffer {
     // the copies are new-modified there, with their notes.
     void copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
                     std::size_t before = kEnd) const;
+    // Moves every row of `source` (a buffer of its own, say one an import filled
+    // on another thread) to the end of this one, as new-modified rows with their
+    // notes, without copying their values; `source` is left empty.
+    void appendRowsFrom(RowBuffer& source);
     // Drops every row and every pending deletion.
     void reset();
     // Replaces every row by fetched rows (unchanged), dropping pending deletions.

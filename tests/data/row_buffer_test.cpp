@@ -61,6 +61,23 @@ TEST(RowBuffer, AppendedRowsAreNewWithTheirLinesAndReasons) {
     EXPECT_EQ(other.sourceLine(0), 7);
 }
 
+TEST(RowBuffer, RowsMovedFromAnotherBufferAreNewThere) {
+    RowBuffer source(2), target(2);
+    source.replaceWithFetched(fetched({{"1", "a"}}));
+    source.set(0, 1, "b");
+    source.setReason(0, "重复");
+    source.setSourceLine(0, 5);
+    target.insertRow();
+    target.appendRowsFrom(source);
+    EXPECT_EQ(source.rowCount(), 0u);
+    ASSERT_EQ(target.rowCount(), 2u);
+    EXPECT_EQ(target.rowValues(1), (std::vector<Text>{"1", "b"}));
+    EXPECT_EQ(target.state(1), RowState::NewModified);
+    EXPECT_EQ(target.original(1, 1), "b");
+    EXPECT_EQ(target.reason(1), "重复");
+    EXPECT_EQ(target.sourceLine(1), 5);
+}
+
 TEST(RowBuffer, StatesFollowWhatHappensToARow) {
     RowBuffer b(2);
     b.replaceWithFetched(fetched({{"1", "a"}, {"2", "b"}}));
