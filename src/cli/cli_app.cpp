@@ -13,6 +13,7 @@
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"
+#include "cli/cmd_setup_server.h"
 
 namespace zor {
 
@@ -27,6 +28,8 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<LoadCommand>());
     commands.push_back(std::make_unique<DumpCommand>());
+    commands.push_back(std::make_unique<SetupServerCommand>());
+    commands.push_back(std::make_unique<SetupLocalCommand>());
     return commands;
 }
 
