@@ -8,11 +8,11 @@
 #include <filesystem>
 
 #include "app/operator.h"
-#include "ui/print_students.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
 #include "ui/busy_cursor.h"
+#include "ui/print_students.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
 

@@ -15,13 +15,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/ini_profile.h"
 #include "app/operator.h"
 #include "data/schema.h"
 #include "data/text_codec.h"
 #include "data/transaction.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
-#include "app/ini_profile.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
 #include "ui/zord_window.h"

@@ -133,8 +133,8 @@ std::string flatten(const SheetRows& s) {
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir : {std::string(ZOR_FIXTURES "/workbooks"),
-                            std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
+    for (const auto& dir :
+         {std::string(ZOR_FIXTURES "/workbooks"), std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
         if (!std::filesystem::is_directory(dir)) continue;
         for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
             if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")

@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "ui/print_students.h"
 #include "exchange/student_import.h"
+#include "ui/print_students.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {

@@ -1,0 +1,64 @@
+// Lists come in the order of a Chinese dictionary, not in the bytes' order.
+#include "data/chinese_order.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zor {
+namespace {
+
+std::vector<std::string> sortedTexts(std::vector<std::string> texts) {
+    std::vector<PackedRow> rows;
+    for (const auto& t : texts) rows.emplace_back(std::vector<Text>{t});
+    const int columns[] = {0};
+    sortChinese(rows, columns);
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.emplace_back(*r.get(0));
+    return out;
+}
+
+TEST(ChineseOrder, PinyinNotCodePoints) {
+    struct Case {
+        std::vector<std::string> in, expected;
+    };
+    const Case cases[] = {
+        // jì, shù, wài: code-point order would put 外 before 数 before 计.
+        {{"外国语学院", "数学系", "计算机科学与技术系"},
+         {"计算机科学与技术系", "数学系", "外国语学院"}},
+        // ōu before zhāng, although 张 comes before 欧 by code point.
+        {{"张三", "欧阳明月"}, {"欧阳明月", "张三"}},
+        // Digits before Han characters; ā before zhāng.
+        {{"张", "2班", "阿"}, {"2班", "阿", "张"}},
+        // A character outside the BMP and one outside GBK have their places too.
+        {{"𬱖", "䶮", "安"}, {"安", "𬱖", "䶮"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sortedTexts(c.in), c.expected);
+}
+
+TEST(ChineseOrder, NullsFirstStableAndByLaterColumns) {
+    std::vector<PackedRow> rows;
+    auto add = [&](Text a, Text b, std::string id) {
+        rows.emplace_back(std::vector<Text>{a, b, id});
+    };
+    add("数学系", "李四", "1");
+    add(std::nullopt, "王五", "2");
+    add("数学系", "李四", "3");  // equal to the first: stays after it
+    add("计算机系", "赵六", "4");
+    add("数学系", "安娜", "5");
+    const int columns[] = {0, 1};
+    sortChinese(rows, columns);
+    std::vector<std::string> ids;
+    for (const auto& r : rows) ids.emplace_back(*r.get(2));
+    EXPECT_EQ(ids, (std::vector<std::string>{"2", "4", "5", "1", "3"}));
+}
+
+TEST(ChineseOrder, MalformedUtf8AfterWellFormedText) {
+    EXPECT_LT(compareChinese("张", std::string("\xC3\x28", 2)), 0);
+    EXPECT_EQ(compareChinese("数学系", "数学系"), 0);
+    EXPECT_GT(compareChinese("张", "安"), 0);
+}
+
+}  // namespace
+}  // namespace zor
