@@ -6,6 +6,8 @@
 
 #include "app/datasource_definition.h"
 #include "app/operator.h"
+#include "app/server_database.h"
+#include "app/server_datasource.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 
@@ -50,6 +52,8 @@ std::string missingTableMessage(Transaction& sqlca) {
 std::string localDatabasePath() { return std::filesystem::current_path().string() + "/zor.mdb"; }
 
 int connlocaldb(Transaction& sqlca, Operator& op) {
+    // A shared server: no file of the working directory is involved.
+    if (isServerDataSource()) return connectServerAtStart(sqlca, op);
     const std::string databasePath = localDatabasePath();
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.

@@ -71,9 +71,10 @@ std::string quoted(std::string_view name) {
     return q;
 }
 
-std::string tableDdl(const Table& t) {
-    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
-    // refuse an over-long value alike.
+std::string tableDdl(const Table& t, Dialect dialect) {
+    // Both stores count these widths in characters, as a backstop: SQLite does
+    // not enforce VARCHAR widths, so the CHECK makes both refuse alike. The
+    // rule itself (GBK bytes) is checked before every write (column_width.h).
     std::string ddl = "CREATE TABLE ";
     ddl.append(quoted(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -86,7 +87,7 @@ std::string tableDdl(const Table& t) {
             continue;
         }
         const std::string width = std::to_string(c.width);
-        ddl.append(" VARCHAR(").append(width).append(")");
+        ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
         if (int(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
         ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
@@ -95,6 +96,8 @@ std::string tableDdl(const Table& t) {
 }
 }  // namespace
 
-std::vector<std::string> schemaDdl() { return {tableDdl(kStudents), tableDdl(kDepartments)}; }
+std::vector<std::string> schemaDdl(Dialect dialect) {
+    return {tableDdl(kStudents, dialect), tableDdl(kDepartments, dialect)};
+}
 
 }  // namespace zor

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/sql_dialect.h"
+
 namespace zor {
 
 enum class ColumnType { Text, DateTime };
@@ -58,7 +60,8 @@ std::span<const CodeValue> codeValues(int studentColumn);
 // has no code list or the value is not in it (such values are kept, never translated).
 std::string_view displayText(int studentColumn, std::string_view stored);
 
-// CREATE TABLE statements, portable to SQLite and PostgreSQL.
-std::vector<std::string> schemaDdl();
+// CREATE TABLE statements of the students' and the departments' table, in
+// that order, for the store's dialect.
+std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
 
 }  // namespace zor

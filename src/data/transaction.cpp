@@ -88,6 +88,16 @@ bool Transaction::connect() {
     // Between commands the connection commits each statement by itself, so
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
+    dialect_ = dialectOfDbms(conn_->dbmsName());
+    if (dialect_ == Dialect::PostgreSql) {
+        // A desk waits a few seconds at most for rows another desk is saving.
+        odbc::Statement limit(*conn_);
+        if (!limit.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) + "'")) {
+            setResult(false, limit.error());
+            conn_.reset();
+            return false;
+        }
+    }
     setResult(true);
     return true;
 }

@@ -1,0 +1,52 @@
+#include "app/server_database.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/operator.h"
+#include "data/schema.h"
+#include "data/transaction.h"
+
+namespace zor {
+
+namespace {
+bool hasTable(const std::vector<std::string>& names, std::string_view table) {
+    return std::find(names.begin(), names.end(), table) != names.end();
+}
+}  // namespace
+
+bool ensureServerTables(Transaction& sqlca) {
+    const std::array<const Table*, 2> tables{&studentTable(), &departmentTable()};
+    const std::vector<std::string> ddl = schemaDdl(Dialect::PostgreSql);
+    std::vector<std::string> names = sqlca.tableNames();
+    if (sqlca.SQLCode != 0) return false;
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        if (hasTable(names, tables[i]->name)) continue;
+        if (sqlca.execute(ddl[i]) >= 0) continue;
+        // Two desks starting at once on a new database: the other one's table counts.
+        const std::string reason = sqlca.SQLErrText;
+        names = sqlca.tableNames();
+        if (!hasTable(names, tables[i]->name)) {
+            sqlca.setResult(false, reason);
+            return false;
+        }
+    }
+    sqlca.setResult(true);
+    return true;
+}
+
+int connectServerAtStart(Transaction& sqlca, Operator& op) {
+    sqlca.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
+    if (!sqlca.connect()) {
+        op.message("提示", "无法连接数据库服务器：" + sqlca.SQLErrText);
+        return 1;
+    }
+    if (!ensureServerTables(sqlca)) {
+        op.message("提示", "数据库服务器上缺少本程序的表，且无法建立：" + sqlca.SQLErrText);
+        sqlca.disconnect();
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace zor
