@@ -1,6 +1,11 @@
 #include "app/server_datasource.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 
 #include "data/text_codec.h"
 
@@ -54,6 +59,23 @@ std::optional<std::string> hostFault(const std::string& host) {
                    "”无效：只能含字母、数字、点（.）、短横线（-）和冒号（:），"
                    "或是以 / 开头的套接字文件夹";
     return std::nullopt;
+}
+
+// The user data source file as the driver manager finds it. Reading a value
+// through odbcinst creates a missing file, which a start that ends on an
+// unusable zor.mdb must not leave behind.
+bool userDataSourceFileExists() {
+    std::filesystem::path file;
+    if (const char* ini = std::getenv("ODBCINI"); ini && *ini) {
+        file = ini;
+    } else {
+        const passwd* pw = getpwuid(getuid());
+        const char* home = pw && pw->pw_dir ? pw->pw_dir : std::getenv("HOME");
+        if (!home) return false;
+        file = std::filesystem::path(home) / ".odbc.ini";
+    }
+    std::error_code ec;
+    return std::filesystem::exists(file, ec);
 }
 
 }  // namespace
@@ -110,6 +132,7 @@ bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries) {
 }
 
 bool isServerDataSource() {
+    if (!userDataSourceFileExists()) return false;
     const std::string driver = dataSourceValue("Driver");
     if (driver.empty()) return false;
     if (driver.find("psqlodbc") != std::string::npos) return true;

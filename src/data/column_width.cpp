@@ -1,12 +1,17 @@
 #include "data/column_width.h"
 
-#include "data/text_codec.h"
-
 namespace zor {
+
+std::size_t characterCount(std::string_view utf8) {
+    std::size_t n = 0;
+    for (const char c : utf8)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
 
 bool fitsColumn(const Column& column, TextView value) {
     if (!value || column.type != ColumnType::Text) return true;
-    return gbkByteLength(*value) <= std::size_t(column.width);
+    return characterCount(*value) <= std::size_t(column.width);
 }
 
 std::optional<std::string> columnWidthFault(const Column& column, TextView value) {
@@ -16,10 +21,10 @@ std::optional<std::string> columnWidthFault(const Column& column, TextView value
         .append(">的值“")
         .append(*value)
         .append("”有 ")
-        .append(std::to_string(gbkByteLength(*value)))
-        .append(" 个字节（GBK），超过了 ")
+        .append(std::to_string(characterCount(*value)))
+        .append(" 个字符，超过了 ")
         .append(std::to_string(column.width))
-        .append(" 个字节的上限");
+        .append(" 个字符的上限");
     return message;
 }
 

@@ -61,8 +61,7 @@ std::string_view displayText(int c, std::string_view stored) {
     return stored;
 }
 
-namespace {
-std::string quoted(std::string_view name) {
+std::string quotedName(std::string_view name) {
     std::string q;
     q.reserve(name.size() + 2);
     q.push_back('"');
@@ -71,15 +70,17 @@ std::string quoted(std::string_view name) {
     return q;
 }
 
+namespace {
+
 std::string tableDdl(const Table& t, Dialect dialect) {
-    // Both stores count these widths in characters, as a backstop: SQLite does
-    // not enforce VARCHAR widths, so the CHECK makes both refuse alike. The
-    // rule itself (GBK bytes) is checked before every write (column_width.h).
+    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
+    // refuse an over-long value alike, even from another program. The system's
+    // own writes check the widths before (column_width.h).
     std::string ddl = "CREATE TABLE ";
-    ddl.append(quoted(t.name)).append(" (");
+    ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
         const auto& c = t.columns[i];
-        const std::string name = quoted(c.name);
+        const std::string name = quotedName(c.name);
         if (i) ddl.append(", ");
         ddl.append(name);
         if (c.type == ColumnType::DateTime) {

@@ -60,6 +60,9 @@ std::span<const CodeValue> codeValues(int studentColumn);
 // has no code list or the value is not in it (such values are kept, never translated).
 std::string_view displayText(int studentColumn, std::string_view stored);
 
+// A table or column name quoted for SQL ("表1").
+std::string quotedName(std::string_view name);
+
 // CREATE TABLE statements of the students' and the departments' table, in
 // that order, for the store's dialect.
 std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);

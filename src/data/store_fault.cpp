@@ -27,4 +27,9 @@ StoreFault storeFault(std::string_view diagnostics) {
     return StoreFault::Other;
 }
 
+std::string storeFailureText(std::string_view diagnostics) {
+    if (storeFault(diagnostics) != StoreFault::Busy) return std::string(diagnostics);
+    return std::string(kBusyMessage) + "\n" + std::string(diagnostics);
+}
+
 }  // namespace zor

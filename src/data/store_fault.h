@@ -20,4 +20,8 @@ StoreFault storeFault(std::string_view diagnostics);
 inline constexpr std::string_view kBusyMessage =
     "其他操作员正在保存同一批数据，数据库暂时无法写入。未保存任何数据，请稍后重试。";
 
+// The reason to show for a failed statement: the store's words, after the
+// busy message when the store was busy.
+std::string storeFailureText(std::string_view diagnostics);
+
 }  // namespace zor

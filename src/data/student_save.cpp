@@ -1,8 +1,10 @@
 #include "data/student_save.h"
 
 #include "data/odbc.h"
+#include "data/pending_writer.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/years_paid.h"
 
 namespace zor {
 
@@ -20,31 +22,6 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
     return std::nullopt;
 }
 
-namespace {
-
-constexpr std::string_view kYearsPaidStatement =
-    "UPDATE \"表1\" SET \"缴费年限\" = ? WHERE \"身份证号\" = ?";
-
-// The 缴费年限 of every row, one prepared statement for all rows.
-bool writeYearsPaid(const RowBuffer& rows, odbc::Connection& conn, std::string& error) {
-    odbc::Statement stmt(conn);
-    if (!stmt.prepare(kYearsPaidStatement)) {
-        error = stmt.error();
-        return false;
-    }
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
-                                          {rows.get(r, col::kShenfenzheng)}};
-        if (!stmt.execute(params)) {
-            error = stmt.error();
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result = writeEntryRows(entry, trans);
     if (result.ok) entry.rows().acceptUpdate();
@@ -58,12 +35,15 @@ StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
         result.reason = trans.SQLErrText;
         return result;
     }
-    if (!entry.writePending()) {
+    // The rows it inserts carry their 缴费年限; the statement then writes the others.
+    PendingWrite what;
+    what.alsoWritten = {col::kJiaofei};
+    if (!entry.writePending(what)) {
         result.reason = trans.SQLErrText;
         trans.rollback();
         return result;
     }
-    if (!writeYearsPaid(entry.rows(), *conn, result.reason)) {
+    if (!writeYearsPaid(entry.rows(), trans, result.reason)) {
         trans.rollback();
         trans.setResult(false, result.reason);
         return result;

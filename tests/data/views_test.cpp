@@ -233,7 +233,7 @@ TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
 
     entry.rows().set(0, col::kChusheng, "1980-13-01");
     EXPECT_EQ(entry.update(), -1);
-    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos);
+    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
 
 TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {

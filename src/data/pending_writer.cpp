@@ -1,0 +1,307 @@
+#include "data/pending_writer.h"
+
+#include <memory>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "data/column_width.h"
+#include "data/date.h"
+#include "data/odbc.h"
+#include "data/statement_batches.h"
+#include "data/store_fault.h"
+#include "data/transaction.h"
+
+namespace zor {
+
+std::string changedMeanwhileMessage(const Table& table) {
+    const bool students = &table == &studentTable();
+    return std::string(students ? "该学生信息" : "该系信息") +
+           "已被其他操作员修改或删除，请重新查询";
+}
+
+namespace {
+
+std::string rowLabel(std::size_t row) { return "第 " + std::to_string(row + 1) + " 行："; }
+
+class PendingWriter {
+  public:
+    PendingWriter(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
+                  const PendingWrite& what)
+        : def_(def), rows_(rows), trans_(trans), what_(what) {
+        keyPos_ = position(def.table->keyColumn);
+        for (int c : def.updateColumns) writePos_.push_back(position(c));
+        insertPos_ = writePos_;
+        for (int c : what.alsoWritten) insertPos_.push_back(position(c));
+    }
+
+    bool run() {
+        if (keyPos_ < 0) return fail("视图没有主键列");
+        for (int pos : insertPos_)
+            if (pos < 0) return fail("视图没有要写入的列");
+        if (!trans_.connection()) return fail("数据库未连接");
+        return deletions() && (what_.deletionsOnly || (inserts() && updates()));
+    }
+    const std::string& error() const { return error_; }
+
+  private:
+    // The view's position of a table column, -1 when the view lacks it.
+    int position(int tableColumn) const {
+        for (std::size_t i = 0; i < def_.columns.size(); ++i)
+            if (def_.columns[i].column == tableColumn) return int(i);
+        return -1;
+    }
+    const Column& tableColumn(int pos) const {
+        return def_.table->columns[std::size_t(def_.columns[std::size_t(pos)].column)];
+    }
+    bool isDate(int pos) const { return tableColumn(pos).type == ColumnType::DateTime; }
+    std::string column(int pos) const { return quotedName(tableColumn(pos).name); }
+    std::string table() const { return quotedName(def_.table->name); }
+    std::string names(const std::vector<int>& positions) const {
+        std::string out;
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            out.append(i ? ", " : "").append(column(positions[i]));
+        return out;
+    }
+    bool fail(std::string text) {
+        error_ = std::move(text);
+        return false;
+    }
+
+    std::vector<std::size_t> rowsIn(RowState state) const {
+        std::vector<std::size_t> out;
+        for (std::size_t r = 0; r < rows_.rowCount(); ++r)
+            if (rows_.state(r) == state) out.push_back(r);
+        return out;
+    }
+
+    // Every value of the rows fits its column; the first that does not is named.
+    bool checkWidths(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
+        for (std::size_t r : rows)
+            for (int pos : positions)
+                if (auto fault = columnWidthFault(tableColumn(pos), rows_.get(r, pos)))
+                    return fail(rowLabel(r) + *fault);
+        return true;
+    }
+
+    // One statement for parts of a given number of rows, prepared again only
+    // when the number changes (the last part is usually smaller).
+    class PartStatement {
+      public:
+        explicit PartStatement(odbc::Connection& conn) : conn_(conn) {}
+        template <typename Sql>
+        bool run(std::size_t count, Sql sql, std::span<const odbc::ParamView> params) {
+            if (!stmt_ || prepared_ != count) {
+                stmt_ = std::make_unique<odbc::Statement>(conn_);
+                prepared_ = count;
+                if (!stmt_->prepare(sql(count))) return false;
+            }
+            return stmt_->execute(params);
+        }
+        const std::string& error() const { return stmt_->error(); }
+        long rowsAffected() { return stmt_->rowsAffected(); }
+
+      private:
+        odbc::Connection& conn_;
+        std::unique_ptr<odbc::Statement> stmt_;
+        std::size_t prepared_ = 0;
+    };
+
+    static std::vector<std::size_t> part(const std::vector<std::size_t>& rows, std::size_t first,
+                                         std::size_t count) {
+        return {rows.begin() + long(first), rows.begin() + long(first + count)};
+    }
+
+    bool deletions() {
+        std::vector<TextView> keys;
+        for (std::size_t i = 0; i < rows_.deletedCount(); ++i)
+            if (TextView key = rows_.deletedOriginal(i, keyPos_)) keys.push_back(key);
+        // By key alone: a row another desk deleted first is simply gone.
+        const auto sql = [&](std::size_t count) {
+            return "DELETE FROM " + table() + " WHERE " + column(keyPos_) + " IN (" +
+                   parameterMarkers(count) + ")";
+        };
+        PartStatement stmt(*trans_.connection());
+        std::vector<odbc::ParamView> params;
+        const std::size_t per = rowsPerStatement(1);
+        for (std::size_t first = 0; first < keys.size(); first += per) {
+            const std::size_t count = std::min(per, keys.size() - first);
+            params.clear();
+            for (std::size_t i = first; i < first + count; ++i)
+                params.push_back({keys[i], isDate(keyPos_)});
+            if (!stmt.run(count, sql, params)) return storeFailure(stmt.error(), {});
+        }
+        return true;
+    }
+
+    bool inserts() {
+        const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
+        if (!checkWidths(rows, insertPos_)) return false;
+        const std::string head = "INSERT INTO " + table() + " (" + names(insertPos_) + ") VALUES ";
+        const auto sql = [&](std::size_t count) {
+            return head + valueLists(count, insertPos_.size());
+        };
+        PartStatement stmt(*trans_.connection());
+        std::vector<odbc::ParamView> params;
+        const std::size_t per = rowsPerStatement(insertPos_.size());
+        for (std::size_t first = 0; first < rows.size(); first += per) {
+            const std::size_t count = std::min(per, rows.size() - first);
+            params.clear();
+            for (std::size_t i = first; i < first + count; ++i)
+                for (int pos : insertPos_) params.push_back({rows_.get(rows[i], pos), isDate(pos)});
+            if (!stmt.run(count, sql, params))
+                return storeFailure(stmt.error(), part(rows, first, count));
+        }
+        return true;
+    }
+
+    bool updates() {
+        const std::vector<std::size_t> rows = rowsIn(RowState::Changed);
+        if (!checkWidths(rows, writePos_)) return false;
+        std::string sets;
+        for (std::size_t i = 0; i < writePos_.size(); ++i)
+            sets.append(i ? ", " : "")
+                .append(column(writePos_[i]))
+                .append(" = v.column")
+                .append(std::to_string(i + 1));
+        // The last value of each list is the key as fetched, so a changed key
+        // is found and rewritten.
+        const std::string where = " WHERE " + table() + "." + column(keyPos_) + " = v.column" +
+                                  std::to_string(writePos_.size() + 1);
+        const auto sql = [&](std::size_t count) {
+            return "UPDATE " + table() + " SET " + sets + " FROM (VALUES " +
+                   valueLists(count, writePos_.size() + 1) + ") AS v" + where;
+        };
+        PartStatement stmt(*trans_.connection());
+        std::vector<odbc::ParamView> params;
+        const std::size_t per = rowsPerStatement(writePos_.size() + 1);
+        for (std::size_t first = 0; first < rows.size(); first += per) {
+            const std::size_t count = std::min(per, rows.size() - first);
+            if (!unchangedSinceFetched(part(rows, first, count))) return false;
+            params.clear();
+            for (std::size_t i = first; i < first + count; ++i) {
+                for (int pos : writePos_) params.push_back({rows_.get(rows[i], pos), isDate(pos)});
+                params.push_back({rows_.original(rows[i], keyPos_), isDate(keyPos_)});
+            }
+            if (!stmt.run(count, sql, params))
+                return storeFailure(stmt.error(), part(rows, first, count));
+            // The rows are locked since they were read: all of them are there.
+            if (stmt.rowsAffected() != long(count))
+                return fail(rowLabel(rows[first]) + changedMeanwhileMessage(*def_.table));
+        }
+        return true;
+    }
+
+    // A value as the store keeps it: a blank date is stored as null, a date as
+    // its day and time; text as it is.
+    Text comparable(int pos, TextView value) const {
+        if (!isDate(pos) || !value) return toText(value);
+        if (isBlank(value)) return std::nullopt;
+        const auto d = parseIsoDate(trimSpaces(*value));
+        return d ? Text(formatCellDate(*d)) : toText(value);
+    }
+
+    // Reads the stored rows the part addresses (by their keys as fetched, locked
+    // until the transaction ends) and compares each with its fetched values.
+    bool unchangedSinceFetched(const std::vector<std::size_t>& rows) {
+        std::vector<SqlParam> keys;
+        for (std::size_t r : rows)
+            keys.push_back({toText(rows_.original(r, keyPos_)), tableColumn(keyPos_).type});
+        // The columns written, the key among them, plus the ones the caller writes.
+        const std::vector<int>& all = insertPos_;
+        std::vector<ColumnType> types;
+        for (int pos : all) types.push_back(tableColumn(pos).type);
+        int keyAt = -1;
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i] == keyPos_) keyAt = int(i);
+        if (keyAt < 0) return fail("视图不写入主键列");
+        const std::string sql = "SELECT " + names(all) + " FROM " + table() + " WHERE " +
+                                column(keyPos_) + " IN (" + parameterMarkers(rows.size()) + ")" +
+                                std::string(lockRowsClause(trans_.dialect()));
+        std::vector<PackedRow> stored;
+        if (trans_.query(sql, keys, types, stored) < 0) return storeFailure(trans_.SQLErrText, {});
+        std::unordered_map<std::string, const PackedRow*> byKey;
+        for (const PackedRow& s : stored)
+            if (TextView key = s.get(keyAt)) byKey.emplace(*key, &s);
+        for (std::size_t r : rows) {
+            const TextView fetchedKey = rows_.original(r, keyPos_);
+            const auto found = fetchedKey ? byKey.find(std::string(*fetchedKey)) : byKey.end();
+            bool same = found != byKey.end();
+            for (std::size_t i = 0; same && i < all.size(); ++i)
+                same = comparable(all[i], found->second->get(int(i))) ==
+                       comparable(all[i], rows_.original(r, all[i]));
+            if (!same) return fail(rowLabel(r) + changedMeanwhileMessage(*def_.table));
+        }
+        return true;
+    }
+
+    // The operator's words for a statement the store refused: a key stored by
+    // another desk, a busy store, or the store's own words, naming the rows.
+    bool storeFailure(const std::string& diagnostics, const std::vector<std::size_t>& rows) {
+        switch (storeFault(diagnostics)) {
+            case StoreFault::Busy:
+                return fail(storeFailureText(diagnostics));
+            case StoreFault::DuplicateKey:
+                if (auto named = duplicateKeyMessage(rows)) return fail(*named);
+                break;
+            case StoreFault::Other:
+                break;
+        }
+        if (rows.empty()) return fail(diagnostics);
+        if (rows.size() == 1) return fail(rowLabel(rows.front()) + diagnostics);
+        return fail("第 " + std::to_string(rows.front() + 1) + " 至 " +
+                    std::to_string(rows.back() + 1) + " 行中：" + diagnostics);
+    }
+
+    // Which of the rows holds the key already stored: read back after the
+    // failure, since neither store names every duplicate of a multi-row
+    // statement. Failing that, two rows of this save with the same key.
+    std::optional<std::string> duplicateKeyMessage(const std::vector<std::size_t>& rows) {
+        const std::string keyName(tableColumn(keyPos_).name);
+        std::vector<SqlParam> keys;
+        for (std::size_t r : rows) keys.push_back({toText(rows_.get(r, keyPos_))});
+        std::vector<PackedRow> stored;
+        const ColumnType text[] = {ColumnType::Text};
+        std::unordered_set<std::string> found;
+        if (!keys.empty() &&
+            trans_.query("SELECT " + column(keyPos_) + " FROM " + table() + " WHERE " +
+                             column(keyPos_) + " IN (" + parameterMarkers(keys.size()) + ")",
+                         keys, text, stored) >= 0)
+            for (const PackedRow& s : stored)
+                if (TextView key = s.get(0)) found.emplace(*key);
+        for (std::size_t r : rows)
+            if (TextView key = rows_.get(r, keyPos_); key && found.count(std::string(*key)))
+                return rowLabel(r) + keyName + " " + std::string(*key) + " 已由其他操作员保存";
+        std::unordered_map<std::string, std::size_t> seen;
+        for (std::size_t r = 0; r < rows_.rowCount(); ++r) {
+            const TextView key = rows_.get(r, keyPos_);
+            if (!key || rows_.state(r) == RowState::Unchanged) continue;
+            const auto [at, fresh] = seen.emplace(std::string(*key), r);
+            if (!fresh)
+                return rowLabel(r) + keyName + " " + std::string(*key) + " 与第 " +
+                       std::to_string(at->second + 1) + " 行相同";
+        }
+        return std::nullopt;
+    }
+
+    const ViewDef& def_;
+    const RowBuffer& rows_;
+    Transaction& trans_;
+    const PendingWrite& what_;
+    int keyPos_ = -1;
+    std::vector<int> writePos_;
+    std::vector<int> insertPos_;
+    std::string error_;
+};
+
+}  // namespace
+
+bool writePendingRows(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
+                      const PendingWrite& what, std::string& error) {
+    PendingWriter writer(def, rows, trans, what);
+    const bool ok = writer.run();
+    error = ok ? std::string() : writer.error();
+    return ok;
+}
+
+}  // namespace zor
