@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "data/transaction.h"
 #include "data/value.h"
@@ -32,8 +33,7 @@ class BenchDatabase {
             std::fprintf(stderr, "setup: %s\n", error.c_str());
             std::abort();
         }
-        trans.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-        if (!trans.connect()) {
+        if (!connectDataSource(trans)) {
             std::fprintf(stderr, "connect: %s\n", trans.SQLErrText.c_str());
             std::abort();
         }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
 #include "app/server_database.h"
@@ -29,7 +30,7 @@ FileKind databaseFileKind(const std::string& path) {
     if (!in) return FileKind::AbsentOrEmpty;
     std::string head(64, '\0');
     in.read(head.data(), std::streamsize(head.size()));
-    head.resize(std::size_t(in.gcount()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
     if (head.empty()) return FileKind::AbsentOrEmpty;
     if (head.starts_with(std::string_view("SQLite format 3\0", 16))) return FileKind::Sqlite;
     if (head.find("Standard Jet DB") != std::string::npos ||
@@ -74,12 +75,7 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     const std::string registeredPath = dataSourceValue("DBQ");
 
-    sqlca.DBMS = "ODBC";
-    sqlca.AutoCommit = false;
-    sqlca.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-    sqlca.connect();
-
-    if (sqlca.SQLCode == 0 && databasePath == registeredPath) {
+    if (connectDataSource(sqlca) && databasePath == registeredPath) {
         const std::string missing = missingTableMessage(sqlca);
         if (!missing.empty()) {
             op.message(kRestartTitle, missing);

@@ -28,7 +28,8 @@ class UserMode {
 
 std::string profileString(const std::string& section, const char* key, const char* file) {
     char buffer[1024] = {};
-    SQLGetPrivateProfileString(section.c_str(), key, "", buffer, int(sizeof buffer), file);
+    SQLGetPrivateProfileString(section.c_str(), key, "", buffer, static_cast<int>(sizeof buffer),
+                               file);
     return buffer;
 }
 
@@ -37,7 +38,8 @@ std::vector<std::string> installedDriverNames() {
     std::vector<char> buffer(8192, '\0');
     WORD used = 0;
     std::vector<std::string> names;
-    if (!SQLGetInstalledDrivers(buffer.data(), WORD(buffer.size() - 1), &used)) return names;
+    if (!SQLGetInstalledDrivers(buffer.data(), static_cast<WORD>(buffer.size() - 1), &used))
+        return names;
     for (const char* p = buffer.data(); *p; p += std::strlen(p) + 1) names.emplace_back(p);
     return names;
 }

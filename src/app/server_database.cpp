@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "app/data_source_connection.h"
 #include "app/operator.h"
 #include "data/schema.h"
 #include "data/transaction.h"
@@ -19,7 +20,10 @@ bool ensureServerTables(Transaction& sqlca) {
     const std::array<const Table*, 2> tables{&studentTable(), &departmentTable()};
     const std::vector<std::string> ddl = schemaDdl(Dialect::PostgreSql);
     std::vector<std::string> names = sqlca.tableNames();
-    if (sqlca.SQLCode != 0) return false;
+    if (sqlca.SQLCode != 0) {
+        sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);
+        return false;
+    }
     for (std::size_t i = 0; i < tables.size(); ++i) {
         if (hasTable(names, tables[i]->name)) continue;
         if (sqlca.execute(ddl[i]) >= 0) continue;
@@ -27,7 +31,7 @@ bool ensureServerTables(Transaction& sqlca) {
         const std::string reason = sqlca.SQLErrText;
         names = sqlca.tableNames();
         if (!hasTable(names, tables[i]->name)) {
-            sqlca.setResult(false, reason);
+            sqlca.setResult(false, std::string(kTablesNotCreated) + reason);
             return false;
         }
     }
@@ -36,17 +40,12 @@ bool ensureServerTables(Transaction& sqlca) {
 }
 
 int connectServerAtStart(Transaction& sqlca, Operator& op) {
-    sqlca.DBParm = "ConnectString='DSN=zor;UID=;PWD='";
-    if (!sqlca.connect()) {
-        op.message("提示", "无法连接数据库服务器：" + sqlca.SQLErrText);
-        return 1;
-    }
-    if (!ensureServerTables(sqlca)) {
-        op.message("提示", "数据库服务器上缺少本程序的表，且无法建立：" + sqlca.SQLErrText);
-        sqlca.disconnect();
-        return 1;
-    }
-    return 0;
+    if (connectDataSource(sqlca)) return 0;
+    const std::string& reason = sqlca.SQLErrText;
+    op.message("提示", reason.starts_with(kTablesNotCreated)
+                           ? reason
+                           : std::string(kServerUnreachable) + reason);
+    return 1;
 }
 
 }  // namespace zor

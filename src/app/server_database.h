@@ -3,6 +3,8 @@
 // without the two tables gets them, with the embedded store's columns, types,
 // keys and widths, so that the first desk to start on a new database needs no
 // administrator's script.
+#include <string_view>
+
 namespace zor {
 
 class Operator;
@@ -10,12 +12,15 @@ class Transaction;
 
 // The start on a data source that names the server: connects SQLCA and makes
 // sure of the tables. 0 when connected; 1, after telling the operator why
-// ("无法连接数据库服务器：" and the server's reason), when the run should end.
+// (kServerUnreachable and the server's reason), when the run should end.
 // The data source is the administrator's: it is never rewritten here.
 int connectServerAtStart(Transaction& sqlca, Operator& op);
 
-// Creates the tables the connected server lacks. False, with the server's
-// words in SQLErrText, when that fails.
+inline constexpr std::string_view kServerUnreachable = "无法连接数据库服务器：";
+inline constexpr std::string_view kTablesNotCreated = "数据库服务器上缺少本程序的表，且无法建立：";
+
+// Creates the tables the connected server lacks. False when that fails, with
+// kTablesNotCreated and the server's words in SQLErrText.
 bool ensureServerTables(Transaction& sqlca);
 
 }  // namespace zor

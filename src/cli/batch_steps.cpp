@@ -1,6 +1,11 @@
 #include "cli/batch_steps.h"
 
+#include "app/data_source_connection.h"
+#include "app/datasource_definition.h"
+#include "app/server_database.h"
+#include "app/server_datasource.h"
 #include "data/schema.h"
+#include "data/transaction.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 
@@ -24,12 +29,22 @@ bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream
     return false;
 }
 
-std::optional<Date> todayOption(const std::string& text, std::ostream& err) {
-    if (text.empty()) return localToday();
-    if (text.size() == 10)
-        if (auto d = parseIsoDate(text)) return d;
-    err << "--today 需要 YYYY-MM-DD 格式的日期: " << text << '\n';
-    return std::nullopt;
+bool openDataSource(Transaction& sqlca, std::ostream& err) {
+    // Said in words the operator can act on, before the driver manager is asked.
+    const bool server = isServerDataSource();
+    if (!server && dataSourceValue("DBQ").empty()) {
+        err << "数据源 zor 尚未配置：请先在存放数据库的文件夹中启动一次 zor。\n";
+        return false;
+    }
+    prepareLocaleForOdbc();
+    if (connectDataSource(sqlca)) return true;
+    const std::string& reason = sqlca.SQLErrText;
+    if (!server)
+        err << "无法连接数据源 zor：";
+    else if (!reason.starts_with(kTablesNotCreated))
+        err << kServerUnreachable;
+    err << reason << '\n';
+    return false;
 }
 
 }  // namespace zor

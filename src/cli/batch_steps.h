@@ -1,14 +1,15 @@
 #pragma once
 // Steps the batch commands of zor-cli share: import a file into the rows the
-// window would hold, and write a list as a workbook, reporting failures.
-#include <optional>
+// window would hold, write a list as a workbook, and connect to the data
+// source, reporting failures.
 #include <ostream>
 #include <string>
 
-#include "data/date.h"
 #include "data/row_buffer.h"
 
 namespace zor {
+
+class Transaction;
 
 // Imports `file` into `rows` as the window's import does; false (with the reason
 // on `err`) when the file cannot be read.
@@ -17,7 +18,8 @@ bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err);
 // Writes `rows` to `path` when a path is given; false (with the reason) on failure.
 bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err);
 
-// "--today" value: empty for the local date; nullopt (message on err) when malformed.
-std::optional<Date> todayOption(const std::string& text, std::ostream& err);
+// Connects SQLCA to the data source zor, which the window program sets up on its
+// first start; false (with the reason) when it is not set up or does not connect.
+bool openDataSource(Transaction& sqlca, std::ostream& err);
 
 }  // namespace zor

@@ -10,10 +10,12 @@
 #include "cli/cli_command.h"
 #include "cli/cmd_check.h"
 #include "cli/cmd_check_id.h"
+#include "cli/cmd_dump.h"
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"
 #include "cli/cmd_setup_server.h"
+#include "cli/exit_codes.h"
 
 namespace zor {
 
@@ -54,13 +56,13 @@ int runCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         // Help is a success; every other parse error is a usage error.
-        return app.exit(e, out, err) == 0 ? 0 : 1;
+        return app.exit(e, out, err) == 0 ? kExitOk : kExitUsage;
     }
 
     CliIo io{in, out, err};
     for (std::size_t i = 0; i < commands.size(); ++i)
         if (subs[i]->parsed()) return commands[i]->run(io);
-    return 1;  // unreachable: a subcommand is required
+    return kExitUsage;  // unreachable: a subcommand is required
 }
 
 }  // namespace zor

@@ -6,7 +6,8 @@
 namespace zor {
 
 // Parses the arguments (argv[0] is the program name), runs the chosen command
-// and returns the exit code: 0 on success, 1 on a usage error or a failed run.
+// and returns its exit code (cli/exit_codes.h): 0 success, 1 a usage error or
+// a failed run, 2 an input file that cannot be read, 3 rows set apart as erroneous.
 int runCli(int argc, const char* const* argv, std::istream& in, std::ostream& out,
            std::ostream& err);
 

@@ -6,6 +6,7 @@
 
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
+#include "cli/today_option.h"
 #include "data/schema.h"
 #include "validation/batch_check.h"
 
@@ -17,18 +18,17 @@ const char* CheckCommand::description() const {
 
 void CheckCommand::configure(CLI::App& sub) {
     sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
-    sub.add_option("--today", today_, "当天日期 YYYY-MM-DD（默认本机日期）");
+    addTodayOption(sub, today_);
     sub.add_option("--correct", correct_, "正确学生信息导出到此 .xlsx");
     sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
 }
 
 int CheckCommand::run(CliIo& io) {
-    const auto today = todayOption(today_, io.err);
-    if (!today) return kExitUsage;
+    const Date today = todayFromOption(today_);
     RowBuffer rows(col::kStudentCount);
     RowBuffer erroneous(col::kStudentCount);
     if (!importInto(file_, rows, io.err)) return kExitUnreadable;
-    runBatchCheck(rows, erroneous, {}, *today);
+    runBatchCheck(rows, erroneous, {}, today);
     if (!exportIfWanted(rows, correct_, io.err) || !exportIfWanted(erroneous, errors_, io.err))
         return kExitUsage;
     io.out << "rows " << rows.rowCount() + erroneous.rowCount() << " correct " << rows.rowCount()

@@ -1,13 +1,13 @@
 #include "cli/cmd_check_id.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cstring>
 #include <istream>
 #include <ostream>
 
+#include "cli/exit_codes.h"
 #include "cli/line_reader.h"
 #include "cli/out_buffer.h"
+#include "cli/today_option.h"
 #include "data/text_codec.h"
 #include "validation/peopleid.h"
 
@@ -18,25 +18,6 @@ namespace {
 // Longest result line: status, the longest message, both forms, the date, the
 // sex code, five tabs and the newline.
 constexpr std::size_t kMaxResultLine = 5 + 24 + 15 + 18 + 10 + 1 + 6;
-
-std::optional<Date> parseDay(std::string_view text) {
-    if (text.size() != 10) return std::nullopt;
-    return parseIsoDate(text);
-}
-
-// Writes the date as YYYY-MM-DD at p (10 bytes).
-void writeDay(char* p, const Date& d) {
-    p[0] = char('0' + d.year / 1000 % 10);
-    p[1] = char('0' + d.year / 100 % 10);
-    p[2] = char('0' + d.year / 10 % 10);
-    p[3] = char('0' + d.year % 10);
-    p[4] = '-';
-    p[5] = char('0' + d.month / 10);
-    p[6] = char('0' + d.month % 10);
-    p[7] = '-';
-    p[8] = char('0' + d.day / 10);
-    p[9] = char('0' + d.day % 10);
-}
 
 // The whole result line of a fault that sets nothing, one per fault.
 std::string_view plainFaultLine(IdFault f) {
@@ -72,7 +53,7 @@ void putResult(OutBuffer& out, std::string_view line, const Date& today) {
         p[19] = '\t';
         std::memcpy(p + 20, r.id18, 18);
         p[38] = '\t';
-        writeDay(p + 39, r.birthday);
+        writeIsoDay(p + 39, r.birthday);
         p[49] = '\t';
         p[50] = r.sex;
         p[51] = '\n';
@@ -81,7 +62,7 @@ void putResult(OutBuffer& out, std::string_view line, const Date& today) {
             "fault\t" + std::string(idFaultMessage(IdFault::CheckChar)) + "\t\t\t";
         out.put(kHead);
         char* p = out.claim(13);
-        writeDay(p, r.birthday);
+        writeIsoDay(p, r.birthday);
         p[10] = '\t';
         p[11] = r.sex;
         p[12] = '\n';
@@ -97,17 +78,10 @@ const char* CheckIdCommand::description() const {
            "状态(ok/fault/null) 提示 15位号码 18位号码 出生日期 性别，以制表符分隔";
 }
 
-void CheckIdCommand::configure(CLI::App& sub) {
-    sub.add_option("--today", today_, "以此日期为今天 (YYYY-MM-DD)，默认为本机日期")
-        ->check(CLI::Validator(
-            [](std::string& text) {
-                return parseDay(text) ? std::string() : "不是有效的日期，应为 YYYY-MM-DD：" + text;
-            },
-            "YYYY-MM-DD"));
-}
+void CheckIdCommand::configure(CLI::App& sub) { addTodayOption(sub, today_); }
 
 int CheckIdCommand::run(CliIo& io) {
-    const Date today = today_.empty() ? localToday() : *parseDay(today_);
+    const Date today = todayFromOption(today_);
     OutBuffer out(io.out);
     LineReader reader(io.in);
     reader.onBeforeRead([&out] { out.flush(); });
@@ -116,13 +90,13 @@ int CheckIdCommand::run(CliIo& io) {
     out.flush();
     if (reader.failed()) {
         io.err << "zor-cli check-id: 读取标准输入失败\n";
-        return 1;
+        return kExitUsage;
     }
     if (!io.out) {
         io.err << "zor-cli check-id: 写入标准输出失败\n";
-        return 1;
+        return kExitUsage;
     }
-    return 0;
+    return kExitOk;
 }
 
 }  // namespace zor

@@ -1,7 +1,6 @@
 #pragma once
-// zor-cli load FILE [--errors OUT.xlsx]: imports a workbook, runs "数据校验" and
-// stores the correct rows through the data source zor exactly as "保存" does.
-// zor-cli dump [OUT.xlsx]: the stored students, in the order of the student list.
+// zor-cli load FILE [--errors OUT.xlsx] [--today YYYY-MM-DD]: imports a workbook, runs "数据校验"
+// and stores the correct rows through the data source zor exactly as "保存" does.
 #include <string>
 
 #include "cli/cli_command.h"
@@ -19,17 +18,6 @@ class LoadCommand : public CliCommand {
     std::string file_;
     std::string errors_;
     std::string today_;
-};
-
-class DumpCommand : public CliCommand {
-  public:
-    const char* name() const override { return "dump"; }
-    const char* description() const override;
-    void configure(CLI::App& sub) override;
-    int run(CliIo& io) override;
-
-  private:
-    std::string out_;
 };
 
 }  // namespace zor

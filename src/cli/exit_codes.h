@@ -1,5 +1,5 @@
 #pragma once
-// Exit codes of zor-cli's batch commands.
+// Exit codes of zor-cli's commands.
 namespace zor {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;       // bad arguments, or a run that failed

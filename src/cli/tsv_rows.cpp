@@ -3,6 +3,7 @@
 #include <istream>
 #include <ostream>
 
+#include "data/date.h"
 #include "data/schema.h"
 
 namespace zor {
@@ -12,7 +13,7 @@ namespace {
 void putField(std::string& line, TextView v, bool isDate) {
     if (!v) return;
     std::string_view s = *v;
-    if (isDate) s = s.substr(0, std::min<std::size_t>(s.size(), 10));
+    if (isDate) s = dayPart(s);
     for (char c : s) {
         switch (c) {
             case '\t':
@@ -38,7 +39,7 @@ void writeRow(std::ostream& out, std::string& line, std::size_t count, Cell cell
     line.clear();
     for (int c = 0; c < col::kStudentCount; ++c) {
         if (c) line.push_back('\t');
-        if (std::size_t(c) < count) putField(line, cell(c), c == col::kChusheng);
+        if (static_cast<std::size_t>(c) < count) putField(line, cell(c), c == col::kChusheng);
     }
     line.push_back('\n');
     out.write(line.data(), std::streamsize(line.size()));
@@ -50,13 +51,14 @@ void writeTsvRows(std::ostream& out, const std::vector<std::vector<Text>>& rows)
     std::string line;
     for (const auto& row : rows)
         writeRow(out, line, row.size(), [&](int c) -> TextView {
-            return row[std::size_t(c)] ? TextView(*row[std::size_t(c)]) : std::nullopt;
+            return row[static_cast<std::size_t>(c)] ? TextView(*row[static_cast<std::size_t>(c)])
+                                                    : std::nullopt;
         });
 }
 
 void writeTsvRows(std::ostream& out, const RowBuffer& rows) {
     std::string line;
-    const std::size_t columns = std::size_t(rows.columnCount());
+    const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
     for (std::size_t r = 0; r < rows.rowCount(); ++r)
         writeRow(out, line, columns, [&](int c) { return rows.get(r, c); });
 }

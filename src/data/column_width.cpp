@@ -10,7 +10,7 @@ std::size_t characterCount(std::string_view utf8) {
 }
 
 bool fitsColumn(const Column& column, TextView value) {
-    if (!value || column.type != ColumnType::Text) return true;
+    if (!value || column.type != ColumnType::String) return true;
     return characterCount(*value) <= std::size_t(column.width);
 }
 

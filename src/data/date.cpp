@@ -3,6 +3,8 @@
 #include <charconv>
 #include <ctime>
 
+#include "data/text_codec.h"
+
 namespace zor {
 
 Date localToday() {
@@ -21,8 +23,8 @@ bool readFixed(std::string_view s, std::size_t pos, std::size_t len, int& out) {
     return true;
 }
 void put2(std::string& out, int v) {
-    out.push_back(char('0' + v / 10 % 10));
-    out.push_back(char('0' + v % 10));
+    out.push_back(decimalDigit(v / 10));
+    out.push_back(decimalDigit(v));
 }
 }  // namespace
 
@@ -44,15 +46,24 @@ std::optional<Date> parseIsoDate(std::string_view s) {
     return d;
 }
 
+std::optional<Date> parseIsoDay(std::string_view text) {
+    if (text.size() != 10) return std::nullopt;
+    return parseIsoDate(text);
+}
+
+std::string_view dayPart(std::string_view stored) {
+    std::size_t end = 0;
+    for (int characters = 0; characters < 10 && end < stored.size(); ++characters) {
+        if (stored[end] == ' ') break;
+        ++end;
+        while (end < stored.size() && isUtf8Continuation(stored[end])) ++end;
+    }
+    return stored.substr(0, end);
+}
+
 std::string formatIsoDay(const Date& d) {
-    std::string out;
-    out.reserve(10);
-    put2(out, d.year / 100);
-    put2(out, d.year % 100);
-    out.push_back('-');
-    put2(out, d.month);
-    out.push_back('-');
-    put2(out, d.day);
+    std::string out(10, '\0');
+    writeIsoDay(out.data(), d);
     return out;
 }
 

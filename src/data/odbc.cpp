@@ -101,12 +101,12 @@ std::optional<SQL_TIMESTAMP_STRUCT> toTimestamp(std::string_view text) {
     const auto d = parseIsoDate(text);
     if (!d) return std::nullopt;
     SQL_TIMESTAMP_STRUCT ts{};
-    ts.year = SQLSMALLINT(d->year);
-    ts.month = SQLUSMALLINT(d->month);
-    ts.day = SQLUSMALLINT(d->day);
-    ts.hour = SQLUSMALLINT(d->hour);
-    ts.minute = SQLUSMALLINT(d->minute);
-    ts.second = SQLUSMALLINT(d->second);
+    ts.year = static_cast<SQLSMALLINT>(d->year);
+    ts.month = static_cast<SQLUSMALLINT>(d->month);
+    ts.day = static_cast<SQLUSMALLINT>(d->day);
+    ts.hour = static_cast<SQLUSMALLINT>(d->hour);
+    ts.minute = static_cast<SQLUSMALLINT>(d->minute);
+    ts.second = static_cast<SQLUSMALLINT>(d->second);
     return ts;
 }
 
@@ -131,8 +131,8 @@ bool Statement::check(SQLRETURN rc) {
 bool Statement::prepare(std::string_view sql) {
     if (!valid()) return false;
     std::string text(sql);
-    return check(
-        SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    return check(SQLPrepare(stmt_, reinterpret_cast<SQLCHAR*>(text.data()),
+                            static_cast<SQLINTEGER>(text.size())));
 }
 
 bool Statement::bind(std::span<const ParamView> params) {
@@ -145,7 +145,7 @@ bool Statement::bind(std::span<const ParamView> params) {
     for (std::size_t i = 0; i < params.size(); ++i) {
         const ParamView& p = params[i];
         Slot& slot = slots_[i];
-        const auto number = SQLUSMALLINT(i + 1);
+        const auto number = static_cast<SQLUSMALLINT>(i + 1);
         if (p.isDate) {
             // A blank date is stored as null.
             const bool blank = isBlank(p.value);
@@ -157,7 +157,8 @@ bool Statement::bind(std::span<const ParamView> params) {
                 }
                 slot.timestamp = *ts;
             }
-            slot.indicator = blank ? SQL_NULL_DATA : SQLLEN(sizeof(SQL_TIMESTAMP_STRUCT));
+            slot.indicator =
+                blank ? SQL_NULL_DATA : static_cast<SQLLEN>(sizeof(SQL_TIMESTAMP_STRUCT));
             if (slot.bound != Slot::Date &&
                 !check(SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
                                         SQL_TYPE_TIMESTAMP, 19, 0, &slot.timestamp, 0,
@@ -172,11 +173,11 @@ bool Statement::bind(std::span<const ParamView> params) {
         if (grow) slot.text.resize(std::max<std::size_t>(size + 1, 256));
         if (size) std::memcpy(slot.text.data(), p.value->data(), size);
         slot.text[size] = '\0';
-        slot.indicator = p.value ? SQLLEN(size) : SQL_NULL_DATA;
+        slot.indicator = p.value ? static_cast<SQLLEN>(size) : SQL_NULL_DATA;
         if ((slot.bound != Slot::Text || grow) &&
             !check(SQLBindParameter(stmt_, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
                                     slot.text.size() - 1, 0, slot.text.data(),
-                                    SQLLEN(slot.text.size()), &slot.indicator)))
+                                    static_cast<SQLLEN>(slot.text.size()), &slot.indicator)))
             return false;
         slot.bound = Slot::Text;
     }
@@ -205,8 +206,8 @@ bool Statement::executeDirect(std::string_view sql, std::span<const ParamView> p
     slots_.clear();
     if (!bind(params)) return false;
     std::string text(sql);
-    const bool ok = check(
-        SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()), SQLINTEGER(text.size())));
+    const bool ok = check(SQLExecDirect(stmt_, reinterpret_cast<SQLCHAR*>(text.data()),
+                                        static_cast<SQLINTEGER>(text.size())));
     noteResult(ok);
     return ok;
 }
@@ -214,7 +215,7 @@ bool Statement::executeDirect(std::string_view sql, std::span<const ParamView> p
 long Statement::rowsAffected() {
     SQLLEN n = 0;
     if (!check(SQLRowCount(stmt_, &n))) return -1;
-    return long(n);
+    return static_cast<long>(n);
 }
 
 int Statement::columnCount() {
@@ -227,8 +228,8 @@ std::string Statement::columnName(int column) {
     SQLCHAR name[512] = {};
     SQLSMALLINT length = 0, type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    if (!check(SQLDescribeCol(stmt_, SQLUSMALLINT(column + 1), name, sizeof name, &length, &type,
-                              &size, &digits, &nullable)))
+    if (!check(SQLDescribeCol(stmt_, static_cast<SQLUSMALLINT>(column + 1), name, sizeof name,
+                              &length, &type, &size, &digits, &nullable)))
         return {};
     // The reported length is not to be trusted for Chinese names; the terminator is.
     return std::string(reinterpret_cast<const char*>(name));
@@ -246,17 +247,17 @@ bool Statement::getText(int column, Text& out) {
     out.reset();
     buffer_.clear();
     while (true) {
-        const SQLRETURN rc = SQLGetData(stmt_, SQLUSMALLINT(column + 1), SQL_C_CHAR, chunk,
-                                        sizeof chunk, &indicator);
+        const SQLRETURN rc = SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_CHAR,
+                                        chunk, sizeof chunk, &indicator);
         if (rc == SQL_NO_DATA) break;
         if (!check(rc)) return false;
         if (indicator == SQL_NULL_DATA) return true;
         if (rc == SQL_SUCCESS_WITH_INFO &&
-            (indicator == SQL_NO_TOTAL || indicator >= SQLLEN(sizeof chunk))) {
+            (indicator == SQL_NO_TOTAL || indicator >= static_cast<SQLLEN>(sizeof chunk))) {
             buffer_.append(chunk, sizeof chunk - 1);  // truncated: the rest follows
             continue;
         }
-        buffer_.append(chunk, std::size_t(indicator));
+        buffer_.append(chunk, static_cast<std::size_t>(indicator));
         break;
     }
     out = buffer_;
@@ -267,8 +268,8 @@ bool Statement::getDate(int column, Text& out) {
     SQL_TIMESTAMP_STRUCT ts{};
     SQLLEN indicator = 0;
     out.reset();
-    if (!check(SQLGetData(stmt_, SQLUSMALLINT(column + 1), SQL_C_TYPE_TIMESTAMP, &ts, sizeof ts,
-                          &indicator)))
+    if (!check(SQLGetData(stmt_, static_cast<SQLUSMALLINT>(column + 1), SQL_C_TYPE_TIMESTAMP, &ts,
+                          sizeof ts, &indicator)))
         return false;
     if (indicator == SQL_NULL_DATA) return true;
     Date d{ts.year, ts.month, ts.day, ts.hour, ts.minute, ts.second};

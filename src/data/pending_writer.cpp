@@ -242,7 +242,8 @@ class PendingWriter {
             case StoreFault::Busy:
                 return fail(storeFailureText(diagnostics));
             case StoreFault::DuplicateKey:
-                if (auto named = duplicateKeyMessage(rows)) return fail(*named);
+                if (auto named = duplicateKeyMessage(rows))
+                    return fail(*named + "\n" + diagnostics);
                 break;
             case StoreFault::Other:
                 break;
@@ -261,7 +262,7 @@ class PendingWriter {
         std::vector<SqlParam> keys;
         for (std::size_t r : rows) keys.push_back({toText(rows_.get(r, keyPos_))});
         std::vector<PackedRow> stored;
-        const ColumnType text[] = {ColumnType::Text};
+        const ColumnType text[] = {ColumnType::String};
         std::unordered_set<std::string> found;
         if (!keys.empty() &&
             trans_.query("SELECT " + column(keyPos_) + " FROM " + table() + " WHERE " +

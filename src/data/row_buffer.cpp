@@ -10,17 +10,17 @@ namespace zor {
 namespace {
 void putVarint(std::string& out, std::size_t v) {
     while (v >= 0x80) {
-        out.push_back(char((v & 0x7F) | 0x80));
+        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
         v >>= 7;
     }
-    out.push_back(char(v));
+    out.push_back(static_cast<char>(v));
 }
 std::size_t getVarint(const std::string& in, std::size_t& pos) {
     std::size_t v = 0;
     int shift = 0;
     while (true) {
         const auto b = static_cast<unsigned char>(in[pos++]);
-        v |= std::size_t(b & 0x7F) << shift;
+        v |= static_cast<std::size_t>(b & 0x7F) << shift;
         if (!(b & 0x80)) return v;
         shift += 7;
     }
@@ -35,7 +35,7 @@ void putCell(std::string& out, TextView v) {
 }
 }  // namespace
 
-PackedRow::PackedRow(int columns) : data_(std::size_t(columns), '\0') {}
+PackedRow::PackedRow(int columns) : data_(static_cast<std::size_t>(columns), '\0') {}
 
 PackedRow::PackedRow(std::span<const Text> cells) {
     std::size_t size = 0;
@@ -153,7 +153,7 @@ std::size_t RowBuffer::insertRow(std::size_t before) {
     notify([&](RowBufferObserver& o) { o.aboutToInsertRows(at, 1); });
     Row r;
     r.values = PackedRow(columns_);
-    rows_.insert(rows_.begin() + std::ptrdiff_t(at), std::move(r));
+    rows_.insert(rows_.begin() + static_cast<std::ptrdiff_t>(at), std::move(r));
     notify([&](RowBufferObserver& o) { o.rowsInserted(); });
     return at;
 }
@@ -165,7 +165,7 @@ void RowBuffer::appendRows(std::vector<std::vector<Text>> rows, std::span<const 
     rows_.reserve(first + rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         auto& cells = rows[i];
-        cells.resize(std::size_t(columns_));
+        cells.resize(static_cast<std::size_t>(columns_));
         Row r;
         r.values = PackedRow(cells);
         r.state = RowState::NewModified;
@@ -222,7 +222,7 @@ void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
         r.reason = src.reason;
         copies.push_back(std::move(r));
     }
-    target.rows_.insert(target.rows_.begin() + std::ptrdiff_t(at),
+    target.rows_.insert(target.rows_.begin() + static_cast<std::ptrdiff_t>(at),
                         std::make_move_iterator(copies.begin()),
                         std::make_move_iterator(copies.end()));
     target.notify([](RowBufferObserver& o) { o.rowsInserted(); });
@@ -308,7 +308,7 @@ std::vector<SortKey> RowBuffer::parseSort(std::string_view text,
             }
         }
         for (std::size_t i = 0; i < names.size(); ++i)
-            if (names[i] == part) keys.push_back({int(i), ascending});
+            if (names[i] == part) keys.push_back({static_cast<int>(i), ascending});
     }
     return keys;
 }

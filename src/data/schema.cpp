@@ -6,20 +6,20 @@ namespace zor {
 
 namespace {
 constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
-    {"系", ColumnType::Text, 50},
-    {"年级", ColumnType::Text, 50},
-    {"姓名", ColumnType::Text, 50},
-    {"性别", ColumnType::Text, 50},
-    {"身份证号", ColumnType::Text, 50},
+    {"系", ColumnType::String, 50},
+    {"年级", ColumnType::String, 50},
+    {"姓名", ColumnType::String, 50},
+    {"性别", ColumnType::String, 50},
+    {"身份证号", ColumnType::String, 50},
     {"出生日期", ColumnType::DateTime, 0},
-    {"入学年月", ColumnType::Text, 6},
-    {"毕业年月", ColumnType::Text, 6},
-    {"家庭住址", ColumnType::Text, 50},
-    {"户口所在地", ColumnType::Text, 50},
-    {"低保标志", ColumnType::Text, 50},
-    {"缴费年限", ColumnType::Text, 50},
+    {"入学年月", ColumnType::String, 6},
+    {"毕业年月", ColumnType::String, 6},
+    {"家庭住址", ColumnType::String, 50},
+    {"户口所在地", ColumnType::String, 50},
+    {"低保标志", ColumnType::String, 50},
+    {"缴费年限", ColumnType::String, 50},
 }};
-constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::Text, 50}}};
+constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
 
 constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
 constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};
@@ -33,7 +33,7 @@ const Table kDepartments{"表2", kDepartmentColumns, 0};
 
 int Table::columnIndex(std::string_view column) const {
     for (std::size_t i = 0; i < columns.size(); ++i)
-        if (columns[i].name == column) return int(i);
+        if (columns[i].name == column) return static_cast<int>(i);
     return -1;
 }
 
@@ -89,7 +89,7 @@ std::string tableDdl(const Table& t, Dialect dialect) {
         }
         const std::string width = std::to_string(c.width);
         ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
-        if (int(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
+        if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
         ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");

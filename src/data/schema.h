@@ -10,7 +10,7 @@
 
 namespace zor {
 
-enum class ColumnType { Text, DateTime };
+enum class ColumnType { String, DateTime };
 
 struct Column {
     std::string_view name;
@@ -60,7 +60,8 @@ std::span<const CodeValue> codeValues(int studentColumn);
 // has no code list or the value is not in it (such values are kept, never translated).
 std::string_view displayText(int studentColumn, std::string_view stored);
 
-// A table or column name quoted for SQL ("表1").
+// A table or column name as SQL text names it: in double quotes, which both
+// stores read as an identifier (the names are Chinese, and never hold a quote).
 std::string quotedName(std::string_view name);
 
 // CREATE TABLE statements of the students' and the departments' table, in

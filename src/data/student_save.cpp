@@ -4,6 +4,7 @@
 #include "data/pending_writer.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "data/transaction_scope.h"
 #include "data/years_paid.h"
 
 namespace zor {
@@ -11,9 +12,9 @@ namespace zor {
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows) {
     for (std::size_t c = 0; c < form.columns.size(); ++c) {
         const ViewColumn& column = form.columns[c];
-        if (column.labelColour != kNavy) continue;
+        if (!column.required) continue;
         for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-            if (!isBlank(rows.get(r, int(c)))) continue;
+            if (!isBlank(rows.get(r, static_cast<int>(c)))) continue;
             std::string message = "字段<";
             message.append(column.label).append(">，不可为空，请重新录入。");
             return message;
@@ -30,30 +31,18 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
-    odbc::Connection* conn = trans.connection();
-    if (!conn || !trans.begin()) {
-        result.reason = trans.SQLErrText;
-        return result;
-    }
+    TransactionScope scope(trans);
     // The rows it inserts carry their 缴费年限; the statement then writes the others.
     PendingWrite what;
     what.alsoWritten = {col::kJiaofei};
-    if (!entry.writePending(what)) {
-        result.reason = trans.SQLErrText;
-        trans.rollback();
-        return result;
+    if (scope.begun() && entry.writePending(what)) {
+        std::string error;
+        if (writeYearsPaid(entry.rows(), trans, error))
+            result.ok = scope.commit();
+        else
+            trans.setResult(false, error);
     }
-    if (!writeYearsPaid(entry.rows(), trans, result.reason)) {
-        trans.rollback();
-        trans.setResult(false, result.reason);
-        return result;
-    }
-    if (!trans.commit()) {
-        result.reason = trans.SQLErrText;
-        trans.rollback();
-        return result;
-    }
-    result.ok = true;
+    if (!result.ok) result.reason = trans.SQLErrText;
     return result;
 }
 

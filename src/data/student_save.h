@@ -13,8 +13,8 @@ namespace zor {
 class Transaction;
 
 // The message for the first blank required cell — the first required column
-// (label colour navy) in column order that has a blank cell, at its first such
-// row: "字段<身份证号:>，不可为空，请重新录入。". nullopt when every required cell
+// of the form in column order that has a blank cell, at its first such row:
+// "字段<身份证号:>，不可为空，请重新录入。". nullopt when every required cell
 // holds a value.
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows);
 

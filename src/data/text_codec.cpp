@@ -12,33 +12,6 @@ namespace zor {
 
 namespace {
 
-// Decodes one UTF-8 sequence at s[i]; returns its length, or 0 when malformed.
-std::size_t decodeOne(std::string_view s, std::size_t i, char32_t& cp) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    char32_t min;
-    if (b0 < 0x80) {
-        cp = b0;
-        return 1;
-    } else if ((b0 & 0xE0) == 0xC0) {
-        len = 2, cp = b0 & 0x1F, min = 0x80;
-    } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, cp = b0 & 0x0F, min = 0x800;
-    } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, cp = b0 & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size()) return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return len;
-}
-
 struct IconvCloser {
     void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
 };
@@ -73,7 +46,7 @@ class GbkCoverage {
         if (cd == reinterpret_cast<iconv_t>(-1)) return;
         for (char32_t cp = 0x80; cp < 0x10000; ++cp) {
             if (cp >= 0xD800 && cp <= 0xDFFF) continue;
-            char in[4] = {char(cp & 0xFF), char((cp >> 8) & 0xFF), 0, 0};
+            char in[4] = {static_cast<char>(cp & 0xFF), static_cast<char>((cp >> 8) & 0xFF), 0, 0};
             char out[8];
             char* ip = in;
             char* op = out;
@@ -98,6 +71,32 @@ const GbkCoverage& gbkCoverage() {
 
 }  // namespace
 
+std::size_t decodeUtf8At(std::string_view s, std::size_t i, char32_t& cp) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t min;
+    if (b0 < 0x80) {
+        cp = b0;
+        return 1;
+    } else if ((b0 & 0xE0) == 0xC0) {
+        len = 2, cp = b0 & 0x1F, min = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        len = 3, cp = b0 & 0x0F, min = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        len = 4, cp = b0 & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size()) return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return len;
+}
+
 bool isValidUtf8(std::string_view s) {
     char32_t cp;
     for (std::size_t i = 0; i < s.size();) {
@@ -105,7 +104,7 @@ bool isValidUtf8(std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = decodeOne(s, i, cp);
+        const std::size_t n = decodeUtf8At(s, i, cp);
         if (!n) return false;
         i += n;
     }
@@ -120,7 +119,7 @@ std::size_t gbkByteLength(std::string_view s) {
             ++bytes, ++i;
             continue;
         }
-        const std::size_t n = decodeOne(s, i, cp);
+        const std::size_t n = decodeUtf8At(s, i, cp);
         if (!n) {
             ++bytes, ++i;
             continue;
@@ -148,7 +147,7 @@ std::string decodeUtf8OrGb18030(std::string_view bytes) {
     if (auto s = gb18030ToUtf8(bytes)) return *std::move(s);
     // Not even GB18030: keep what can be kept rather than lose the text.
     std::string out;
-    for (unsigned char c : bytes) out.push_back(c < 0x80 ? char(c) : '?');
+    for (unsigned char c : bytes) out.push_back(c < 0x80 ? static_cast<char>(c) : '?');
     return out;
 }
 

@@ -10,6 +10,13 @@ namespace zor {
 
 bool isValidUtf8(std::string_view s);
 
+// Decodes the UTF-8 sequence starting at s[i] into `cp`; returns its length in
+// bytes, or 0 when it is malformed (overlong, a surrogate, past U+10FFFF, cut off).
+std::size_t decodeUtf8At(std::string_view s, std::size_t i, char32_t& cp);
+
+// A byte that continues a character rather than starting one (10xxxxxx).
+constexpr bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
 // Bytes of the text once encoded as GBK: an ASCII character 1, a character GBK
 // encodes 2, a character GBK cannot encode 1 (the "?" it would become).
 // Invalid UTF-8 bytes count 1 each.

@@ -5,28 +5,12 @@
 #include <clocale>
 #include <cstring>
 
+#include "data/ascii.h"
 #include "data/odbc.h"
 
 namespace zor {
 
 namespace {
-std::string_view trimmed(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = char(x - 'a' + 'A');
-        if (y >= 'a' && y <= 'z') y = char(y - 'a' + 'A');
-        if (x != y) return false;
-    }
-    return true;
-}
-
 std::vector<odbc::ParamView> views(std::span<const SqlParam> params) {
     std::vector<odbc::ParamView> out;
     out.reserve(params.size());
@@ -51,15 +35,16 @@ std::string Transaction::connectString() const {
     std::string out;
     while (!parm.empty()) {
         const auto semi = parm.find(';');
-        const std::string_view item = trimmed(parm.substr(0, semi));
+        const std::string_view item = trimBlanks(parm.substr(0, semi));
         parm = semi == std::string_view::npos ? std::string_view{} : parm.substr(semi + 1);
         if (item.empty()) continue;
         const auto eq = item.find('=');
-        const std::string_view key = trimmed(item.substr(0, eq));
+        const std::string_view key = trimBlanks(item.substr(0, eq));
         const std::string_view value =
-            eq == std::string_view::npos ? std::string_view{} : trimmed(item.substr(eq + 1));
+            eq == std::string_view::npos ? std::string_view{} : trimBlanks(item.substr(eq + 1));
         // An empty UID= would override the user name a server data source names.
-        if ((equalsIgnoringCase(key, "UID") || equalsIgnoringCase(key, "PWD")) && value.empty())
+        if ((equalsIgnoringAsciiCase(key, "UID") || equalsIgnoringAsciiCase(key, "PWD")) &&
+            value.empty())
             continue;
         if (!out.empty()) out.push_back(';');
         out.append(item);
@@ -181,8 +166,9 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     long count = 0;
     while (stmt.fetch()) {
         for (std::size_t c = 0; c < resultTypes.size(); ++c) {
-            const bool ok = resultTypes[c] == ColumnType::DateTime ? stmt.getDate(int(c), cells[c])
-                                                                   : stmt.getText(int(c), cells[c]);
+            const bool ok = resultTypes[c] == ColumnType::DateTime
+                                ? stmt.getDate(static_cast<int>(c), cells[c])
+                                : stmt.getText(static_cast<int>(c), cells[c]);
             if (!ok) {
                 setResult(false, stmt.error());
                 return -1;

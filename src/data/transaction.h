@@ -2,7 +2,7 @@
 // SQLCA: the one transaction object of the process. It holds the connection
 // settings, the one ODBC connection every view uses, and after each operation
 // SQLCode (0 success) and SQLErrText (the driver's words). Each command's
-// writes run in one explicit transaction (begin ... commit or rollback); no
+// writes run in one explicit transaction (a TransactionScope); no
 // transaction, not even a read, stays open between commands.
 #include <memory>
 #include <span>
@@ -26,7 +26,7 @@ class Statement;
 // A value bound to a statement parameter. Dates are bound as timestamps.
 struct SqlParam {
     Text value;
-    ColumnType type = ColumnType::Text;
+    ColumnType type = ColumnType::String;
 };
 
 class Transaction {
@@ -36,10 +36,9 @@ class Transaction {
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Settings.
-    std::string DBMS;
-    std::string DBParm;  // e.g. "ConnectString='DSN=zor;UID=;PWD='"
-    bool AutoCommit = false;
+    // The one setting read: the data source and its user, e.g.
+    // "ConnectString='DSN=zor;UID=;PWD='". The transaction sets auto-commit itself.
+    std::string DBParm;
 
     // Outcome of the last operation.
     long SQLCode = 0;

@@ -16,6 +16,10 @@ inline Text toText(TextView v) { return v ? Text(std::string(*v)) : std::nullopt
 // Removes leading and trailing space characters (only ' ', as the system's Trim does).
 std::string_view trimSpaces(std::string_view s);
 
+// Removes leading and trailing spaces and tabs, as profile files and
+// connection strings are read.
+std::string_view trimBlanks(std::string_view s);
+
 // Null, or empty once the spaces around it are removed.
 bool isBlank(TextView v);
 

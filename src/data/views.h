@@ -3,7 +3,6 @@
 // edited, and what it may write. A DataView holds a view's rows (possibly
 // shared with another view) and reads and writes them through a Transaction.
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -18,12 +17,11 @@ namespace zor {
 class Transaction;
 struct PendingWrite;
 
-enum class Presentation { Grid, Form };
 enum class EditStyle {
-    Text,          // plain text field
+    TextField,     // plain text field
     CodeList,      // drop-down of the column's code values (display text shown, code stored)
     DropDownView,  // drop-down of another view's rows (系 from d_4)
-    Mask,          // input mask such as "######"
+    Mask,          // six digits, year then month
     Date,          // date, "yyyy-mm-dd"
 };
 
@@ -35,17 +33,17 @@ struct ViewColumn {
     std::string_view header;  // grid header text
     int width;                // layout units (1143 of them are 250 pixels)
     EditStyle edit;
-    std::string_view format;    // display format, e.g. "[general]", "[shortdate] "
-    std::string_view mask;      // input mask, e.g. "######", "yyyy-mm-dd"
-    std::string_view label;     // form label text, e.g. "身份证号:"
-    std::uint32_t labelColour;  // form label colour
-    int tab;                    // tab position (0 = takes no focus)
+    std::string_view label;  // form label text, e.g. "身份证号:"
+    bool required = false;   // the save refuses a blank cell in this column
+    int tab = 0;             // tab position (0 = takes no focus)
+
+    // The form marks a required column by its label's colour, navy.
+    std::uint32_t labelColour() const { return required ? kNavy : kWindowText; }
 };
 
 struct ViewDef {
     std::string_view name;  // "d_1"
     const Table* table;
-    Presentation presentation;
     std::vector<ViewColumn> columns;  // result columns, in table order
     std::string select;               // statement with ? for each argument
     int argumentCount = 0;
@@ -59,6 +57,13 @@ const ViewDef& viewD2();  // query by four criteria (hidden grid)
 const ViewDef& viewD3();  // student entry form (writes 表1, columns 1..11)
 const ViewDef& viewD4();  // department list (drop-down of 系)
 const ViewDef& viewD5();  // department entry form (writes 表2)
+
+// The student columns d_2 compares with its arguments, in argument order.
+std::span<const int> queryColumns();
+// d_2's arguments for a query by one criterion (a column name such as "姓名"):
+// the typed text without the spaces around it as that column's argument, the
+// empty text for the others (which matches only an empty text, never null).
+std::vector<std::string> queryArguments(std::string_view criterion, std::string_view typed);
 
 class DataView {
   public:
@@ -104,13 +109,6 @@ class DataView {
     bool setItem(std::size_t row, std::string_view columnName, TextView value);
     // The position of a column among the view's columns, -1 when it has none of that name.
     int columnPosition(std::string_view columnName) const;
-
-    // AcceptText: takes the value still being typed into the current field. The
-    // window installs the hook; without one it does nothing.
-    std::function<void()> acceptTextHook;
-    void acceptText() {
-        if (acceptTextHook) acceptTextHook();
-    }
 
     // The current row (0-based), or RowBuffer::kEnd when there is none.
     std::size_t currentRow = RowBuffer::kEnd;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "data/ascii.h"
 #include "exchange/workbook_reader.h"
 
 namespace zor {
@@ -310,7 +311,7 @@ bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32
             ref.remove_prefix(1);
             continue;
         }
-        if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
+        ch = asciiUpper(ch);
         if (ch < 'A' || ch > 'Z') break;
         c = c * 26 + std::uint32_t(ch - 'A' + 1);
         ++i;

@@ -1,19 +1,14 @@
 #include "exchange/workbook_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
+#include <memory>
 
+#include "data/date.h"
 #include "data/schema.h"
+#include "exchange/atomic_file.h"
 
 namespace zor {
 
@@ -127,58 +122,6 @@ void assignCellText(std::string& out, std::string_view v) {
     out.append(v.substr(from));
 }
 
-std::string systemReason(int err) {
-    switch (err) {
-        case EACCES:
-        case EPERM:
-            return "没有写入权限";
-        case ENOENT:
-            return "文件夹不存在";
-        case ENOSPC:
-            return "磁盘空间不足";
-        case EROFS:
-            return "磁盘只读";
-        case EISDIR:
-            return "同名的文件夹已经存在";
-        case ENAMETOOLONG:
-            return "文件名太长";
-        default:
-            return std::strerror(err);
-    }
-}
-
-std::string quotedPath(const std::filesystem::path& p) { return "“" + p.string() + "”"; }
-
-// A new, empty file beside the target, created with the usual permissions.
-// Returns its path, or an empty path with the reason set.
-std::filesystem::path createTemporaryBeside(const std::filesystem::path& target,
-                                            std::string& reason) {
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path dir = target.parent_path();
-    if (dir.empty()) dir = ".";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name(".");
-        name.append(target.filename().string())
-            .append(".")
-            .append(std::to_string(::getpid()))
-            .append("-")
-            .append(std::to_string(counter++))
-            .append(".tmp");
-        const std::filesystem::path tmp = dir / name;
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            ::close(fd);
-            return tmp;
-        }
-        if (errno != EEXIST) {
-            reason = "无法在文件夹" + quotedPath(dir) + "中建立文件：" + systemReason(errno);
-            return {};
-        }
-    }
-    reason = "无法在文件夹" + quotedPath(dir) + "中建立临时文件";
-    return {};
-}
-
 std::string libraryReason(lxw_error err) {
     switch (err) {
         case LXW_ERROR_MEMORY_MALLOC_FAILED:
@@ -219,7 +162,7 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? birthDatePart(*v) : *v;
+        return c == col::kChusheng ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,
@@ -244,15 +187,14 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         }
     }
 
-    const std::filesystem::path target(path);
     std::string reason;
-    const std::filesystem::path tmp = createTemporaryBeside(target, reason);
-    if (tmp.empty()) return reason;
+    const std::unique_ptr<AtomicFile> file = AtomicFile::create(path, reason);
+    if (!file) return reason;
 
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.use_zip64 = totalBytes > kZip64Threshold ? LXW_TRUE : LXW_FALSE;
-    WorkbookCloser closer{workbook_new_opt(tmp.c_str(), &options)};
+    WorkbookCloser closer{workbook_new_opt(file->temporaryPath().c_str(), &options)};
     lxw_error err = LXW_NO_ERROR;
     lxw_worksheet* ws = closer.wb ? workbook_add_worksheet(closer.wb, nullptr) : nullptr;
     if (!ws) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
@@ -292,22 +234,8 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         closer.wb = nullptr;
     }
     if (!err) err = closed;
-    std::error_code ec;
-    if (err) {
-        std::filesystem::remove(tmp, ec);
-        return libraryReason(err);
-    }
-
-    // The replacement keeps the permissions of the file it replaces.
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(tmp.c_str(), old.st_mode & 07777);
-    if (std::rename(tmp.c_str(), target.c_str()) != 0) {
-        const int e = errno;
-        std::filesystem::remove(tmp, ec);
-        return "无法写入文件" + quotedPath(target) + "：" + systemReason(e);
-    }
-    return {};
+    if (err) return libraryReason(err);  // the temporary file goes with `file`
+    return file->commit();
 }
 
 }  // namespace

@@ -49,8 +49,8 @@ void EntryForm::build() {
         const QString name = fromUtf8(studentTable().columns[std::size_t(f.def->column)].name);
         f.label = new QLabel(fromUtf8(f.def->label), this);
         f.label->setObjectName(name + "_t");
-        f.label->setProperty("colour", uint(f.def->labelColour));
-        if (f.def->labelColour == kNavy) {
+        f.label->setProperty("colour", uint(f.def->labelColour()));
+        if (f.def->required) {
             QPalette p = f.label->palette();
             p.setColor(QPalette::WindowText, kNavyColour);
             f.label->setPalette(p);
@@ -87,7 +87,7 @@ void EntryForm::build() {
                 f.edit->setInputMask(QStringLiteral("0000-00-00;_"));
                 f.widget = f.edit;
                 break;
-            case EditStyle::Text:
+            case EditStyle::TextField:
                 f.edit = new QLineEdit(this);
                 f.widget = f.edit;
                 break;

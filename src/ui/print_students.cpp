@@ -9,27 +9,17 @@
 #include <QPrinter>
 #include <QString>
 #include <QStringList>
-#include <algorithm>
+#include <deque>
 #include <string_view>
-#include <unordered_set>
-#include <vector>
 
 #include "data/row_buffer.h"
-#include "data/schema.h"
-#include "data/views.h"
-#include "exchange/workbook_writer.h"
+#include "exchange/print_layout.h"
 
 namespace zor {
 
 namespace {
 
-constexpr double kPointSize = 9;
-constexpr double kMinPointSize = 6.5;  // still legible on paper
-constexpr double kPointStep = 0.5;
-constexpr double kRowHeightFactor = 1.6;    // line height to row height
-constexpr double kCellPaddingFactor = 0.2;  // of the line height, left and right
-
-QFont listFont() {
+QFont listFont(const PrintFont& f) {
     // WenQuanYi first: Noto Sans CJK shares glyphs between ideographs and the
     // Kangxi radicals, and the PDF text of such a glyph then reads as the radical
     // ("⾝份证号"), which spoils searching and copying in a saved PDF copy. Qt
@@ -38,75 +28,120 @@ QFont listFont() {
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
                       QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
                       QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
-    font.setPointSizeF(kPointSize);
+    font.setPointSizeF(f.pointSize);
+    font.setBold(f.bold);
     return font;
 }
 
-// One font in the sizes from the list's size down to the smallest legible one.
-// A text too wide for its cell is set in the largest size that holds it (an
-// identity number or a four-character name keeps all its characters); only
-// what does not fit even the smallest size is cut with an ellipsis.
-class FontSteps {
+QString fromUtf8(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// The fonts of the list in the sizes the layout asks for, with their metrics
+// on the device, made once each.
+class DeviceFonts {
   public:
-    FontSteps(const QFont& base, const QPaintDevice& device) {
-        for (double size = base.pointSizeF(); size >= kMinPointSize - 1e-9; size -= kPointStep) {
-            QFont f = base;
-            f.setPointSizeF(size);
-            fonts_.push_back(f);
-            metrics_.emplace_back(f, &device);
-        }
+    explicit DeviceFonts(const QPaintDevice& device) : device_(device) {}
+
+    const QFont& font(const PrintFont& f) { return entry(f).font; }
+    double width(std::string_view text, const PrintFont& f) {
+        return entry(f).metrics.horizontalAdvance(fromUtf8(text));
     }
-    struct Fitted {
-        const QFont* font;
-        QString text;
-    };
-    Fitted fit(const QString& text, double room) const {
-        for (std::size_t i = 0; i < fonts_.size(); ++i)
-            if (metrics_[i].horizontalAdvance(text) <= room) return {&fonts_[i], text};
-        return {&fonts_.back(), metrics_.back().elidedText(text, Qt::ElideRight, room)};
-    }
-    const QFontMetricsF& baseMetrics() const { return metrics_.front(); }
+    double lineHeight(const PrintFont& f) { return entry(f).metrics.height(); }
 
   private:
-    std::vector<QFont> fonts_;
-    std::vector<QFontMetricsF> metrics_;
-};
-
-QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
-
-// What the grid shows for one cell: one line, codes by their display texts.
-QString cellText(const ViewColumn& vc, TextView value) {
-    if (!value) return {};
-    QString text;
-    if (vc.edit == EditStyle::CodeList)
-        text = fromUtf8(displayText(vc.column, *value));
-    else if (vc.edit == EditStyle::Date ||
-             studentTable().columns[vc.column].type == ColumnType::DateTime)
-        text = fromUtf8(birthDateText(*value));
-    else
-        text = fromUtf8(*value);
-    for (QChar& c : text)
-        if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
-    return text;
-}
-
-struct Counts {
-    std::size_t records = 0;  // rows whose 身份证号 is not null
-    std::size_t people = 0;   // distinct 身份证号 values
-};
-
-Counts countIds(const RowBuffer& rows) {
-    Counts c;
-    std::unordered_set<std::string_view> ids;
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const TextView id = rows.get(r, col::kShenfenzheng);
-        if (!id) continue;
-        ++c.records;
-        ids.insert(*id);
+    struct Entry {
+        PrintFont key;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry& entry(const PrintFont& f) {
+        for (const Entry& e : entries_)
+            if (e.key.pointSize == f.pointSize && e.key.bold == f.bold) return e;
+        QFont font = listFont(f);
+        QFontMetricsF metrics(font, &device_);
+        return entries_.emplace_back(Entry{f, font, metrics});
     }
-    c.people = ids.size();
-    return c;
-}
+
+    const QPaintDevice& device_;
+    std::deque<Entry> entries_;  // references stay valid as it grows
+};
+
+class ListPainter {
+  public:
+    ListPainter(QPainter& painter, DeviceFonts& fonts, const PrintLayout& layout, double pageWidth)
+        : painter_(painter), fonts_(fonts), layout_(layout), pageWidth_(pageWidth) {}
+
+    void paintPage(std::size_t page) {
+        const PrintPage& p = layout_.pages[page];
+        const PrintRowPiece header = layout_.headerPiece();
+        for (std::size_t i = 0; i < layout_.columnCount(); ++i) {
+            const QRectF cell = cellRect(i, header);
+            painter_.fillRect(cell, kHeaderFill);
+            drawBorder(cell);
+            drawLines(i, header, layout_.headers[i], true);
+        }
+        for (const PrintRowPiece& piece : p.rows) {
+            const std::vector<PrintCell>& row = layout_.cells[piece.row];
+            for (std::size_t i = 0; i < layout_.columnCount(); ++i) {
+                drawBorder(cellRect(i, piece));
+                drawLines(i, piece, row[i], false);
+            }
+        }
+        if (p.hasCounts) {
+            painter_.setFont(fonts_.font(PrintFont{}));
+            // The counts are short; should a huge count not fit, it still shows in full.
+            drawCount(layout_.recordCountColumn, p.countsTop, layout_.recordCount);
+            drawCount(layout_.personCountColumn, p.countsTop, layout_.personCount);
+        }
+        painter_.setFont(fonts_.font(PrintFont{}));
+        painter_.drawText(QRectF(0, layout_.footerTop, pageWidth_, layout_.footerHeight),
+                          Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
+                          fromUtf8(pageFooterText(page + 1, layout_.pages.size())));
+    }
+
+  private:
+    static constexpr QColor kGrid{0x80, 0x80, 0x80};
+    static constexpr QColor kHeaderFill{0xE8, 0xE8, 0xE8};
+
+    QRectF cellRect(std::size_t i, const PrintRowPiece& piece) const {
+        return QRectF(layout_.edges[i], piece.top, layout_.edges[i + 1] - layout_.edges[i],
+                      piece.height);
+    }
+    void drawBorder(const QRectF& cell) {
+        painter_.setPen(QPen(kGrid, 0));
+        painter_.drawRect(cell);
+    }
+    void drawLines(std::size_t i, const PrintRowPiece& piece, const PrintCell& cell, bool header) {
+        const PrintLineSpan span = layout_.linesOn(piece, cell);
+        if (span.count == 0) return;
+        painter_.setPen(Qt::black);
+        const QFont& font = fonts_.font(PrintFont{cell.pointSize, header});
+        if (painter_.font() != font) painter_.setFont(font);
+        const auto align = header ? Qt::AlignHCenter : Qt::AlignLeft;
+        const double left = layout_.textLeft(i);
+        const double width = layout_.textRight(i) - left;
+        for (std::size_t k = 0; k < span.count; ++k) {
+            const QRectF line(left, span.top + static_cast<double>(k) * layout_.lineHeight, width,
+                              layout_.lineHeight);
+            painter_.drawText(line, align | Qt::AlignVCenter | Qt::TextSingleLine,
+                              fromUtf8(cell.lines[span.first + k]));
+        }
+    }
+    void drawCount(std::size_t i, double top, const std::string& text) {
+        painter_.setPen(Qt::black);
+        const QRectF cell(layout_.textLeft(i), top, layout_.edges[i + 1] - layout_.textLeft(i),
+                          layout_.countsHeight);
+        painter_.drawText(cell,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
+                          fromUtf8(text));
+    }
+
+    QPainter& painter_;
+    DeviceFonts& fonts_;
+    const PrintLayout& layout_;
+    double pageWidth_;
+};
 
 }  // namespace
 
@@ -123,106 +158,26 @@ void setPdfOutput(QPrinter& printer, const QString& fileName) {
 }
 
 int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device) {
-    const ViewDef& view = viewD1();
     QPainter painter;
-    if (view.columns.empty() || !painter.begin(&device)) return 0;
+    if (!painter.begin(&device)) return 0;
 
-    const QFont font = listFont();
-    QFont headerFont = font;
-    headerFont.setBold(true);
-    const FontSteps cellFonts(font, device);
-    const FontSteps headerFonts(headerFont, device);
-    const QFontMetricsF& metrics = cellFonts.baseMetrics();
-
+    DeviceFonts fonts(device);
     // The area inside the margins, in device units.
-    const double pageWidth = device.width();
-    const double pageHeight = device.height();
-    const double rowHeight = metrics.height() * kRowHeightFactor;
-    const double padding = metrics.height() * kCellPaddingFactor;
-    const double footerHeight = rowHeight * 1.5;
+    PrintArea area;
+    area.width = device.width();
+    area.height = device.height();
+    area.lineHeight = fonts.lineHeight(PrintFont{});
+    const PrintLayout layout = layoutStudentList(
+        rows, area,
+        [&](std::string_view text, const PrintFont& font) { return fonts.width(text, font); });
 
-    // Column edges: the view's widths scaled to the page width.
-    double totalUnits = 0;
-    for (const auto& vc : view.columns) totalUnits += std::max(vc.width, 1);
-    std::vector<double> edges{0};
-    for (const auto& vc : view.columns)
-        edges.push_back(edges.back() + pageWidth * std::max(vc.width, 1) / totalUnits);
-    auto columnRect = [&](std::size_t i, double top) {
-        return QRectF(edges[i], top, edges[i + 1] - edges[i], rowHeight);
-    };
-    auto room = [&](std::size_t i) { return edges[i + 1] - edges[i] - 2 * padding; };
-    std::vector<FontSteps::Fitted> headers;
-    for (std::size_t i = 0; i < view.columns.size(); ++i)
-        headers.push_back(headerFonts.fit(fromUtf8(view.columns[i].header), room(i)));
-    auto positionOf = [&](int column) -> std::size_t {
-        for (std::size_t i = 0; i < view.columns.size(); ++i)
-            if (view.columns[i].column == column) return i;
-        return 0;
-    };
-
-    // The counts line takes the place of one more row after the last.
-    const std::size_t rowsPerPage =
-        std::max<std::size_t>(1, std::size_t((pageHeight - rowHeight - footerHeight) / rowHeight));
-    const std::size_t lines = rows.rowCount() + 1;
-    const std::size_t pages = (lines + rowsPerPage - 1) / rowsPerPage;
-    const Counts counts = countIds(rows);
-
-    const QPen gridPen(QColor(0x80, 0x80, 0x80), 0);
-    const QColor headerFill(0xE8, 0xE8, 0xE8);
-    const auto textFlags = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine;
-
-    for (std::size_t page = 0; page < pages; ++page) {
+    ListPainter list(painter, fonts, layout, area.width);
+    for (std::size_t page = 0; page < layout.pages.size(); ++page) {
         if (page > 0) device.newPage();
-
-        for (std::size_t i = 0; i < view.columns.size(); ++i) {
-            const QRectF cell = columnRect(i, 0);
-            painter.fillRect(cell, headerFill);
-            painter.setPen(gridPen);
-            painter.drawRect(cell);
-            painter.setPen(Qt::black);
-            painter.setFont(*headers[i].font);
-            painter.drawText(cell.adjusted(padding, 0, -padding, 0),
-                             Qt::AlignCenter | Qt::TextSingleLine, headers[i].text);
-        }
-
-        const std::size_t first = page * rowsPerPage;
-        const std::size_t end = std::min(first + rowsPerPage, rows.rowCount());
-        double top = rowHeight;
-        for (std::size_t r = first; r < end; ++r, top += rowHeight) {
-            for (std::size_t i = 0; i < view.columns.size(); ++i) {
-                const ViewColumn& vc = view.columns[i];
-                const QRectF cell = columnRect(i, top);
-                painter.setPen(gridPen);
-                painter.drawRect(cell);
-                painter.setPen(Qt::black);
-                const QString text = cellText(vc, rows.get(r, vc.column));
-                if (text.isEmpty()) continue;
-                // Long values are cut with an ellipsis rather than run into the next cell.
-                const FontSteps::Fitted fitted = cellFonts.fit(text, room(i));
-                if (painter.font() != *fitted.font) painter.setFont(*fitted.font);
-                painter.drawText(cell.adjusted(padding, 0, -padding, 0), textFlags, fitted.text);
-            }
-        }
-        if (page + 1 == pages) {
-            painter.setPen(Qt::black);
-            painter.setFont(font);
-            // The counts are short; should a huge count not fit, it still shows in full.
-            const QRectF underXi = columnRect(positionOf(col::kXi), top);
-            const QRectF underNianji = columnRect(positionOf(col::kNianji), top);
-            painter.drawText(underXi.adjusted(padding, 0, 0, 0), textFlags | Qt::TextDontClip,
-                             QStringLiteral("记录数%1").arg(counts.records));
-            painter.drawText(underNianji.adjusted(padding, 0, 0, 0), textFlags | Qt::TextDontClip,
-                             QStringLiteral("人数%1").arg(counts.people));
-        }
-
-        painter.setPen(Qt::black);
-        painter.setFont(font);
-        painter.drawText(QRectF(0, pageHeight - footerHeight, pageWidth, footerHeight),
-                         Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
-                         QStringLiteral("第 %1 页 / 共 %2 页").arg(page + 1).arg(pages));
+        list.paintPage(page);
     }
     painter.end();
-    return int(pages);
+    return static_cast<int>(layout.pages.size());
 }
 
 }  // namespace zor

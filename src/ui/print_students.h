@@ -1,8 +1,6 @@
 #pragma once
-// The printed student list: the grid of view d_1 (its headers, relative column
-// widths, code columns shown by their display texts, dates as "yyyy-MM-dd"),
-// the headers repeated on every page, the two counts "记录数N" and "人数N" after
-// the last row, and "第 n 页 / 共 m 页" in every page's footer.
+// Prints the student list: the printer's page set up for it, and the pages
+// that exchange/print_layout lays out, painted with the list's fonts.
 class QPagedPaintDevice;
 class QPrinter;
 class QString;

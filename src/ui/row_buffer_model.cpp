@@ -1,5 +1,6 @@
 #include "ui/row_buffer_model.h"
 
+#include "data/date.h"
 #include "data/schema.h"
 
 namespace zor {
@@ -22,7 +23,7 @@ QString RowBufferModel::displayText(const ViewDef& def, int viewColumn, TextView
     const ViewColumn& vc = def.columns[std::size_t(viewColumn)];
     if (def.table == &studentTable()) {
         const Column& c = studentTable().columns[std::size_t(vc.column)];
-        if (c.type == ColumnType::DateTime) return fromUtf8(value->substr(0, 10));
+        if (c.type == ColumnType::DateTime) return fromUtf8(dayPart(*value));
         if (vc.edit == EditStyle::CodeList) return fromUtf8(zor::displayText(vc.column, *value));
     }
     return fromUtf8(*value);

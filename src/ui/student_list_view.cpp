@@ -9,26 +9,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <unordered_set>
 
 #include "data/schema.h"
+#include "exchange/student_counts.h"
 #include "ui/row_buffer_model.h"
 
 namespace zor {
-
-IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
-    IdentityCounts counts;
-    std::unordered_set<std::string_view> seen;
-    seen.reserve(rows.rowCount());
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const TextView id = rows.get(r, identityColumn);
-        if (!id) continue;
-        ++counts.records;
-        seen.insert(*id);
-    }
-    counts.persons = seen.size();
-    return counts;
-}
 
 namespace {
 // The view's widths are layout units, 1143 of them 250 pixels for a font whose
@@ -162,8 +148,8 @@ void StudentListView::updateCounts() const {
     countsDirty_ = false;
     const int id = view_.def().table->keyColumn;
     const IdentityCounts c = countIdentities(view_.rows(), id);
-    compute1_->setText(QStringLiteral("记录数") + QString::number(c.records));
-    compute2_->setText(QStringLiteral("人数") + QString::number(c.persons));
+    compute1_->setText(QString::fromStdString(zor::recordCountText(c)));
+    compute2_->setText(QString::fromStdString(zor::personCountText(c)));
     compute1_->adjustSize();
     compute2_->adjustSize();
 }

@@ -14,12 +14,6 @@ namespace zor {
 
 class RowBufferModel;
 
-struct IdentityCounts {
-    std::size_t records = 0;  // rows whose 身份证号 is not null
-    std::size_t persons = 0;  // distinct 身份证号 values
-};
-IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn);
-
 class StudentListView : public QWidget {
     Q_OBJECT
   public:

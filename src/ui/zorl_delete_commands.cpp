@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/operator.h"
-#include "data/transaction.h"
+#include "data/transaction_scope.h"
 #include "ui/busy_cursor.h"
 #include "ui/zorl_window.h"
 
@@ -15,17 +15,10 @@ bool ZorlWindow::writeDeletions() {
     RowBuffer& rows = dw1_.rows();
     if (rows.deletedCount() == 0) return true;
     const BusyCursor busy;
-    const bool ok = trans_.begin() && dw1_.writePendingDeletions() && trans_.commit();
-    if (ok) {
-        rows.acceptDeletions();
-        return true;
-    }
-    if (trans_.inTransaction()) {
-        const std::string reason = trans_.SQLErrText;
-        trans_.rollback();
-        trans_.SQLErrText = reason;
-    }
-    return false;
+    TransactionScope scope(trans_);
+    if (!scope.begun() || !dw1_.writePendingDeletions() || !scope.commit()) return false;
+    rows.acceptDeletions();
+    return true;
 }
 
 void ZorlWindow::deleteRow() {

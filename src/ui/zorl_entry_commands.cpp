@@ -90,16 +90,14 @@ void ZorlWindow::enableSaveAfterCheck() {
 void ZorlWindow::checkEnteredField(int column, const QString& text) {
     const std::size_t row = dw1_.currentRow;
     if (row >= dw1_.rows().rowCount()) return;
-    const std::string data = text.toStdString();
+    const std::string typed = text.toStdString();
     const Column& c = studentTable().columns[std::size_t(column)];
-    const TextView entered = (c.type == ColumnType::DateTime && data.empty())
+    const TextView entered = (c.type == ColumnType::DateTime && typed.empty())
                                  ? TextView{}
-                                 : TextView(std::string_view(data));
+                                 : TextView(std::string_view(typed));
     const EntryCheckResult result = zor::checkEnteredField(c.name, entered);
     for (const std::string& m : result.messages) op_.message("", m);
-    // The form writes the entered text into this field afterwards.
-    for (const CellWrite& w : result.writes)
-        if (w.column != column) dw1_.rows().set(row, w.column, w.value);
+    applyEnteredField(dw1_.rows(), row, column, entered, result);
 }
 
 }  // namespace zor

@@ -79,7 +79,6 @@ void ZorlWindow::importFile() {
     dw1_.rows().reset();
     dw4_.rows().reset();
     dw2_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
-    dw2_.acceptText();
 }
 
 void ZorlWindow::exportStudents() { exportList(dw2_); }

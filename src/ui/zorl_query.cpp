@@ -3,7 +3,6 @@
 // them), so that saving or deleting them reaches 表1.
 #include <QComboBox>
 #include <QLineEdit>
-#include <array>
 
 #include "app/operator.h"
 #include "data/transaction.h"
@@ -11,11 +10,6 @@
 #include "ui/zorl_window.h"
 
 namespace zor {
-
-namespace {
-// d_2's arguments, in order, name the column each is compared with.
-constexpr std::array<std::string_view, 4> kArgumentColumns{"系", "年级", "姓名", "身份证号"};
-}  // namespace
 
 void ZorlWindow::chooseCriterion(int index) {
     if (index >= 0) l_item = index + 1;
@@ -29,9 +23,7 @@ void ZorlWindow::query() {
     }
     // l_item is a position in the list as shown (sorted); with nothing chosen it is 1.
     const std::string item = ddlb_1->itemText(int(l_item - 1)).toStdString();
-    std::vector<std::string> arguments(kArgumentColumns.size());
-    for (std::size_t i = 0; i < kArgumentColumns.size(); ++i)
-        if (kArgumentColumns[i] == item) arguments[i] = std::string(trimSpaces(typed));
+    const std::vector<std::string> arguments = queryArguments(item, typed);
 
     long found;
     {

@@ -17,6 +17,7 @@
 
 #include "app/ini_profile.h"
 #include "app/operator.h"
+#include "data/entry_rows.h"
 #include "data/schema.h"
 #include "data/text_codec.h"
 #include "data/transaction.h"
@@ -34,7 +35,8 @@ QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizet
 // The criteria of the query, as the drop-down holds them; it shows them sorted
 // in the character order of the code page (年级, 身份证号, 系, 姓名).
 QStringList sortedCriteria() {
-    std::vector<std::string> items{"系", "年级", "姓名", "身份证号"};
+    std::vector<std::string> items;
+    for (int c : queryColumns()) items.emplace_back(studentTable().columns[std::size_t(c)].name);
     std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
         return utf8ToGb18030(a).value_or(a) < utf8ToGb18030(b).value_or(b);
     });
@@ -243,10 +245,8 @@ void ZorlWindow::open() {
 }
 
 void ZorlWindow::setDefaults(std::size_t row) {
-    RowBuffer& rows = dw1_.rows();
-    rows.set(row, col::kXi, ls_xi);
-    rows.set(row, col::kNianji, ls_nianji);
-    rows.set(row, col::kDibao, "0");
+    for (const CellDefault& d : newRowDefaults(ls_xi, ls_nianji))
+        dw1_.rows().set(row, d.column, d.value);
 }
 
 QPushButton* ZorlWindow::button(int number) const {
@@ -285,24 +285,7 @@ void ZorlWindow::openDepartments() {
 }
 
 bool ZorlWindow::hasUnsavedRows() const {
-    const RowBuffer& rows = dw1_.rows();
-    if (rows.deletedCount() > 0) return true;
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const RowState s = rows.state(r);
-        if (s == RowState::Changed) return true;
-        if (s != RowState::NewModified) continue;
-        // A new row counts only with a value beyond the defaults of a new row.
-        for (int c = 0; c < rows.columnCount(); ++c) {
-            const TextView v = rows.get(r, c);
-            if (isBlank(v)) continue;
-            const std::string_view fallback = c == col::kXi       ? std::string_view(ls_xi)
-                                              : c == col::kNianji ? std::string_view(ls_nianji)
-                                              : c == col::kDibao  ? std::string_view("0")
-                                                                  : std::string_view();
-            if (*v != fallback) return true;
-        }
-    }
-    return false;
+    return zor::hasUnsavedRows(dw1_.rows(), newRowDefaults(ls_xi, ls_nianji));
 }
 
 void ZorlWindow::closeEvent(QCloseEvent* event) {

@@ -25,7 +25,7 @@ constexpr std::size_t kReasonCount = 8;
 std::string_view reasonText(Reason r) {
     if (r == kDuplicate) return kReasonDuplicate;
     if (r == kAlreadyStored) return kReasonAlreadyStored;
-    return idFaultMessage(IdFault(r));
+    return idFaultMessage(static_cast<IdFault>(r));
 }
 
 // Observers of both buffers hear one reset, even when something throws midway.
@@ -53,7 +53,7 @@ Reason checkAndNormalise(RowBuffer& rows, std::size_t row, const Date& today) {
         rows.set(row, col::kChusheng, std::nullopt);
         return kStays;
     }
-    if (!c.valid()) return Reason(c.fault);
+    if (!c.valid()) return static_cast<Reason>(c.fault);
     rows.set(row, col::kShenfenzheng, c.id18View());
     rows.set(row, col::kXingbie, std::string_view(&c.sex, 1));
     rows.set(row, col::kChusheng, formatCellDate(c.birthday));
@@ -79,15 +79,16 @@ std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
     for (std::size_t k = 0; k < m; ++k) {
         const std::uint64_t h = hasher(texts[k]);
         const std::uint64_t tag = h >> 32 << 32;
-        for (std::size_t pos = std::size_t(h) & mask;; pos = (pos + 1) & mask) {
+        for (std::size_t pos = static_cast<std::size_t>(h) & mask;; pos = (pos + 1) & mask) {
             const std::uint64_t slot = slots[pos];
             if (slot == 0) {
-                slots[pos] = tag | std::uint64_t(k + 1);
-                first[k] = std::uint32_t(k);
+                slots[pos] = tag | static_cast<std::uint64_t>(k + 1);
+                first[k] = static_cast<std::uint32_t>(k);
                 break;
             }
-            const std::uint32_t other = std::uint32_t(slot) - 1;
-            if ((slot & ~std::uint64_t(0xFFFFFFFF)) == tag && texts[other] == texts[k]) {
+            const std::uint32_t other = static_cast<std::uint32_t>(slot) - 1;
+            if ((slot & ~static_cast<std::uint64_t>(0xFFFFFFFF)) == tag &&
+                texts[other] == texts[k]) {
                 first[k] = other;
                 break;
             }
@@ -183,9 +184,12 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
 
 std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans) {
     std::vector<PackedRow> found;
-    const ColumnType types[] = {ColumnType::Text};
+    const ColumnType types[] = {ColumnType::String};
     std::unordered_set<std::string> numbers;
-    if (trans.query(R"(SELECT "身份证号" FROM "表1")", {}, types, found) < 0) return numbers;
+    const Table& t = studentTable();
+    const std::string select =
+        "SELECT " + quotedName(t.columns[col::kShenfenzheng].name) + " FROM " + quotedName(t.name);
+    if (trans.query(select, {}, types, found) < 0) return numbers;
     numbers.reserve(found.size());
     for (const auto& row : found)
         if (const TextView id = row.get(0)) numbers.emplace(*id);

@@ -28,7 +28,7 @@ long longOfText(std::string_view text) {
     if (value < std::numeric_limits<std::int32_t>::min() ||
         value > std::numeric_limits<std::int32_t>::max())
         return 0;
-    return long(value);
+    return static_cast<long>(value);
 }
 
 namespace {
@@ -36,10 +36,9 @@ namespace {
 // `count` characters of UTF-8 text from character `first` (0-based); a byte that
 // is not a continuation byte starts a character, so invalid bytes count one each.
 std::string_view characters(std::string_view s, std::size_t first, std::size_t count) {
-    auto isLead = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; };
     std::size_t pos = 0, index = 0, begin = s.size();
     for (; pos < s.size(); ++pos) {
-        if (!isLead(s[pos])) continue;
+        if (isUtf8Continuation(s[pos])) continue;
         if (index == first) begin = pos;
         if (index == first + count) break;
         ++index;

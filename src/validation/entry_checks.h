@@ -22,10 +22,8 @@ struct CellWrite {
     bool operator==(const CellWrite&) const = default;
 };
 
+// A check never refuses the entered text; it only warns and writes.
 struct EntryCheckResult {
-    // The form's action code: 0 accepts the entered text. Always 0.
-    static constexpr int kAccept = 0;
-    int action = kAccept;
     std::vector<std::string> messages;  // in the order they are shown
     std::vector<CellWrite> writes;      // in the order they are made
 };

@@ -40,7 +40,7 @@ class ServerStartTest : public ::testing::Test {
     }
     // Rows of a catalog query, one text per row with the cells joined by '|'.
     std::vector<std::string> rows(Transaction& t, const std::string& sql, int columns) {
-        const std::vector<ColumnType> types(std::size_t(columns), ColumnType::Text);
+        const std::vector<ColumnType> types(std::size_t(columns), ColumnType::String);
         std::vector<PackedRow> found;
         EXPECT_GE(t.query(sql, {}, types, found), 0) << t.SQLErrText;
         std::vector<std::string> out;
@@ -100,7 +100,7 @@ TEST_F(ServerStartTest, ServerWithoutTablesGetsThemAsTheEmbeddedStoreHasThem) {
 TEST_F(ServerStartTest, OneMissingTableIsCreatedAndTheOtherKept) {
     Transaction t;
     ASSERT_EQ(start(t), 0);
-    const SqlParam dept[] = {{"数学系", ColumnType::Text}};
+    const SqlParam dept[] = {{"数学系", ColumnType::String}};
     ASSERT_EQ(t.execute(R"(INSERT INTO "表2" ("系") VALUES (?))", dept), 1);
     ASSERT_EQ(t.execute(R"(DROP TABLE "表1")"), 0) << t.SQLErrText;
     t.disconnect();

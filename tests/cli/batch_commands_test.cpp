@@ -36,7 +36,7 @@ CliRun cli(std::vector<std::string> args, const std::string& input = {}) {
     for (const auto& a : args) argv.push_back(a.c_str());
     std::istringstream in(input);
     std::ostringstream out, err;
-    const int code = runCli(int(argv.size()), argv.data(), in, out, err);
+    const int code = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
     return {code, out.str(), err.str()};
 }
 

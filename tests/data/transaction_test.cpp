@@ -53,11 +53,11 @@ TEST_F(TransactionTest, SeesBothTables) {
 TEST_F(TransactionTest, ValuesRoundTrip) {
     // Chinese text, the empty text (not null), null, and a date.
     const SqlParam params[] = {
-        {"计算机系", ColumnType::Text},
-        {"", ColumnType::Text},
-        {"张三丰", ColumnType::Text},
-        {std::nullopt, ColumnType::Text},
-        {"410105198001010011", ColumnType::Text},
+        {"计算机系", ColumnType::String},
+        {"", ColumnType::String},
+        {"张三丰", ColumnType::String},
+        {std::nullopt, ColumnType::String},
+        {"410105198001010011", ColumnType::String},
         {"1980-01-01", ColumnType::DateTime},
     };
     ASSERT_EQ(db().execute(R"(INSERT INTO "表1" ("系","年级","姓名","性别","身份证号","出生日期")
@@ -65,8 +65,8 @@ TEST_F(TransactionTest, ValuesRoundTrip) {
                            params),
               1)
         << db().SQLErrText;
-    const ColumnType types[] = {ColumnType::Text, ColumnType::Text, ColumnType::Text,
-                                ColumnType::Text, ColumnType::Text, ColumnType::DateTime};
+    const ColumnType types[] = {ColumnType::String, ColumnType::String, ColumnType::String,
+                                ColumnType::String, ColumnType::String, ColumnType::DateTime};
     std::vector<PackedRow> rows;
     ASSERT_EQ(db().query(R"(SELECT "系","年级","姓名","性别","身份证号","出生日期" FROM "表1")", {},
                          types, rows),
@@ -78,8 +78,8 @@ TEST_F(TransactionTest, ValuesRoundTrip) {
 }
 
 TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
-    const SqlParam a[] = {{"数学系", ColumnType::Text}};
-    const SqlParam b[] = {{"物理系", ColumnType::Text}};
+    const SqlParam a[] = {{"数学系", ColumnType::String}};
+    const SqlParam b[] = {{"物理系", ColumnType::String}};
     ASSERT_TRUE(db().begin());
     EXPECT_EQ(db().execute(R"(INSERT INTO "表2" ("系") VALUES (?))", a), 1);
     db().rollback();
@@ -87,7 +87,7 @@ TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
     EXPECT_EQ(db().execute(R"(INSERT INTO "表2" ("系") VALUES (?))", b), 1);
     ASSERT_TRUE(db().commit());
     EXPECT_FALSE(db().inTransaction());
-    const ColumnType types[] = {ColumnType::Text};
+    const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> rows;
     ASSERT_EQ(db().query(R"(SELECT "系" FROM "表2")", {}, types, rows), 1);
     EXPECT_EQ(rows[0].get(0), "物理系");
@@ -103,7 +103,7 @@ TEST_F(TransactionTest, ErrorsCarryTheDriversText) {
 }
 
 TEST_F(TransactionTest, RejectsDateThatIsNoDate) {
-    const SqlParam params[] = {{"1", ColumnType::Text}, {"1980-02-30", ColumnType::DateTime}};
+    const SqlParam params[] = {{"1", ColumnType::String}, {"1980-02-30", ColumnType::DateTime}};
     EXPECT_EQ(db().execute(R"(INSERT INTO "表1" ("身份证号","出生日期") VALUES (?,?))", params),
               -1);
     EXPECT_NE(db().SQLErrText.find("1980-02-30"), std::string::npos);

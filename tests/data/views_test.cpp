@@ -181,7 +181,7 @@ TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
 
 TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
     store({student("数学系", "甲", "410105198001010011")});
-    const SqlParam six[] = {{"6", ColumnType::Text}};
+    const SqlParam six[] = {{"6", ColumnType::String}};
     ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
     ASSERT_EQ(entry.retrieve(), 1);
     entry.rows().set(0, col::kJiaofei, "1");
@@ -284,6 +284,39 @@ TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
         EXPECT_EQ(ids, c.ids) << c.args[0] << "|" << c.args[1] << "|" << c.args[2];
     }
     EXPECT_FALSE(db().inTransaction());
+}
+
+TEST(QueryArguments, TheTypedTextGoesToTheCriterionsColumnOnly) {
+    struct Case {
+        std::string criterion;
+        std::string typed;
+        std::vector<std::string> args;  // 系, 年级, 姓名, 身份证号
+    };
+    const Case cases[] = {
+        {"系", "数学系", {"数学系", "", "", ""}},
+        {"年级", " 2023 ", {"", "2023", "", ""}},
+        {"姓名", "  张 三  ", {"", "", "张 三", ""}},
+        {"身份证号", "410105198001010011", {"", "", "", "410105198001010011"}},
+        // Only spaces are trimmed: a tab or a full-width space stays.
+        {"姓名", "\t张三\u3000", {"", "", "\t张三\u3000", ""}},
+        // A criterion that is no query column matches through none of them.
+        {"家庭住址", "郑州", {"", "", "", ""}},
+        {"", "张三", {"", "", "", ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(queryArguments(c.criterion, c.typed), c.args) << c.criterion << " " << c.typed;
+}
+
+TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
+    Row emptyGrade = student("物理系", "乙", "2");
+    emptyGrade[col::kNianji] = "";
+    store({student("数学系", "张三", "1"), emptyGrade, student("数学系", "李四", "3")});
+    DataView query(viewD2());
+    query.setTransObject(db());
+    // The other three arguments are empty texts: they find the row whose 年级 is empty.
+    ASSERT_EQ(query.retrieve(queryArguments("姓名", " 张三 ")), 2) << db().SQLErrText;
+    EXPECT_EQ(query.rows().get(0, col::kShenfenzheng), TextView("2"));
+    EXPECT_EQ(query.rows().get(1, col::kShenfenzheng), TextView("1"));
 }
 
 TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {

@@ -152,20 +152,57 @@ TEST_F(PrintStudentsTest, AnEmptyListPrintsOnePageWithHeadersAndZeroCounts) {
     EXPECT_TRUE(has(text, "第 1 页 / 共 1 页"));
 }
 
-TEST_F(PrintStudentsTest, ALongValueIsCutToItsCell) {
+// pdftotext puts each printed line of a wrapped cell on a line of its own;
+// without the line breaks a wrapped value reads as it was stored.
+std::string withoutLineBreaks(std::string text) {
+    std::erase(text, '\n');
+    return text;
+}
+
+TEST_F(PrintStudentsTest, ALongValueWrapsInItsColumnAndIsPrintedWhole) {
     RowBuffer rows(col::kStudentCount);
     std::vector<Text> r = student(1);
     std::string address;
     for (int i = 0; i < 40; ++i) address += "河南省郑州市";
-    r[col::kZhuzhi] = address + "末尾";
-    r[col::kXingming] = "李四";
-    rows.appendRows({r});
+    address += "末尾";
+    r[col::kZhuzhi] = address;
+    r[col::kXingming] = "古丽娜尔·买买提";
+    rows.appendRows({r, student(2)});
     ASSERT_EQ(printToPdf(rows), 1);
     const std::string text = pageText(1);
-    EXPECT_TRUE(has(text, "李四"));
-    EXPECT_TRUE(has(text, "河南省郑州市"));
-    EXPECT_FALSE(has(text, "末尾"));
-    EXPECT_TRUE(has(text, "…"));
+    EXPECT_FALSE(has(text, "…")) << text;
+    const std::string joined = withoutLineBreaks(text);
+    EXPECT_TRUE(has(joined, address)) << text;
+    EXPECT_TRUE(has(joined, "古丽娜尔·买买提")) << text;
+    // The row below the grown one is still there, and so are the counts.
+    EXPECT_TRUE(has(text, "学生2"));
+    EXPECT_TRUE(has(text, "记录数2"));
+}
+
+TEST_F(PrintStudentsTest, ARowTallerThanAPageRunsOnOverThePages) {
+    RowBuffer rows(col::kStudentCount);
+    std::vector<Text> r = student(1);
+    std::string address;
+    for (int i = 0; i < 60; ++i) address += "第" + std::to_string(100 + i) + "号河南省郑州市";
+    r[col::kZhuzhi] = address;
+    // Nothing printed after the address in its row, so that its pieces meet
+    // across the page break.
+    r[col::kHukou] = r[col::kDibao] = r[col::kJiaofei] = std::nullopt;
+    rows.appendRows({student(0), r, student(2)});
+    const int pages = printToPdf(rows);
+    ASSERT_GT(pages, 1);
+    std::string joined;
+    for (int page = 1; page <= pages; ++page) {
+        const std::string text = pageText(page);
+        // Leave out the header row (the first line) and the footer.
+        const std::size_t body = text.find('\n') + 1;
+        ASSERT_TRUE(has(text.substr(0, body), "家庭住址")) << text;
+        const std::size_t footer = text.find("第 " + std::to_string(page) + " 页");
+        ASSERT_NE(footer, std::string::npos);
+        joined += withoutLineBreaks(text.substr(body, footer - body));
+    }
+    EXPECT_TRUE(has(joined, address)) << joined;
+    EXPECT_TRUE(has(pageText(pages), "学生2"));
 }
 
 }  // namespace

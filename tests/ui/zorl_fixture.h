@@ -85,7 +85,7 @@ class ZorlTest : public OdbcSandboxTest {
     // One column of 表1, ordered by identity number.
     std::vector<Text> storedColumn(const char* column) {
         std::vector<PackedRow> rows;
-        const ColumnType types[] = {ColumnType::Text};
+        const ColumnType types[] = {ColumnType::String};
         const std::string sql =
             std::string("SELECT \"") + column + "\" FROM \"表1\" ORDER BY \"身份证号\"";
         EXPECT_GE(db().query(sql, {}, types, rows), 0) << db().SQLErrText;
@@ -95,7 +95,7 @@ class ZorlTest : public OdbcSandboxTest {
     }
     std::vector<Text> storedDepartments() {
         std::vector<PackedRow> rows;
-        const ColumnType types[] = {ColumnType::Text};
+        const ColumnType types[] = {ColumnType::String};
         EXPECT_GE(db().query(R"(SELECT "系" FROM "表2" ORDER BY "系")", {}, types, rows), 0);
         std::vector<Text> out;
         for (const auto& r : rows) out.push_back(toText(r.get(0)));

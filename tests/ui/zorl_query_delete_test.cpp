@@ -162,7 +162,6 @@ TEST_F(ZorlQueryTest, AFailedDeleteKeepsThePendingDeletion) {
     window->chooseRow(1);
     // Another program holds a write lock on the database file meanwhile.
     Transaction other;
-    other.DBMS = db().DBMS;
     other.DBParm = db().DBParm;
     ASSERT_TRUE(other.connect()) << other.SQLErrText;
     ASSERT_TRUE(other.begin());

@@ -30,7 +30,6 @@ TEST_P(EnteredFieldTest, WarnsAndWritesAsTheRuleSays) {
     const FieldCase& c = GetParam();
     const auto result =
         checkEnteredField(c.column, c.data ? TextView(*c.data) : std::nullopt, kToday);
-    EXPECT_EQ(result.action, EntryCheckResult::kAccept);
     EXPECT_EQ(result.messages, c.messages);
     EXPECT_EQ(result.writes, c.writes);
 }
@@ -155,8 +154,8 @@ class ApplyEnteredFieldTest : public ::testing::Test {
         rows.set(0, col::kChusheng, "2000-01-01");
     }
     void enter(int column, std::string text) {
-        const auto result =
-            checkEnteredField(studentTable().columns[std::size_t(column)].name, text, kToday);
+        const auto result = checkEnteredField(
+            studentTable().columns[static_cast<std::size_t>(column)].name, text, kToday);
         applyEnteredField(rows, 0, column, text, result);
     }
     RowBuffer rows{col::kStudentCount};

@@ -1,0 +1,93 @@
+#include "data/views.h"
+
+#include <memory>
+
+#include "data/pending_writer.h"
+#include "data/transaction.h"
+#include "data/transaction_scope.h"
+
+namespace zor {
+
+DataView::DataView(const ViewDef& def)
+    : def_(&def), rows_(std::make_shared<RowBuffer>(static_cast<int>(def.columns.size()))) {}
+
+int DataView::columnPosition(std::string_view columnName) const {
+    const ViewColumn* c = def_->find(columnName);
+    return c ? static_cast<int>(c - def_->columns.data()) : -1;
+}
+
+TextView DataView::item(std::size_t row, std::string_view columnName) const {
+    const int pos = columnPosition(columnName);
+    if (pos < 0 || row >= rows_->rowCount()) return std::nullopt;
+    return rows_->get(row, pos);
+}
+
+bool DataView::setItem(std::size_t row, std::string_view columnName, TextView value) {
+    const int pos = columnPosition(columnName);
+    if (pos < 0 || row >= rows_->rowCount()) return false;
+    rows_->set(row, pos, value);
+    return true;
+}
+
+long DataView::retrieve(std::span<const std::string> arguments) {
+    std::vector<PackedRow> fetched;
+    const long n = fetch(arguments, fetched);
+    if (n < 0)
+        rows_->reset();
+    else
+        rows_->replaceWithFetched(std::move(fetched));
+    return n;
+}
+
+long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedRow>& fetched) {
+    if (!trans_) return -1;
+    std::vector<SqlParam> params(static_cast<std::size_t>(def_->argumentCount));
+    for (std::size_t i = 0; i < params.size() && i < arguments.size(); ++i)
+        params[i].value = arguments[i];
+    std::vector<ColumnType> types;
+    for (const auto& c : def_->columns)
+        types.push_back(def_->table->columns[static_cast<std::size_t>(c.column)].type);
+
+    // One read transaction, ended right after: an open read would block
+    // another process's commit.
+    TransactionScope read(*trans_);
+    if (!read.begun()) return -1;
+    const long n = trans_->query(def_->select, params, types, fetched);
+    if (n >= 0) read.commit();
+    return n < 0 ? -1 : n;
+}
+
+bool DataView::writePending() { return write(false); }
+
+bool DataView::writePendingDeletions() { return write(true); }
+
+bool DataView::write(bool deletionsOnly) {
+    PendingWrite what;
+    what.deletionsOnly = deletionsOnly;
+    return writePending(what);
+}
+
+bool DataView::writePending(const PendingWrite& what) {
+    if (!trans_ || !trans_->connection()) {
+        if (trans_) trans_->setResult(false, "数据库未连接");
+        return false;
+    }
+    if (!def_->updatable()) {
+        trans_->setResult(false, "视图 " + std::string(def_->name) + " 不写入数据库");
+        return false;
+    }
+    std::string error;
+    const bool ok = writePendingRows(*def_, *rows_, *trans_, what, error);
+    trans_->setResult(ok, error);
+    return ok;
+}
+
+int DataView::update() {
+    if (!trans_) return -1;
+    TransactionScope scope(*trans_);
+    if (!scope.begun() || !writePending() || !scope.commit()) return -1;
+    rows_->acceptUpdate();
+    return 1;
+}
+
+}  // namespace zor

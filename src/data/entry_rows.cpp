@@ -1,0 +1,38 @@
+#include "data/entry_rows.h"
+
+#include <algorithm>
+
+#include "data/schema.h"
+
+namespace zor {
+
+std::vector<CellDefault> newRowDefaults(std::string_view department, std::string_view grade) {
+    return {{col::kXi, std::string(department)},
+            {col::kNianji, std::string(grade)},
+            {col::kDibao, "0"}};
+}
+
+namespace {
+bool holdsEntry(const RowBuffer& rows, std::size_t row, std::span<const CellDefault> defaults) {
+    for (int c = 0; c < rows.columnCount(); ++c) {
+        const TextView v = rows.get(row, c);
+        if (isBlank(v)) continue;
+        const auto d = std::find_if(defaults.begin(), defaults.end(),
+                                    [c](const CellDefault& cd) { return cd.column == c; });
+        if (d == defaults.end() || *v != d->value) return true;
+    }
+    return false;
+}
+}  // namespace
+
+bool hasUnsavedRows(const RowBuffer& rows, std::span<const CellDefault> defaults) {
+    if (rows.deletedCount() > 0) return true;
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        const RowState s = rows.state(r);
+        if (s == RowState::Changed) return true;
+        if (s == RowState::NewModified && holdsEntry(rows, r, defaults)) return true;
+    }
+    return false;
+}
+
+}  // namespace zor

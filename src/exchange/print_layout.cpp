@@ -1,0 +1,205 @@
+#include "exchange/print_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/date.h"
+#include "data/schema.h"
+#include "exchange/line_wrap.h"
+#include "exchange/student_counts.h"
+
+namespace zor {
+
+namespace {
+
+constexpr double kPointStep = 0.5;
+// Of the line height: the space above and below a row's lines, and the
+// space between a column's edge and its text.
+constexpr double kRowPaddingFactor = 0.3;
+constexpr double kCellPaddingFactor = 0.2;
+constexpr double kFooterRows = 1.5;  // the footer's height, in one-line rows
+
+// The largest size from the list's size down to the smallest legible one that
+// holds the text on one line; otherwise its lines at the list's size.
+PrintCell fitCell(const std::string& text, double room, bool bold, const MeasureText& measure) {
+    PrintCell cell;
+    if (text.empty()) return cell;
+    for (double size = kPrintPointSize; size >= kPrintMinPointSize - 1e-9; size -= kPointStep) {
+        if (measure(text, PrintFont{size, bold}) <= room) {
+            cell.lines.push_back(text);
+            cell.pointSize = size;
+            return cell;
+        }
+    }
+    const PrintFont font{kPrintPointSize, bold};
+    cell.lines = wrapText(text, room, [&](std::string_view line) { return measure(line, font); });
+    return cell;
+}
+
+double rowHeight(std::size_t lines, double lineHeight) {
+    return (static_cast<double>(lines) + 2 * kRowPaddingFactor) * lineHeight;
+}
+
+std::size_t linesOfRow(const std::vector<PrintCell>& row) {
+    std::size_t lines = 1;
+    for (const PrintCell& cell : row) lines = std::max(lines, cell.lines.size());
+    return lines;
+}
+
+std::size_t positionOf(const ViewDef& view, int column) {
+    for (std::size_t i = 0; i < view.columns.size(); ++i)
+        if (view.columns[i].column == column) return i;
+    return 0;
+}
+
+// Places the rows on pages below the header row and above the footer.
+class Paginator {
+  public:
+    Paginator(PrintLayout& layout, double bodyTop, double bodyBottom)
+        : layout_(layout), top_(bodyTop), bottom_(bodyBottom), y_(bodyTop) {
+        layout_.pages.emplace_back();
+    }
+
+    void addRow(std::size_t row, std::size_t lines) {
+        const double height = rowHeight(lines, layout_.lineHeight);
+        if (height <= bottom_ - top_ || lines == 1) {
+            if (y_ + height > bottom_ + kSlack && !page().rows.empty()) newPage();
+            place({row, 0, lines, y_, height, false});
+            return;
+        }
+        // Taller than a page: its lines run on from where it starts, page by
+        // page, each page taking at least one line.
+        for (std::size_t done = 0; done < lines;) {
+            std::size_t fit = linesThatFit();
+            if (fit == 0 && !page().rows.empty()) {
+                newPage();
+                continue;
+            }
+            const std::size_t take = std::min(std::max<std::size_t>(fit, 1), lines - done);
+            place({row, done, take, y_, rowHeight(take, layout_.lineHeight), true});
+            done += take;
+            if (done < lines) newPage();
+        }
+    }
+
+    void addCounts(double height) {
+        if (y_ + height > bottom_ + kSlack && !page().rows.empty()) newPage();
+        page().hasCounts = true;
+        page().countsTop = y_;
+    }
+
+  private:
+    static constexpr double kSlack = 1e-6;  // rounding of the sums of heights
+
+    PrintPage& page() { return layout_.pages.back(); }
+    void newPage() {
+        layout_.pages.emplace_back();
+        y_ = top_;
+    }
+    void place(const PrintRowPiece& piece) {
+        page().rows.push_back(piece);
+        y_ += piece.height;
+    }
+    std::size_t linesThatFit() const {
+        const double lines = (bottom_ - y_) / layout_.lineHeight - 2 * kRowPaddingFactor;
+        return lines < 1 ? 0 : static_cast<std::size_t>(std::floor(lines + kSlack));
+    }
+
+    PrintLayout& layout_;
+    double top_;
+    double bottom_;
+    double y_;
+};
+
+}  // namespace
+
+PrintRowPiece PrintLayout::headerPiece() const {
+    PrintRowPiece piece;
+    piece.lineCount = linesOfRow(headers);
+    piece.height = headerHeight;
+    return piece;
+}
+
+PrintLineSpan PrintLayout::linesOn(const PrintRowPiece& piece, const PrintCell& cell) const {
+    PrintLineSpan span;
+    const std::size_t lines = cell.lines.size();
+    if (!piece.split) {
+        span.count = lines;
+        span.top = piece.top + (piece.height - static_cast<double>(lines) * lineHeight) / 2;
+        return span;
+    }
+    span.first = std::min(piece.firstLine, lines);
+    span.count = std::min(piece.firstLine + piece.lineCount, lines) - span.first;
+    span.top = piece.top + kRowPaddingFactor * lineHeight;
+    return span;
+}
+
+std::string pageFooterText(std::size_t page, std::size_t pages) {
+    return "第 " + std::to_string(page) + " 页 / 共 " + std::to_string(pages) + " 页";
+}
+
+std::string printedCellText(const ViewColumn& column, TextView value) {
+    if (!value) return {};
+    std::string text;
+    if (column.edit == EditStyle::CodeList)
+        text = displayText(column.column, *value);
+    else if (column.edit == EditStyle::Date ||
+             studentTable().columns[column.column].type == ColumnType::DateTime)
+        text = dayPart(*value);
+    else
+        text = *value;
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r' || c == '\t'; }, ' ');
+    return text;
+}
+
+PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
+                              const MeasureText& measure) {
+    const ViewDef& view = viewD1();
+    PrintLayout layout;
+    layout.lineHeight = area.lineHeight;
+    layout.padding = area.lineHeight * kCellPaddingFactor;
+
+    // Column edges: the view's widths scaled to the page width.
+    double totalUnits = 0;
+    for (const ViewColumn& vc : view.columns) totalUnits += std::max(vc.width, 1);
+    layout.edges.push_back(0);
+    for (const ViewColumn& vc : view.columns)
+        layout.edges.push_back(layout.edges.back() +
+                               area.width * std::max(vc.width, 1) / totalUnits);
+    auto room = [&](std::size_t i) { return layout.textRight(i) - layout.textLeft(i); };
+
+    for (std::size_t i = 0; i < view.columns.size(); ++i)
+        layout.headers.push_back(
+            fitCell(std::string(view.columns[i].header), room(i), true, measure));
+
+    layout.cells.reserve(rows.rowCount());
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        std::vector<PrintCell>& row = layout.cells.emplace_back();
+        row.reserve(view.columns.size());
+        for (std::size_t i = 0; i < view.columns.size(); ++i) {
+            const ViewColumn& vc = view.columns[i];
+            row.push_back(
+                fitCell(printedCellText(vc, rows.get(r, vc.column)), room(i), false, measure));
+        }
+    }
+
+    layout.footerHeight = kFooterRows * rowHeight(1, area.lineHeight);
+    layout.footerTop = area.height - layout.footerHeight;
+
+    layout.headerHeight = rowHeight(linesOfRow(layout.headers), area.lineHeight);
+    Paginator paginator(layout, layout.headerHeight, layout.footerTop);
+    for (std::size_t r = 0; r < layout.cells.size(); ++r)
+        paginator.addRow(r, linesOfRow(layout.cells[r]));
+
+    const IdentityCounts counts = countIdentities(rows, col::kShenfenzheng);
+    layout.recordCount = recordCountText(counts);
+    layout.personCount = personCountText(counts);
+    layout.recordCountColumn = positionOf(view, col::kXi);
+    layout.personCountColumn = positionOf(view, col::kNianji);
+    layout.countsHeight = rowHeight(1, area.lineHeight);
+    paginator.addCounts(layout.countsHeight);
+    return layout;
+}
+
+}  // namespace zor

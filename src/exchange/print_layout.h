@@ -1,0 +1,116 @@
+#pragma once
+// The printed student list laid out on pages, ready to be painted: the grid of
+// view d_1 (its headers, its relative column widths, code columns by their
+// display texts, dates as "yyyy-MM-dd"), the header row repeated on every
+// page, the counts "记录数N" and "人数N" under the 系 and 年级 columns after
+// the last row, and "第 n 页 / 共 m 页" at the foot of every page.
+//
+// A text too wide for its cell is set in the largest smaller size that holds
+// it on one line (an identity number keeps all its digits together); if even
+// the smallest legible size is too wide, it wraps onto further lines at the
+// list's size and its row grows. A row is never split across pages, unless it
+// alone is taller than a page.
+//
+// Every length is in the units of the page the caller paints on; the caller
+// measures text, so the layout holds for any device and font.
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/views.h"
+
+namespace zor {
+
+// The list's type size, in points, and the smallest still legible on paper.
+inline constexpr double kPrintPointSize = 9;
+inline constexpr double kPrintMinPointSize = 6.5;
+
+struct PrintFont {
+    double pointSize = kPrintPointSize;
+    bool bold = false;  // the header row
+};
+
+// Width of `text` (UTF-8) set in `font`.
+using MeasureText = std::function<double(std::string_view text, const PrintFont& font)>;
+
+// The printable area, inside the margins, and the height of one line of the
+// list's font at kPrintPointSize.
+struct PrintArea {
+    double width = 0;
+    double height = 0;
+    double lineHeight = 0;
+};
+
+struct PrintCell {
+    std::vector<std::string> lines;  // none for an empty cell
+    double pointSize = kPrintPointSize;
+};
+
+// One row on one page: the whole row, or, for a row taller than a page, the
+// lines [firstLine, firstLine + lineCount) of its cells that go on this page.
+struct PrintRowPiece {
+    std::size_t row = 0;
+    std::size_t firstLine = 0;
+    std::size_t lineCount = 1;
+    double top = 0;
+    double height = 0;
+    bool split = false;
+};
+
+struct PrintPage {
+    std::vector<PrintRowPiece> rows;
+    bool hasCounts = false;  // the last page
+    double countsTop = 0;
+};
+
+// Where the lines of one cell go within one row piece.
+struct PrintLineSpan {
+    std::size_t first = 0;  // index into PrintCell::lines
+    std::size_t count = 0;
+    double top = 0;  // of the first line; each line is lineHeight high
+};
+
+struct PrintLayout {
+    double lineHeight = 0;
+    double padding = 0;         // between a column's edges and its text
+    std::vector<double> edges;  // left edge of every column, then the right edge of the last
+
+    std::vector<PrintCell> headers;
+    double headerHeight = 0;                    // at the top of every page
+    std::vector<std::vector<PrintCell>> cells;  // [row][column position]
+    std::vector<PrintPage> pages;
+
+    std::string recordCount;  // "记录数N", under the 系 column
+    std::string personCount;  // "人数N", under the 年级 column
+    std::size_t recordCountColumn = 0;
+    std::size_t personCountColumn = 0;
+    double countsHeight = 0;
+
+    double footerTop = 0;
+    double footerHeight = 0;
+
+    std::size_t columnCount() const { return headers.size(); }
+    // The room for text in column position i.
+    double textLeft(std::size_t i) const { return edges[i] + padding; }
+    double textRight(std::size_t i) const { return edges[i + 1] - padding; }
+    // The header row as a piece of its own, for linesOn.
+    PrintRowPiece headerPiece() const;
+    // The lines of `cell` on `piece`, centred in the row, or from its top when the row is split.
+    PrintLineSpan linesOn(const PrintRowPiece& piece, const PrintCell& cell) const;
+};
+
+// "第 n 页 / 共 m 页", n counting from 1.
+std::string pageFooterText(std::size_t page, std::size_t pages);
+
+// The one-line text a cell of d_1 shows: a code by its display text, a date as
+// "yyyy-MM-dd", tabs and line breaks as spaces; empty for null.
+std::string printedCellText(const ViewColumn& column, TextView value);
+
+// Lays out every row of the student list (table columns of 表1) on pages of `area`.
+PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
+                              const MeasureText& measure);
+
+}  // namespace zor

@@ -1,0 +1,30 @@
+#include "exchange/student_counts.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace zor {
+
+IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
+    IdentityCounts counts;
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(rows.rowCount());
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        const TextView id = rows.get(r, identityColumn);
+        if (!id) continue;
+        ++counts.records;
+        seen.insert(*id);
+    }
+    counts.persons = seen.size();
+    return counts;
+}
+
+std::string recordCountText(const IdentityCounts& counts) {
+    return "记录数" + std::to_string(counts.records);
+}
+
+std::string personCountText(const IdentityCounts& counts) {
+    return "人数" + std::to_string(counts.persons);
+}
+
+}  // namespace zor

@@ -1,0 +1,22 @@
+#pragma once
+// The two counts under a student list, on screen and on paper: "记录数N", the
+// rows that have an identity number, and "人数N", the distinct identity numbers.
+// They differ exactly when a number occurs on more than one row.
+#include <cstddef>
+#include <string>
+
+#include "data/row_buffer.h"
+
+namespace zor {
+
+struct IdentityCounts {
+    std::size_t records = 0;  // rows whose identity number is not null
+    std::size_t persons = 0;  // distinct identity numbers
+};
+
+IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn);
+
+std::string recordCountText(const IdentityCounts& counts);  // "记录数N"
+std::string personCountText(const IdentityCounts& counts);  // "人数N"
+
+}  // namespace zor

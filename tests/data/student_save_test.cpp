@@ -1,0 +1,59 @@
+// What "保存" refuses and what a failed save leaves behind, below the window.
+#include "data/student_save.h"
+
+#include <gtest/gtest.h>
+
+#include "data/transaction.h"
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+std::vector<Text> fullStudent(std::string id) {
+    return {"数学系",          "2023", "张三", "1", id, "2000-05-06", "202309", "202707",
+            "郑州市金水路1号", "1",    "0",    "3"};
+}
+
+TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
+    for (const ViewColumn& c : viewD3().columns)
+        EXPECT_EQ(c.labelColour(), c.required ? kNavy : kWindowText) << c.label;
+
+    // A form whose 性别 is required and whose 身份证号 is not.
+    ViewDef form = viewD3();
+    form.columns[col::kXingbie].required = true;
+    form.columns[col::kShenfenzheng].required = false;
+    RowBuffer rows(col::kStudentCount);
+    auto row = fullStudent("410105198001010011");
+    row[col::kShenfenzheng] = std::nullopt;
+    rows.appendRows({row});
+    EXPECT_EQ(requiredFieldMessage(form, rows), std::nullopt);
+    rows.set(0, col::kXingbie, " ");
+    EXPECT_EQ(requiredFieldMessage(form, rows), "字段<性别:>，不可为空，请重新录入。");
+    EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
+}
+
+class StudentSaveTest : public test::OdbcSandboxTest {};
+
+TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
+    DataView entry(viewD3());
+    entry.setTransObject(db());
+    // The second row repeats the first one's key.
+    entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
+    const StoreResult result = storeEntryRows(entry, db());
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.reason.find("UNIQUE"), std::string::npos) << result.reason;
+    EXPECT_FALSE(db().inTransaction());
+    const ColumnType types[] = {ColumnType::String};
+    std::vector<PackedRow> stored;
+    ASSERT_EQ(db().query(R"(SELECT "身份证号" FROM "表1")", {}, types, stored), 0);
+    EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
+    EXPECT_EQ(entry.rows().state(1), RowState::NewModified);
+
+    entry.rows().set(1, col::kShenfenzheng, "410105198001010038");
+    const StoreResult again = storeEntryRows(entry, db());
+    EXPECT_TRUE(again.ok) << again.reason;
+    EXPECT_EQ(entry.rows().state(1), RowState::Unchanged);
+}
+
+}  // namespace
+}  // namespace zor

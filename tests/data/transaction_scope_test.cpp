@@ -1,0 +1,111 @@
+// The transaction scope over the real SQLite3 ODBC driver: what leaving it
+// undoes, what a commit keeps, and whose words SQLErrText holds afterwards.
+#include "data/transaction_scope.h"
+
+#include <gtest/gtest.h>
+
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+class TransactionScopeTest : public test::OdbcSandboxTest {
+  protected:
+    long addDepartment(const std::string& name) {
+        const SqlParam value[] = {{name, ColumnType::String}};
+        return db().execute(R"(INSERT INTO "表2" ("系") VALUES (?))", value);
+    }
+    std::vector<Text> departments() {
+        const ColumnType types[] = {ColumnType::String};
+        std::vector<PackedRow> rows;
+        EXPECT_GE(db().query(R"(SELECT "系" FROM "表2" ORDER BY "系")", {}, types, rows), 0)
+            << db().SQLErrText;
+        std::vector<Text> names;
+        for (const auto& r : rows) names.push_back(toText(r.get(0)));
+        return names;
+    }
+};
+
+TEST_F(TransactionScopeTest, LeavingUncommittedRollsBack) {
+    {
+        TransactionScope scope(db());
+        ASSERT_TRUE(scope.begun());
+        EXPECT_TRUE(db().inTransaction());
+        ASSERT_EQ(addDepartment("数学系"), 1) << db().SQLErrText;
+    }
+    EXPECT_FALSE(db().inTransaction());
+    EXPECT_EQ(departments(), std::vector<Text>{});
+}
+
+TEST_F(TransactionScopeTest, CommitKeepsTheWrites) {
+    {
+        TransactionScope scope(db());
+        ASSERT_EQ(addDepartment("数学系"), 1) << db().SQLErrText;
+        ASSERT_TRUE(scope.commit()) << db().SQLErrText;
+        EXPECT_FALSE(db().inTransaction());
+    }
+    EXPECT_EQ(departments(), std::vector<Text>{"数学系"});
+}
+
+TEST_F(TransactionScopeTest, TheFailedStatementsWordsOutliveTheRollback) {
+    std::string reason;
+    {
+        TransactionScope scope(db());
+        ASSERT_EQ(addDepartment("数学系"), 1);
+        ASSERT_EQ(addDepartment("数学系"), -1);  // the key again
+        reason = db().SQLErrText;
+        ASSERT_FALSE(reason.empty());
+    }
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_EQ(db().SQLErrText, reason);
+    EXPECT_EQ(departments(), std::vector<Text>{});
+}
+
+TEST_F(TransactionScopeTest, AFailedCommitKeepsItsReasonAndEndsTheTransaction) {
+    // A deferred foreign key is checked only by the commit.
+    ASSERT_GE(db().execute("PRAGMA foreign_keys = ON"), 0) << db().SQLErrText;
+    ASSERT_GE(db().execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)"), 0);
+    ASSERT_GE(db().execute("CREATE TABLE child (parent INTEGER REFERENCES parent (id) "
+                           "DEFERRABLE INITIALLY DEFERRED)"),
+              0)
+        << db().SQLErrText;
+    {
+        TransactionScope scope(db());
+        ASSERT_EQ(addDepartment("数学系"), 1);
+        ASSERT_EQ(db().execute("INSERT INTO child (parent) VALUES (7)"), 1) << db().SQLErrText;
+        EXPECT_FALSE(scope.commit());
+        EXPECT_NE(db().SQLErrText.find("FOREIGN KEY"), std::string::npos) << db().SQLErrText;
+        EXPECT_FALSE(db().inTransaction());
+    }
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_NE(db().SQLErrText.find("FOREIGN KEY"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(departments(), std::vector<Text>{});
+}
+
+TEST_F(TransactionScopeTest, AScopeInsideAnotherLeavesTheEndToTheOuter) {
+    {
+        TransactionScope outer(db());
+        ASSERT_EQ(addDepartment("数学系"), 1);
+        {
+            TransactionScope inner(db());
+            ASSERT_TRUE(inner.begun());
+            ASSERT_EQ(addDepartment("物理系"), 1);
+            EXPECT_TRUE(inner.commit());
+        }
+        // Neither the inner commit nor the inner scope's end touched the transaction.
+        EXPECT_TRUE(db().inTransaction());
+    }
+    EXPECT_EQ(departments(), std::vector<Text>{});
+}
+
+TEST(TransactionScopeUnconnected, NothingBeginsAndTheReasonIsSaid) {
+    Transaction t;
+    TransactionScope scope(t);
+    EXPECT_FALSE(scope.begun());
+    EXPECT_FALSE(scope.commit());
+    EXPECT_EQ(t.SQLCode, -1);
+    EXPECT_FALSE(t.SQLErrText.empty());
+}
+
+}  // namespace
+}  // namespace zor
