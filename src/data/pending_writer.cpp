@@ -168,9 +168,16 @@ class PendingWriter {
         // is found and rewritten.
         const std::string where = " WHERE " + table() + "." + column(keyPos_) + " = v.column" +
                                   std::to_string(writePos_.size() + 1);
+        std::string one(1, '(');
+        for (std::size_t i = 0; i <= writePos_.size(); ++i) {
+            const int pos = i < writePos_.size() ? writePos_[i] : keyPos_;
+            one.append(i ? ", " : "")
+                .append(isDate(pos) ? dateParameter(trans_.dialect()) : std::string_view("?"));
+        }
+        one.append(")");
         const auto sql = [&](std::size_t count) {
             return "UPDATE " + table() + " SET " + sets + " FROM (VALUES " +
-                   valueLists(count, writePos_.size() + 1) + ") AS v" + where;
+                   valueLists(count, one) + ") AS v" + where;
         };
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;

@@ -27,4 +27,11 @@ constexpr std::string_view lockRowsClause(Dialect d) {
     return d == Dialect::PostgreSql ? " FOR UPDATE" : "";
 }
 
+// A date parameter where nothing else gives its type (a list of VALUES that
+// is no insert's): PostgreSQL would take it for text. SQLite keeps dates as
+// text and would turn a CAST to TIMESTAMP into a number.
+constexpr std::string_view dateParameter(Dialect d) {
+    return d == Dialect::PostgreSql ? "CAST(? AS TIMESTAMP)" : "?";
+}
+
 }  // namespace zor

@@ -26,4 +26,7 @@ std::string parameterMarkers(std::size_t count);
 // "(?, ?), (?, ?)": `rows` lists of `width` markers each.
 std::string valueLists(std::size_t rows, std::size_t width);
 
+// The same with one list given, e.g. "(?, CAST(? AS TIMESTAMP), ?)", repeated.
+std::string valueLists(std::size_t rows, const std::string& oneList);
+
 }  // namespace zor

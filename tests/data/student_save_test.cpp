@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -32,9 +32,9 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
     EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
 }
 
-class StudentSaveTest : public test::OdbcSandboxTest {};
+class StudentSaveTest : public test::StoreTest {};
 
-TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
+TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     DataView entry(viewD3());
     entry.setTransObject(db());
     // The second row repeats the first one's key.
@@ -54,6 +54,8 @@ TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     EXPECT_TRUE(again.ok) << again.reason;
     EXPECT_EQ(entry.rows().state(1), RowState::Unchanged);
 }
+
+ZOR_ON_BOTH_STORES(StudentSaveTest);
 
 }  // namespace
 }  // namespace zor

@@ -1,11 +1,12 @@
-// The views over a real zor.mdb through the SQLite3 ODBC driver: row states
+// The views on both stores (zor.mdb through the SQLite3 driver, the server
+// through psqlODBC), the same cases on each: row states
 // across retrieve and update, what an update writes, and the query's arguments.
 #include "data/views.h"
 
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -19,10 +20,11 @@ Row student(std::string xi, std::string name, std::string id) {
             "1", "0",    "3"};
 }
 
-class ViewsTest : public test::OdbcSandboxTest {
+class ViewsTest : public test::StoreTest {
   protected:
     void SetUp() override {
-        OdbcSandboxTest::SetUp();
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         entry.setTransObject(db());
     }
     // Stores rows through the entry form, as the save does.
@@ -56,7 +58,7 @@ class ViewsTest : public test::OdbcSandboxTest {
     DataView entry{viewD3()};
 };
 
-TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
+TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     RowBuffer& rows = entry.rows();
     const std::size_t blank = rows.insertRow();
     const std::size_t given = rows.insertRow();
@@ -90,7 +92,7 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
 }
 
-TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
+TEST_P(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     // More rows than one statement carries, with a last part of another size.
     std::vector<Row> many;
     for (int i = 0; i < 205; ++i) many.push_back(student("数学系", "甲", std::to_string(1000 + i)));
@@ -111,7 +113,7 @@ TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     EXPECT_EQ(now.back()[col::kZhuzhi].value().rfind("新地址", 0), 0u);
 }
 
-TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
+TEST_P(ViewsTest, DeletingANewRowWritesNothing) {
     store({student("数学系", "李四", "410105198001010022")});
     entry.rows().appendRows({student("数学系", "李四", "410105198001010022")});
     entry.rows().deleteRow(0);
@@ -120,7 +122,7 @@ TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
-TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
+TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     store({student("数学系", "甲", "410105198001010011"),
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
@@ -147,7 +149,7 @@ TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     EXPECT_EQ(stored().size(), 2u);
 }
 
-TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
+TEST_P(ViewsTest, OverLongValueFailsTheUpdate) {
     Row r = student("数学系", "甲", "410105198001010011");
     r[col::kRuxue] = "2023091";  // seven characters in a six-character column
     entry.rows().appendRows({r});
@@ -156,7 +158,7 @@ TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
     EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
 }
 
-TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
+TEST_P(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     store({student("数学系", "甲", "410105800101001")});
     ASSERT_EQ(entry.retrieve(), 1);
     entry.rows().set(0, col::kShenfenzheng, "410105198001010011");
@@ -170,7 +172,7 @@ TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     EXPECT_EQ(stored()[0][col::kXingming], "甲二");
 }
 
-TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
+TEST_P(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     store({student("数学系", "甲", "410105198001010011")});
     ASSERT_EQ(entry.retrieve(), 1);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1")"), 1);
@@ -179,7 +181,7 @@ TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     EXPECT_EQ(entry.rows().state(0), RowState::Changed);
 }
 
-TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
+TEST_P(ViewsTest, EntryFormNeverWritesYearsPaid) {
     store({student("数学系", "甲", "410105198001010011")});
     const SqlParam six[] = {{"6", ColumnType::String}};
     ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
@@ -191,7 +193,7 @@ TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
     EXPECT_EQ(stored()[0][col::kXingming], "乙");
 }
 
-TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
+TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     // Chinese text, the empty text kept apart from null, a date and a date-time.
     Row a = {"计算机科学与技术系",
              "",
@@ -224,7 +226,7 @@ TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     EXPECT_EQ(list.rows().rowValues(2), a);
 }
 
-TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
+TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     Row r = student("数学系", "甲", "410105198001010011");
     r[col::kChusheng] = "  ";
     entry.rows().appendRows({r});
@@ -236,7 +238,7 @@ TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
 
-TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
+TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
            student("", "乙", "4")});
     Row noDept = student("数学系", "丙", "5");
@@ -251,7 +253,7 @@ TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
 }
 
-TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
+TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
     Row emptyGrade = student("物理系", "乙", "2");
     emptyGrade[col::kNianji] = "";
     Row nullGrade = student("物理系", "丙", "3");
@@ -307,7 +309,7 @@ TEST(QueryArguments, TheTypedTextGoesToTheCriterionsColumnOnly) {
         EXPECT_EQ(queryArguments(c.criterion, c.typed), c.args) << c.criterion << " " << c.typed;
 }
 
-TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
+TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     Row emptyGrade = student("物理系", "乙", "2");
     emptyGrade[col::kNianji] = "";
     store({student("数学系", "张三", "1"), emptyGrade, student("数学系", "李四", "3")});
@@ -319,7 +321,7 @@ TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
     EXPECT_EQ(query.rows().get(1, col::kShenfenzheng), TextView("1"));
 }
 
-TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
+TEST_P(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     DataView form(viewD5());
     form.setTransObject(db());
     form.rows().appendRows({{"数学系"}, {"物理系"}});
@@ -337,7 +339,7 @@ TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     EXPECT_EQ(list.rows().get(0, 0), "物理系");
 }
 
-TEST_F(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
+TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     entry.rows().appendRows({student("数学系", "甲", "1")});
     ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
     EXPECT_EQ(entry.retrieve(), -1);
@@ -368,6 +370,8 @@ TEST(ViewsUnbound, WithoutTransactionNothingHappens) {
     EXPECT_EQ(v.retrieve(), -1);
     EXPECT_EQ(v.update(), -1);
 }
+
+ZOR_ON_BOTH_STORES(ViewsTest);
 
 }  // namespace
 }  // namespace zor

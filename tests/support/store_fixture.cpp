@@ -10,6 +10,10 @@ std::string storeName(const ::testing::TestParamInfo<Store>& info) {
     return info.param == Store::Server ? "Server" : "Embedded";
 }
 
+void PrintTo(Store store, std::ostream* out) {
+    *out << (store == Store::Server ? "Server" : "Embedded");
+}
+
 bool pointAtServer(const PostgresServer& server, std::string& error) {
     if (!server.dropTables(error)) return false;
     ServerSettings settings;

@@ -19,6 +19,8 @@ enum class Store { Embedded, Server };
 
 // "Embedded" or "Server", for the names of the instantiated tests.
 std::string storeName(const ::testing::TestParamInfo<Store>& info);
+// The same in gtest's messages.
+void PrintTo(Store store, std::ostream* out);
 
 // Points the sandbox's data source zor at the server's database zor.
 bool pointAtServer(const PostgresServer& server, std::string& error);
