@@ -41,7 +41,11 @@ TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.reason.find("UNIQUE"), std::string::npos) << result.reason;
+    // The row named, then the store's own words (SQLite's, or PostgreSQL's SQLSTATE).
+    EXPECT_EQ(result.reason.rfind("第 2 行：身份证号 410105198001010011 与第 1 行相同\n", 0), 0u)
+        << result.reason;
+    EXPECT_NE(result.reason.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
+        << result.reason;
     EXPECT_FALSE(db().inTransaction());
     const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> stored;
