@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "data/column_arrays.h"
 #include "data/column_width.h"
 #include "data/date.h"
 #include "data/odbc.h"
@@ -75,12 +76,17 @@ class PendingWriter {
         return out;
     }
 
-    // Every value of the rows fits its column; the first that does not is named.
-    bool checkWidths(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
+    // Every value of the rows fits its column and every date is a date; the
+    // first that does not is named, before anything is written.
+    bool checkValues(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
         for (std::size_t r : rows)
-            for (int pos : positions)
-                if (auto fault = columnWidthFault(tableColumn(pos), rows_.get(r, pos)))
+            for (int pos : positions) {
+                const TextView value = rows_.get(r, pos);
+                if (auto fault = columnWidthFault(tableColumn(pos), value))
                     return fail(rowLabel(r) + *fault);
+                if (isDate(pos) && !dateElement(value))
+                    return fail(rowLabel(r) + "“" + std::string(*value) + "”不是有效的日期");
+            }
         return true;
     }
 
@@ -136,7 +142,8 @@ class PendingWriter {
 
     bool inserts() {
         const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
-        if (!checkWidths(rows, insertPos_)) return false;
+        if (!checkValues(rows, insertPos_)) return false;
+        if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
         const std::string head = "INSERT INTO " + table() + " (" + names(insertPos_) + ") VALUES ";
         const auto sql = [&](std::size_t count) {
             return head + valueLists(count, insertPos_.size());
@@ -155,9 +162,53 @@ class PendingWriter {
         return true;
     }
 
+    // Rows per statement of the array insert: more gain little, and a
+    // refused part is named in one read of its keys.
+    static constexpr std::size_t kRowsPerArrayInsert = 2000;
+
+    // On the server: each column's values of a part as one array parameter.
+    bool insertsAsArrays(const std::vector<std::size_t>& rows) {
+        std::string sql =
+            "INSERT INTO " + table() + " (" + names(insertPos_) + ") SELECT * FROM unnest(";
+        for (std::size_t i = 0; i < insertPos_.size(); ++i)
+            sql.append(i ? ", " : "")
+                .append(isDate(insertPos_[i]) ? "CAST(? AS TIMESTAMP[])" : "CAST(? AS VARCHAR[])");
+        sql.append(")");
+        odbc::Statement stmt(*trans_.connection());
+        if (!stmt.prepare(sql)) return fail(stmt.error());
+        std::vector<std::string> arrays(insertPos_.size());
+        std::vector<odbc::ParamView> params;
+        for (std::size_t first = 0; first < rows.size(); first += kRowsPerArrayInsert) {
+            const std::size_t count = std::min(kRowsPerArrayInsert, rows.size() - first);
+            for (auto& a : arrays) a.clear();
+            for (std::size_t i = first; i < first + count; ++i)
+                for (std::size_t c = 0; c < insertPos_.size(); ++c) {
+                    const int pos = insertPos_[c];
+                    const TextView value = rows_.get(rows[i], pos);
+                    if (!isDate(pos)) {
+                        appendArrayElement(arrays[c], value);
+                        continue;
+                    }
+                    const auto date = dateElement(value);
+                    if (!date)
+                        return fail(rowLabel(rows[i]) + "“" + std::string(*value) +
+                                    "”不是有效的日期");
+                    appendArrayElement(arrays[c], *date);
+                }
+            params.clear();
+            for (auto& a : arrays) {
+                a.insert(a.begin(), '{');
+                a.push_back('}');
+                params.push_back({a});
+            }
+            if (!stmt.execute(params)) return storeFailure(stmt.error(), part(rows, first, count));
+        }
+        return true;
+    }
+
     bool updates() {
         const std::vector<std::size_t> rows = rowsIn(RowState::Changed);
-        if (!checkWidths(rows, writePos_)) return false;
+        if (!checkValues(rows, writePos_)) return false;
         std::string sets;
         for (std::size_t i = 0; i < writePos_.size(); ++i)
             sets.append(i ? ", " : "")

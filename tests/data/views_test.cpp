@@ -238,6 +238,40 @@ TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
 
+// Texts that mean something inside the server's array and list syntax are
+// stored as typed, on both stores; a bad date among many new rows names its row.
+TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
+    const std::vector<std::string> texts = {
+        "他说\"好\"", "C:\\目录\\", "{1,2}", "a,b", " 前后空格 ", "NULL", "", "\\\"", "'单引号'"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Row r = student(texts[i], texts[i], std::to_string(500 + i));
+        r[col::kZhuzhi] = texts[i];
+        rows.push_back(r);
+    }
+    entry.rows().appendRows(rows);
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    const auto now = stored();
+    ASSERT_EQ(now.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(now[i][col::kXi], texts[i]);
+        EXPECT_EQ(now[i][col::kXingming], texts[i]);
+        EXPECT_EQ(now[i][col::kZhuzhi], texts[i]);
+    }
+
+    DataView more(viewD3());
+    more.setTransObject(db());
+    std::vector<Row> many;
+    for (int i = 0; i < 2100; ++i)
+        many.push_back(student("数学系", "乙", std::to_string(9000 + i)));
+    many[2050][col::kChusheng] = "2001-02-30";
+    more.rows().appendRows(many);
+    EXPECT_EQ(more.update(), -1);
+    EXPECT_NE(db().SQLErrText.find("第 2051 行"), std::string::npos) << db().SQLErrText;
+    EXPECT_NE(db().SQLErrText.find("2001-02-30"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(stored().size(), texts.size());
+}
+
 TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
            student("", "乙", "4")});
