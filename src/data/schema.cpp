@@ -73,7 +73,7 @@ std::string quotedName(std::string_view name) {
 namespace {
 
 std::string tableDdl(const Table& t, Dialect dialect) {
-    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
+    // SQLite does not enforce VARCHAR widths; its CHECK makes both stores
     // refuse an over-long value alike, even from another program. The system's
     // own writes check the widths before (column_width.h).
     std::string ddl = "CREATE TABLE ";
@@ -90,7 +90,9 @@ std::string tableDdl(const Table& t, Dialect dialect) {
         const std::string width = std::to_string(c.width);
         ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
         if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
-        ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
+        // PostgreSQL's VARCHAR(n) counts the same characters itself.
+        if (dialect == Dialect::Sqlite)
+            ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");
     return ddl;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/ascii.h"
+#include "data/block_fetch.h"
 #include "data/odbc.h"
 
 namespace zor {
@@ -162,23 +163,21 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     const auto executed = run(sql, params);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
-    std::vector<Text> cells(resultTypes.size());
+    // Not a vector<bool>, which has no span.
+    const std::unique_ptr<bool[]> dates(new bool[resultTypes.size() + 1]);
+    for (std::size_t c = 0; c < resultTypes.size(); ++c)
+        dates[c] = resultTypes[c] == ColumnType::DateTime;
     long count = 0;
-    while (stmt.fetch()) {
-        for (std::size_t c = 0; c < resultTypes.size(); ++c) {
-            const bool ok = resultTypes[c] == ColumnType::DateTime
-                                ? stmt.getDate(static_cast<int>(c), cells[c])
-                                : stmt.getText(static_cast<int>(c), cells[c]);
-            if (!ok) {
-                setResult(false, stmt.error());
-                return -1;
-            }
-        }
-        out.emplace_back(cells);
-        ++count;
-    }
-    if (!stmt.error().empty()) {
-        setResult(false, stmt.error());
+    std::string error;
+    const bool ok = odbc::fetchRows(
+        stmt, std::span<const bool>(dates.get(), resultTypes.size()),
+        [&](std::span<const Text> cells) {
+            out.emplace_back(cells);
+            ++count;
+        },
+        error);
+    if (!ok) {
+        setResult(false, error);
         return -1;
     }
     stmt.closeCursor();
