@@ -355,6 +355,31 @@ TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     EXPECT_EQ(query.rows().get(1, col::kShenfenzheng), TextView("1"));
 }
 
+// Both stores compare the stored text exactly: no padding, no case folding,
+// and the list orders by the characters' codes, nulls first.
+TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
+    store({student("数学系", "张三 ", "1"), student("数学系", "张三", "2"),
+           student("数学系", "Zhang", "3"), student("数学系", "zhang", "4"),
+           student("数学系", "张 三", "5")});
+    DataView query(viewD2());
+    query.setTransObject(db());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"张三", {"2"}}, {"zhang", {"4"}}, {"Zhang", {"3"}}, {"张", {}}};
+    for (const auto& [name, ids] : cases) {
+        ASSERT_GE(query.retrieve(queryArguments("姓名", name)), 0) << db().SQLErrText;
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
+            found.emplace_back(*query.rows().get(i, col::kShenfenzheng));
+        EXPECT_EQ(found, ids) << name;
+    }
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 5);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kXingming));
+    EXPECT_EQ(names, (std::vector<std::string>{"Zhang", "zhang", "张 三", "张三", "张三 "}));
+}
+
 TEST_P(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     DataView form(viewD5());
     form.setTransObject(db());

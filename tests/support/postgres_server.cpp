@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Bumped whenever the template's contents change, so an old one is not reused.
-constexpr std::string_view kTemplateVersion = "v1";
+constexpr std::string_view kTemplateVersion = "v2";
 
 struct ServerUser {
     uid_t uid = 0;
@@ -109,11 +109,14 @@ std::optional<fs::path> makeFolder(const ServerUser& user, const std::string& pr
 }
 
 // The roles and the database every copy starts with, created in single-user
-// mode so that making the template needs no running server.
+// mode so that making the template needs no running server. The database
+// sorts and compares in the Chinese way by default, as a school's server may:
+// the system's tables must not depend on that.
 constexpr std::string_view kTemplateSetup =
     "CREATE ROLE zor LOGIN\n"
     "CREATE ROLE zor_secret LOGIN PASSWORD 'zor-secret-pw'\n"
-    "CREATE DATABASE zor OWNER zor ENCODING 'UTF8' TEMPLATE template0\n";
+    "CREATE DATABASE zor OWNER zor ENCODING 'UTF8' LOCALE_PROVIDER icu ICU_LOCALE 'zh' "
+    "TEMPLATE template0\n";
 
 // Only the socket, trusted, except for the role that must give its password.
 constexpr std::string_view kHba =

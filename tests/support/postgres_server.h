@@ -7,7 +7,7 @@
 //
 // The cluster holds the role `zor` (no password, trusted on the socket), the
 // role `zor_secret` (password kSecretPassword, which the socket asks for) and
-// the database `zor` owned by `zor`.
+// the database `zor` owned by `zor`, whose default collation is ICU's Chinese one.
 #include <filesystem>
 #include <optional>
 #include <string>
