@@ -7,7 +7,6 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <cstdio>
@@ -16,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/operator.h"
 #include "bench_database.h"
 #include "data/transaction.h"
 #include "data/views.h"
+#include "support/scripted_operator.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 
@@ -43,11 +42,11 @@ struct Setup : zor::bench::BenchDatabase {
     void clearTable() { clearStudents(); }
     // Saves the students as new rows, the way an import and a checked save would.
     void saveAsNew() {
-        window->dw1().rows().reset();
-        window->dw1().rows().appendRows(students);
+        window->entryView().rows().reset();
+        window->entryView().rows().appendRows(students);
         window->enableSaveAfterCheck();
-        window->button(3)->click();
-        if (window->dw1().rows().hasPendingChanges()) {
+        window->save();
+        if (window->entryView().rows().hasPendingChanges()) {
             std::fprintf(stderr, "save: %s\n", op.shown().back().text.c_str());
             std::abort();
         }
@@ -66,9 +65,9 @@ void BM_ListAll(benchmark::State& state) {
     s.clearTable();
     s.saveAsNew();
     for (auto _ : state) {
-        s.window->button(1)->click();
+        s.window->listAll();
         QApplication::processEvents();
-        if (s.window->dw1().rows().rowCount() != std::size_t(kStudents)) std::abort();
+        if (s.window->entryView().rows().rowCount() != std::size_t(kStudents)) std::abort();
     }
     state.counters["rows"] = kStudents;
 }
@@ -79,14 +78,14 @@ void BM_SaveNewRows(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.clearTable();
-        s.window->dw1().rows().reset();
-        s.window->dw1().rows().appendRows(s.students);
+        s.window->entryView().rows().reset();
+        s.window->entryView().rows().appendRows(s.students);
         s.window->enableSaveAfterCheck();
         state.ResumeTiming();
-        s.window->button(3)->click();
+        s.window->save();
         QApplication::processEvents();
     }
-    if (s.window->dw1().rows().hasPendingChanges()) std::abort();
+    if (s.window->entryView().rows().hasPendingChanges()) std::abort();
 }
 BENCHMARK(BM_SaveNewRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -94,10 +93,10 @@ void BM_SaveAfterListAll(benchmark::State& state) {
     Setup& s = setup();
     s.clearTable();
     s.saveAsNew();
-    s.window->button(1)->click();
+    s.window->listAll();
     for (auto _ : state) {
         s.window->enableSaveAfterCheck();
-        s.window->button(3)->click();
+        s.window->save();
         QApplication::processEvents();
     }
 }
@@ -107,7 +106,7 @@ void BM_PaintListWhileScrolling(benchmark::State& state) {
     Setup& s = setup();
     s.clearTable();
     s.saveAsNew();
-    s.window->button(1)->click();
+    s.window->listAll();
     QTableView* table = s.window->studentList()->table();
     QScrollBar* bar = table->verticalScrollBar();
     int step = 0;

@@ -5,11 +5,14 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-asan"
-tests=(test_exchange_student_import_test test_exchange_xlsx_reader_test
-       test_exchange_csv_reader_test test_exchange_workbook_reader_test)
+# Paths below build/tests/exchange; the target is the file name.
+tests=(test_exchange_student_import_test test_exchange_workbook_reader_test
+       test_exchange_workbook_writer_test test_exchange_fuzz_findings_test
+       text/test_exchange_text_csv_reader_test xlsx/test_exchange_xlsx_xlsx_reader_test
+       xlsx/test_exchange_xlsx_xlsx_sheet_scan_test xlsx/test_exchange_xlsx_xlsx_workbook_parts_test)
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DZOR_ASAN=ON -DZOR_BUILD_GUI=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" "${tests[@]}"
+ninja -C "$build" -j6 "${tests[@]##*/}"
 # libfreexl itself loses a few bytes on some damaged .xls files; that is not ours.
 supp="$(mktemp)"
 trap 'rm -f "$supp"' EXIT

@@ -236,10 +236,10 @@ int hexValue(char c) {
     return -1;
 }
 
-// The code unit of an escape "_xHHHH_" at s[i], or -1.
+// The code unit of an escape "_xHHHH_" at s[i], or -1. Only a lower-case x
+// makes an escape: "_X0041_" is text as it stands.
 int escapeAt(std::string_view s, std::size_t i) {
-    if (i + 7 > s.size() || s[i] != '_' || (s[i + 1] != 'x' && s[i + 1] != 'X') || s[i + 6] != '_')
-        return -1;
+    if (i + 7 > s.size() || s[i] != '_' || s[i + 1] != 'x' || s[i + 6] != '_') return -1;
     int v = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
         int h = hexValue(s[k]);
@@ -298,7 +298,7 @@ std::string decodeXmlEscapes(std::string_view s) {
 }
 
 void decodeXmlEscapesInPlace(std::string& text) {
-    if (text.find("_x") == std::string::npos && text.find("_X") == std::string::npos) return;
+    if (text.find("_x") == std::string::npos) return;
     text = decodeXmlEscapes(text);
 }
 

@@ -95,14 +95,14 @@ class StudentSink : public SheetSink {
         std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
         // Skipped only when none of its twelve cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
-        bool any = std::any_of(cells.begin(), cells.begin() + std::ptrdiff_t(n), [](const Cell& c) {
-            return c.kind != Cell::Kind::Empty && !c.text.empty();
-        });
+        bool any = std::any_of(
+            cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
+            [](const Cell& c) { return c.kind != Cell::Kind::Empty && !c.text.empty(); });
         if (!any) return true;
         std::vector<Text> fields(col::kStudentCount);
-        for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(cells[c], int(c));
+        for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(cells[c], static_cast<int>(c));
         out_.rows.push_back(std::move(fields));
-        out_.sourceLines.push_back(int(sheetRow));
+        out_.sourceLines.push_back(static_cast<int>(sheetRow));
         return true;
     }
 
@@ -112,11 +112,12 @@ class StudentSink : public SheetSink {
         auto& lines = out_.sourceLines;
         bool sorted = std::is_sorted(lines.begin(), lines.end());
         std::size_t from =
-            sorted ? std::size_t(std::lower_bound(lines.begin(), lines.end(), int(m.firstRow)) -
-                                 lines.begin())
+            sorted ? static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(),
+                                                               static_cast<int>(m.firstRow)) -
+                                              lines.begin())
                    : 0;
         for (std::size_t i = from; i < lines.size(); ++i) {
-            std::uint32_t r = std::uint32_t(lines[i]);
+            std::uint32_t r = static_cast<std::uint32_t>(lines[i]);
             if (sorted && r > m.lastRow) break;
             if (r < m.firstRow || r > m.lastRow) continue;
             for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < col::kStudentCount; ++c)

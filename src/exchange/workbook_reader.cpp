@@ -6,9 +6,9 @@
 #include <memory>
 #include <new>
 
-#include "exchange/csv_reader.h"
+#include "exchange/text/csv_reader.h"
 #include "exchange/xls_reader.h"
-#include "exchange/xlsx_reader.h"
+#include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
 
@@ -24,7 +24,7 @@ WorkbookFormat detectWorkbookFormat(const std::string& path) {
     if (got >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return WorkbookFormat::Xlsx;
     static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     if (got == 8 && std::memcmp(head, kOle, 8) == 0) return WorkbookFormat::Xls;
-    return WorkbookFormat::Text;
+    return WorkbookFormat::DelimitedText;
 }
 
 namespace {
@@ -35,7 +35,7 @@ SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
             return readXlsxActiveSheet(path, sink, options);
         case WorkbookFormat::Xls:
             return readXlsSheet(path, sink, options);
-        case WorkbookFormat::Text:
+        case WorkbookFormat::DelimitedText:
             return readDelimitedText(path, sink, options);
         case WorkbookFormat::Unreadable:
             break;

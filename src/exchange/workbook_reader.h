@@ -22,7 +22,11 @@ class ImportProgress {
 
 // One cell as read from the sheet.
 struct Cell {
+    // GCC 12 takes the scoped enumerator Text for a shadow of the type zor::Text.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
     enum class Kind : std::uint8_t { Empty, Text, Number, Date, Boolean, Error };
+#pragma GCC diagnostic pop
     Kind kind = Kind::Empty;
     // What a person sees in the cell: the text itself, a number without
     // exponent or trailing ".0", a date as "yyyy-MM-dd" (with the time when
@@ -82,7 +86,7 @@ struct SheetRows {
 };
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options = {});
 
-enum class WorkbookFormat { Xlsx, Xls, Text, Unreadable };
+enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Unreadable };
 // Looks at the first bytes of the file.
 WorkbookFormat detectWorkbookFormat(const std::string& path);
 

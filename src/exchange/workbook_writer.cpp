@@ -101,25 +101,52 @@ bool isHex(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Readers decode "_xHHHH_" in cell text as the character HHHH; the writer
-// escapes control characters that way but leaves such sequences typed as text
-// alone, so their underscore is written as "_x005F_" to come back unchanged.
+// A character the XML of a cell cannot hold as it is: C0 controls but tab and
+// line feed (a carriage return would come back as a line feed), U+FFFE and
+// U+FFFF. `bytes` is 0 when the character at v[i] is none of them.
+struct Unwritable {
+    std::size_t bytes = 0;
+    unsigned code = 0;
+};
+
+Unwritable unwritableAt(std::string_view v, std::size_t i) {
+    const auto c = static_cast<unsigned char>(v[i]);
+    if (c < 0x20 && c != '\t' && c != '\n') return {1, c};
+    if (c == 0xEF && i + 2 < v.size() && v[i + 1] == '\xBF' &&
+        (v[i + 2] == '\xBE' || v[i + 2] == '\xBF'))
+        return {3, v[i + 2] == '\xBE' ? 0xFFFEu : 0xFFFFu};
+    return {};
+}
+
+// Whether "_xHHHH" starts at v[i] and what follows would close it as an
+// escape: an underscore, or the escape of an unwritable character.
+bool startsEscapeLookalike(std::string_view v, std::size_t i) {
+    if (i + 7 > v.size() || v[i] != '_' || v[i + 1] != 'x' ||
+        !std::all_of(v.begin() + static_cast<std::ptrdiff_t>(i + 2),
+                     v.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex))
+        return false;
+    return v[i + 6] == '_' || unwritableAt(v, i + 6).bytes > 0;
+}
+
+// The text of a cell as the file stores it. Readers decode "_xHHHH_" (lower-
+// case x) as the character HHHH: characters the XML cannot hold are written
+// that way, and an underscore that would start such an escape in the text
+// itself is written "_x005F_", so that every text comes back unchanged (but
+// NUL, which no cell holds).
 void assignCellText(std::string& out, std::string_view v) {
-    std::size_t at = v.find("_x");
-    if (at == std::string_view::npos) {
-        out.assign(v);
-        return;
-    }
     out.clear();
-    std::size_t from = 0;
-    for (; at != std::string_view::npos; at = v.find("_x", at + 1)) {
-        if (at + 7 > v.size() || v[at + 6] != '_' ||
-            !std::all_of(v.begin() + at + 2, v.begin() + at + 6, isHex))
+    out.reserve(v.size());
+    for (std::size_t i = 0; i < v.size();) {
+        if (const Unwritable u = unwritableAt(v, i); u.bytes > 0) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "_x%04X_", u.code);
+            out.append(escape);
+            i += u.bytes;
             continue;
-        out.append(v.substr(from, at - from)).append("_x005F");
-        from = at;
+        }
+        if (startsEscapeLookalike(v, i)) out.append("_x005F");
+        out.push_back(v[i++]);
     }
-    out.append(v.substr(from));
 }
 
 std::string libraryReason(lxw_error err) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
-#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 #include <cstdio>
@@ -37,13 +36,14 @@ class UnattendedOperator : public Operator {
                                             std::string_view) override {
         return std::nullopt;
     }
+    bool choosePrinter(PrinterChoice&) override { return false; }
 };
 
 void saveScreenshots(QApplication& app, ZorlWindow& zorl, const QString& dir) {
     QTimer::singleShot(800, &zorl, [&app, &zorl, dir] {
-        zorl.button(1)->click();  // list the stored students
+        zorl.listAll();  // what "查询全部" shows
         zorl.grab().save(QDir(dir).filePath("zorl.png"));
-        zorl.button(13)->click();
+        zorl.openDepartments();
         QTimer::singleShot(800, &zorl, [&app, &zorl, dir] {
             if (ZordWindow* zord = zorl.departmentWindow())
                 zord->grab().save(QDir(dir).filePath("zord.png"));

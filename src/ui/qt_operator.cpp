@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+
+#include "ui/printer_choice.h"
 
 namespace zor {
 
@@ -43,6 +47,17 @@ std::optional<std::string> QtOperator::saveFileName(std::string_view title, std:
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return dialog.selectedFiles().front().toStdString();
+}
+
+bool QtOperator::choosePrinter(PrinterChoice& choice) {
+    QPrinter printer(QPrinter::HighResolution);
+    applyPrinterChoice(choice, printer);
+    QPrintDialog dialog(&printer, parentWidget());
+    // An operator without a printer can keep the list as a PDF file.
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    choice = printerChoiceOf(printer);
+    return true;
 }
 
 }  // namespace zor

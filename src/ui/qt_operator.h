@@ -1,6 +1,6 @@
 #pragma once
-// The operator of the window program: message boxes with Yes/No questions and
-// the file dialogs, shown over the window that is active.
+// The operator of the window program: message boxes with Yes/No questions,
+// the file dialogs and the printer dialog, shown over the window that is active.
 #include "app/operator.h"
 
 class QWidget;
@@ -15,6 +15,7 @@ class QtOperator : public Operator {
                                             std::string_view filter) override;
     std::optional<std::string> saveFileName(std::string_view title, std::string_view filter,
                                             std::string_view defaultSuffix) override;
+    bool choosePrinter(PrinterChoice& choice) override;
 
   private:
     static QWidget* parentWidget();

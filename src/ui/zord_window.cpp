@@ -13,6 +13,7 @@
 
 #include "app/operator.h"
 #include "data/transaction.h"
+#include "ui/delete_children_first.h"
 #include "ui/failure_message.h"
 #include "ui/row_buffer_model.h"
 #include "ui/window_font.h"
@@ -36,50 +37,51 @@ class EditorTrackingDelegate : public QStyledItemDelegate {
 };
 
 ZordWindow::ZordWindow(Operator& op, Transaction& trans, QWidget* parent)
-    : QWidget(parent), op_(op), trans_(trans), dw1_(viewD5()) {
+    : QWidget(parent), op_(op), trans_(trans), departmentView_(viewD5()) {
     setObjectName("zord");
     setWindowTitle(QStringLiteral("Untitled"));
     setFont(windowFont());
 
-    dw_1 = new QTableView(this);
-    dw_1->setObjectName("dw_1");
-    model_ = new RowBufferModel(dw1_, false, this);
+    departmentTable_ = new QTableView(this);
+    departmentTable_->setObjectName("dw_1");
+    model_ = new RowBufferModel(departmentView_, false, this);
     model_->setEditable(true);
-    dw_1->setModel(model_);
-    delegate_ = new EditorTrackingDelegate(dw_1);
-    dw_1->setItemDelegate(delegate_);
+    departmentTable_->setModel(model_);
+    delegate_ = new EditorTrackingDelegate(departmentTable_);
+    departmentTable_->setItemDelegate(delegate_);
     // Typing starts editing; a double-click chooses the row instead.
-    dw_1->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
-    dw_1->setSelectionMode(QAbstractItemView::NoSelection);
-    dw_1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    dw_1->horizontalHeader()->setStretchLastSection(true);
-    dw_1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    dw_1->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
-    dw_1->viewport()->installEventFilter(this);
+    departmentTable_->setEditTriggers(QAbstractItemView::SelectedClicked |
+                                      QAbstractItemView::EditKeyPressed |
+                                      QAbstractItemView::AnyKeyPressed);
+    departmentTable_->setSelectionMode(QAbstractItemView::NoSelection);
+    departmentTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    departmentTable_->horizontalHeader()->setStretchLastSection(true);
+    departmentTable_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    departmentTable_->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+    departmentTable_->viewport()->installEventFilter(this);
 
-    cb_8 = new QPushButton(QStringLiteral("删除"), this);
-    cb_8->setObjectName("cb_8");
-    cb_2 = new QPushButton(QStringLiteral("插入"), this);
-    cb_2->setObjectName("cb_2");
-    cb_3 = new QPushButton(QStringLiteral("保存"), this);
-    cb_3->setObjectName("cb_3");
-    for (QPushButton* b : {cb_8, cb_2, cb_3}) b->setAutoDefault(false);
-    connect(cb_8, &QPushButton::clicked, this, &ZordWindow::deleteRow);
-    connect(cb_2, &QPushButton::clicked, this, &ZordWindow::insertRow);
-    connect(cb_3, &QPushButton::clicked, this, &ZordWindow::save);
+    deleteButton_ = new QPushButton(QStringLiteral("删除"), this);
+    deleteButton_->setObjectName("cb_8");
+    insertButton_ = new QPushButton(QStringLiteral("插入"), this);
+    insertButton_->setObjectName("cb_2");
+    saveButton_ = new QPushButton(QStringLiteral("保存"), this);
+    saveButton_->setObjectName("cb_3");
+    for (QPushButton* b : {deleteButton_, insertButton_, saveButton_}) b->setAutoDefault(false);
+    connect(deleteButton_, &QPushButton::clicked, this, &ZordWindow::deleteRow);
+    connect(insertButton_, &QPushButton::clicked, this, &ZordWindow::insertRow);
+    connect(saveButton_, &QPushButton::clicked, this, &ZordWindow::save);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cb_8);
-    buttons->addWidget(cb_2);
-    buttons->addWidget(cb_3);
+    buttons->addWidget(deleteButton_);
+    buttons->addWidget(insertButton_);
+    buttons->addWidget(saveButton_);
     auto* main = new QVBoxLayout(this);
-    main->addWidget(dw_1, 1);
+    main->addWidget(departmentTable_, 1);
     main->addLayout(buttons);
     // Tab positions: dw_1 10, 保存 20, 插入 30, 删除 40.
-    QWidget::setTabOrder(dw_1, cb_3);
-    QWidget::setTabOrder(cb_3, cb_2);
-    QWidget::setTabOrder(cb_2, cb_8);
+    QWidget::setTabOrder(departmentTable_, saveButton_);
+    QWidget::setTabOrder(saveButton_, insertButton_);
+    QWidget::setTabOrder(insertButton_, deleteButton_);
 
     resize(280, 320);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -87,19 +89,17 @@ ZordWindow::ZordWindow(Operator& op, Transaction& trans, QWidget* parent)
     open();
 }
 
-void ZordWindow::open() {
-    dw1_.setTransObject(trans_);
-    dw1_.retrieve();
-    dw1_.rows().insertRow();
-}
+ZordWindow::~ZordWindow() { deleteChildrenFirst(*this); }
 
-QPushButton* ZordWindow::button(int number) const {
-    return findChild<QPushButton*>(QStringLiteral("cb_%1").arg(number), Qt::FindDirectChildrenOnly);
+void ZordWindow::open() {
+    departmentView_.setTransObject(trans_);
+    departmentView_.retrieve();
+    departmentView_.rows().insertRow();
 }
 
 bool ZordWindow::isRowSelected(long row) const {
     if (row < 1 || row > model_->rowCount()) return false;
-    return dw_1->selectionModel()->isRowSelected(int(row - 1), {});
+    return departmentTable_->selectionModel()->isRowSelected(int(row - 1), {});
 }
 
 void ZordWindow::acceptText() {
@@ -111,12 +111,12 @@ void ZordWindow::acceptText() {
 
 void ZordWindow::chooseRow(long row) {
     const int n = model_->rowCount();
-    QItemSelectionModel* sel = dw_1->selectionModel();
+    QItemSelectionModel* sel = departmentTable_->selectionModel();
     const bool inRows = row >= 1 && row <= n;
     if (inRows) {
         const QModelIndex i = model_->index(int(row - 1), 0);
         sel->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
-        dw_1->scrollTo(i);
+        departmentTable_->scrollTo(i);
     }
     sel->clearSelection();
     // Row 0 highlights every row, as SelectRow does.
@@ -130,18 +130,18 @@ void ZordWindow::chooseRow(long row) {
 }
 
 void ZordWindow::insertRow() {
-    const std::size_t count = dw1_.rows().insertRow();
+    const std::size_t count = departmentView_.rows().insertRow();
     const QModelIndex i = model_->index(int(count), 0);
-    dw_1->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
-    dw_1->scrollTo(i);
+    departmentTable_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
+    departmentTable_->scrollTo(i);
 }
 
 void ZordWindow::deleteRow() {
     if (i_row == 0) return;
     acceptText();
-    dw1_.rows().deleteRow(std::size_t(i_row - 1));
+    departmentView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
-    if (dw1_.update() == 1)
+    if (departmentView_.update() == 1)
         op_.message("", "删除成功");
     else
         op_.message("", withReason("删除失败"));
@@ -149,7 +149,7 @@ void ZordWindow::deleteRow() {
 
 void ZordWindow::save() {
     acceptText();
-    if (dw1_.update() == 1)
+    if (departmentView_.update() == 1)
         op_.message("", "保存成功");
     else
         op_.message("", withReason("保存失败"));
@@ -160,9 +160,11 @@ std::string ZordWindow::withReason(std::string_view text) const {
 }
 
 bool ZordWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == dw_1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+    // The type first: while the window deletes its children the table is
+    // already half gone when its viewport hears of its own end.
+    if (event->type() == QEvent::MouseButtonDblClick && watched == departmentTable_->viewport()) {
         const auto* me = static_cast<QMouseEvent*>(event);
-        const QModelIndex i = dw_1->indexAt(me->position().toPoint());
+        const QModelIndex i = departmentTable_->indexAt(me->position().toPoint());
         chooseRow(i.isValid() ? long(i.row()) + 1 : 0);
         return true;
     }

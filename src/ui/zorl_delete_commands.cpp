@@ -12,11 +12,11 @@
 namespace zor {
 
 bool ZorlWindow::writeDeletions() {
-    RowBuffer& rows = dw1_.rows();
+    RowBuffer& rows = entryView_.rows();
     if (rows.deletedCount() == 0) return true;
     const BusyCursor busy;
     TransactionScope scope(trans_);
-    if (!scope.begun() || !dw1_.writePendingDeletions() || !scope.commit()) return false;
+    if (!scope.begun() || !entryView_.writePendingDeletions() || !scope.commit()) return false;
     rows.acceptDeletions();
     return true;
 }
@@ -24,7 +24,7 @@ bool ZorlWindow::writeDeletions() {
 void ZorlWindow::deleteRow() {
     if (i_row == 0) return;
     // A row number past the last row deletes nothing.
-    if (i_row > 0) dw1_.rows().deleteRow(std::size_t(i_row - 1));
+    if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
     if (writeDeletions())
         op_.message("", "删除成功");
@@ -33,7 +33,7 @@ void ZorlWindow::deleteRow() {
 }
 
 void ZorlWindow::deleteAll() {
-    RowBuffer& rows = dw1_.rows();
+    RowBuffer& rows = entryView_.rows();
     std::vector<std::size_t> all(rows.rowCount());
     std::iota(all.begin(), all.end(), std::size_t(0));
     rows.deleteRows(all);

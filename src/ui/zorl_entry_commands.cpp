@@ -18,20 +18,20 @@
 namespace zor {
 
 void ZorlWindow::insertRow() {
-    const std::size_t row = dw1_.rows().insertRow();
+    const std::size_t row = entryView_.rows().insertRow();
     i_row = long(row) + 1;
     setDefaults(row);
-    dw_1->scrollToRow(i_row);
-    dw_2->scrollToRow(i_row);
+    entryForm_->scrollToRow(i_row);
+    studentList_->scrollToRow(i_row);
 }
 
 void ZorlWindow::clearScreen() {
-    dw4_.rows().reset();
-    dw1_.rows().reset();
-    dw1_.rows().insertRow();
+    errorView_.rows().reset();
+    entryView_.rows().reset();
+    entryView_.rows().insertRow();
     setDefaults(0);
-    cb_2->setEnabled(true);
-    cb_8->setEnabled(true);
+    insertButton_->setEnabled(true);
+    deleteButton_->setEnabled(true);
     // The identity number moves to the front: the operator types it first.
     static constexpr std::array<std::pair<int, int>, 9> kTabs{{
         {col::kShenfenzheng, 10},
@@ -44,9 +44,9 @@ void ZorlWindow::clearScreen() {
         {col::kHukou, 90},
         {col::kDibao, 110},
     }};
-    for (const auto& [column, tab] : kTabs) dw_1->setTabPosition(column, tab);
-    cb_3->setEnabled(false);
-    dw_1->focusFirstField();
+    for (const auto& [column, tab] : kTabs) entryForm_->setTabPosition(column, tab);
+    saveButton_->setEnabled(false);
+    entryForm_->focusFirstField();
 }
 
 void ZorlWindow::listAll() {
@@ -55,11 +55,11 @@ void ZorlWindow::listAll() {
     long count = -1;
     runInBackground(
         this, QStringLiteral("正在读取学生信息…"), QString(),
-        [&] { count = dw1_.fetch({}, fetched); }, [](QProgressDialog&) {});
+        [&] { count = entryView_.fetch({}, fetched); }, [](QProgressDialog&) {});
     if (count < 0)
-        dw1_.rows().reset();
+        entryView_.rows().reset();
     else
-        dw1_.rows().replaceWithFetched(std::move(fetched));
+        entryView_.rows().replaceWithFetched(std::move(fetched));
     // The message box comes without the busy cursor.
     if (count < 0) op_.message("", withReason("读取学生信息失败"));
     l_s.assign(1, '2');  // "2"
@@ -67,29 +67,29 @@ void ZorlWindow::listAll() {
 
 void ZorlWindow::save() {
     // The text still being typed counts: the required-field check must see it.
-    if (!dw_1->acceptText()) return;
-    if (const auto fault = requiredFieldMessage(viewD3(), dw1_.rows())) {
+    if (!entryForm_->acceptText()) return;
+    if (const auto fault = requiredFieldMessage(viewD3(), entryView_.rows())) {
         op_.message("", *fault);
         return;
     }
     StoreResult stored;
     runInBackground(
         this, QStringLiteral("正在保存…"), QString(),
-        [&] { stored = writeEntryRows(dw1_, trans_); }, [](QProgressDialog&) {});
-    if (stored.ok) dw1_.rows().acceptUpdate();
+        [&] { stored = writeEntryRows(entryView_, trans_); }, [](QProgressDialog&) {});
+    if (stored.ok) entryView_.rows().acceptUpdate();
     op_.message("",
                 stored.ok ? std::string("保存成功") : zor::withReason("保存失败", stored.reason));
-    cb_3->setEnabled(false);
+    saveButton_->setEnabled(false);
 }
 
 void ZorlWindow::enableSaveAfterCheck() {
-    gb_2->setTitle(QStringLiteral("正确学生信息"));
-    cb_3->setEnabled(true);
+    listGroup_->setTitle(QStringLiteral("正确学生信息"));
+    saveButton_->setEnabled(true);
 }
 
 void ZorlWindow::checkEnteredField(int column, const QString& text) {
-    const std::size_t row = dw1_.currentRow;
-    if (row >= dw1_.rows().rowCount()) return;
+    const std::size_t row = entryView_.currentRow;
+    if (row >= entryView_.rows().rowCount()) return;
     const std::string typed = text.toStdString();
     const Column& c = studentTable().columns[std::size_t(column)];
     const TextView entered = (c.type == ColumnType::DateTime && typed.empty())
@@ -97,7 +97,7 @@ void ZorlWindow::checkEnteredField(int column, const QString& text) {
                                  : TextView(std::string_view(typed));
     const EntryCheckResult result = zor::checkEnteredField(c.name, entered);
     for (const std::string& m : result.messages) op_.message("", m);
-    applyEnteredField(dw1_.rows(), row, column, entered, result);
+    applyEnteredField(entryView_.rows(), row, column, entered, result);
 }
 
 }  // namespace zor

@@ -1,6 +1,5 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
 #include <QGroupBox>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -13,6 +12,7 @@
 #include "ui/background_work.h"
 #include "ui/busy_cursor.h"
 #include "ui/print_students.h"
+#include "ui/printer_choice.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
 
@@ -21,7 +21,7 @@ namespace zor {
 void ZorlWindow::checkRows() {
     {
         const BusyCursor busy;
-        runBatchCheck(dw2_.rows(), dw4_.rows(), storedIdentityNumbers(trans_));
+        runBatchCheck(studentView_.rows(), errorView_.rows(), storedIdentityNumbers(trans_));
     }
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
@@ -76,14 +76,14 @@ void ZorlWindow::importFile() {
     }
     // The lists are emptied only once the whole file was read.
     const BusyCursor busy;
-    dw1_.rows().reset();
-    dw4_.rows().reset();
-    dw2_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
+    entryView_.rows().reset();
+    errorView_.rows().reset();
+    studentView_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
 }
 
-void ZorlWindow::exportStudents() { exportList(dw2_); }
+void ZorlWindow::exportStudents() { exportList(studentView_); }
 
-void ZorlWindow::exportErrors() { exportList(dw4_); }
+void ZorlWindow::exportErrors() { exportList(errorView_); }
 
 void ZorlWindow::exportList(DataView& list) {
     const auto path = op_.saveFileName("保存文件", "Microsoft Office Excel 工作薄(*.xlsx)", "xlsx");
@@ -106,15 +106,12 @@ void ZorlWindow::printList() {
     if (!op_.question("提示", "是否确认打印!")) return;
     QPrinter printer(QPrinter::HighResolution);
     prepareStudentListPrinter(printer);
-    const bool confirmed = printerSetup ? printerSetup(printer) : [&] {
-        QPrintDialog dialog(&printer, this);
-        // An operator without a printer can keep the list as a PDF file.
-        dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
-        return dialog.exec() == QDialog::Accepted;
-    }();
-    if (!confirmed) return;
+    // The dialog starts from the list's page.
+    PrinterChoice choice = printerChoiceOf(printer);
+    if (!op_.choosePrinter(choice)) return;
+    applyPrinterChoice(choice, printer);
     const BusyCursor busy;
-    printStudentList(dw2_.rows(), printer);
+    printStudentList(studentView_.rows(), printer);
 }
 
 }  // namespace zor

@@ -16,27 +16,27 @@ void ZorlWindow::chooseCriterion(int index) {
 }
 
 void ZorlWindow::query() {
-    const std::string typed = sle_2->text().toStdString();
+    const std::string typed = queryText_->text().toStdString();
     if (isBlank(typed)) {
         op_.message("", "请输入查询条件");
         return;
     }
     // l_item is a position in the list as shown (sorted); with nothing chosen it is 1.
-    const std::string item = ddlb_1->itemText(int(l_item - 1)).toStdString();
+    const std::string item = criterionList_->itemText(int(l_item - 1)).toStdString();
     const std::vector<std::string> arguments = queryArguments(item, typed);
 
     long found;
     {
         const BusyCursor busy;
-        dw3_.rows().reset();
-        found = dw3_.retrieve(arguments);
+        queryView_.rows().reset();
+        found = queryView_.retrieve(arguments);
         if (found > 0) {
-            const RowBuffer& result = dw3_.rows();
+            const RowBuffer& result = queryView_.rows();
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
             for (std::size_t r = 0; r < result.rowCount(); ++r)
                 rows.emplace_back(result.rowValues(r));
-            dw1_.rows().replaceWithFetched(std::move(rows));
+            entryView_.rows().replaceWithFetched(std::move(rows));
         }
     }
     // The message box comes without the busy cursor.

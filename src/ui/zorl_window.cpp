@@ -21,6 +21,7 @@
 #include "data/schema.h"
 #include "data/text_codec.h"
 #include "data/transaction.h"
+#include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
 #include "ui/student_list_view.h"
@@ -50,20 +51,21 @@ ZorlWindow::ZorlWindow(Operator& op, Transaction& trans, QWidget* parent)
     : QWidget(parent),
       op_(op),
       trans_(trans),
-      dw1_(viewD3()),
-      dw2_(viewD1()),
-      dw3_(viewD2()),
-      dw4_(viewD1()),
-      stateChild_(viewD4()) {
+      entryView_(viewD3()),
+      studentView_(viewD1()),
+      queryView_(viewD2()),
+      errorView_(viewD1()),
+      departmentView_(viewD4()) {
     // ShareData before any control shows the rows: dw_2 lists dw_1's very rows.
-    dw2_.shareData(dw1_);
+    studentView_.shareData(entryView_);
     buildControls();
     buildLayout();
     open();
 }
 
 ZorlWindow::~ZorlWindow() {
-    if (zord_) delete zord_.data();
+    if (departmentWindow_) delete departmentWindow_.data();
+    deleteChildrenFirst(*this);
 }
 
 void ZorlWindow::buildControls() {
@@ -83,7 +85,7 @@ void ZorlWindow::buildControls() {
             auto* key = new QShortcut(QKeySequence(QString::fromLatin1(shortcut)), b);
             connect(key, &QShortcut::activated, b, [this, b] {
                 if (!b->isEnabled() || !b->isVisible()) return;
-                if (!dw_1->acceptText()) return;
+                if (!entryForm_->acceptText()) return;
                 b->setFocus(Qt::ShortcutFocusReason);
                 b->click();
             });
@@ -94,119 +96,121 @@ void ZorlWindow::buildControls() {
     };
 
     // Declaration order of the window.
-    cb_17 = makeButton("cb_17", QStringLiteral("导出有误信息"), nullptr);
-    dw_4 = new StudentListView(dw4_, true, this);
-    dw_4->setObjectName("dw_4");
-    cb_14 = makeButton("cb_14", QStringLiteral("数据校验"), "Alt+V");
-    cb_13 = makeButton("cb_13", QStringLiteral("系信息维护"), nullptr);
-    cb_12 = makeButton("cb_12", QStringLiteral("全部删除"), "Alt+L");
-    cb_11 = makeButton("cb_11", QStringLiteral("导出文件"), nullptr);
-    cb_10 = makeButton("cb_10", QStringLiteral("打印"), "Alt+P");
-    cb_9 = makeButton("cb_9", QStringLiteral("导入文件"), "Alt+O");
-    cb_8 = makeButton("cb_8", QStringLiteral("删除"), "Alt+D");
-    ddlb_1 = new QComboBox(this);
-    ddlb_1->setObjectName("ddlb_1");
-    ddlb_1->addItems(sortedCriteria());
-    ddlb_1->setCurrentIndex(-1);
-    st_1 = new QLabel(QStringLiteral("等于"), this);
-    st_1->setObjectName("st_1");
-    sle_2 = new QLineEdit(this);
-    sle_2->setObjectName("sle_2");
-    cb_7 = makeButton("cb_7", QStringLiteral("查询"), nullptr);
+    exportErrorsButton_ = makeButton("cb_17", QStringLiteral("导出有误信息"), nullptr);
+    errorList_ = new StudentListView(errorView_, true, this);
+    errorList_->setObjectName("dw_4");
+    checkButton_ = makeButton("cb_14", QStringLiteral("数据校验"), "Alt+V");
+    departmentsButton_ = makeButton("cb_13", QStringLiteral("系信息维护"), nullptr);
+    deleteAllButton_ = makeButton("cb_12", QStringLiteral("全部删除"), "Alt+L");
+    exportButton_ = makeButton("cb_11", QStringLiteral("导出文件"), nullptr);
+    printButton_ = makeButton("cb_10", QStringLiteral("打印"), "Alt+P");
+    importButton_ = makeButton("cb_9", QStringLiteral("导入文件"), "Alt+O");
+    deleteButton_ = makeButton("cb_8", QStringLiteral("删除"), "Alt+D");
+    criterionList_ = new QComboBox(this);
+    criterionList_->setObjectName("ddlb_1");
+    criterionList_->addItems(sortedCriteria());
+    criterionList_->setCurrentIndex(-1);
+    equalsLabel_ = new QLabel(QStringLiteral("等于"), this);
+    equalsLabel_->setObjectName("st_1");
+    queryText_ = new QLineEdit(this);
+    queryText_->setObjectName("sle_2");
+    queryButton_ = makeButton("cb_7", QStringLiteral("查询"), nullptr);
     // The query view is never shown; it only fetches rows.
-    dw_3 = new QWidget(this);
-    dw_3->setObjectName("dw_3");
-    dw_3->hide();
-    cb_6 = makeButton("cb_6", QStringLiteral("清屏"), "Alt+C");
-    dw_2 = new StudentListView(dw2_, false, this);
-    dw_2->setObjectName("dw_2");
-    cb_4 = makeButton("cb_4", QStringLiteral("关闭"), "Alt+X");
-    cb_3 = makeButton("cb_3", QStringLiteral("保存"), "Alt+S");
-    cb_2 = makeButton("cb_2", QStringLiteral("插入"), "Alt+I");
-    cb_1 = makeButton("cb_1", QStringLiteral("查询全部"), "Alt+A");
-    dw_1 = new EntryForm(dw1_, op_, this);
-    dw_1->setObjectName("dw_1");
-    gb_1 = new QGroupBox(QStringLiteral("学生基本信息"), this);
-    gb_1->setObjectName("gb_1");
-    gb_2 = new QGroupBox(QStringLiteral("学生基本信息"), this);
-    gb_2->setObjectName("gb_2");
-    gb_3 = new QGroupBox(QStringLiteral("查询条件"), this);
-    gb_3->setObjectName("gb_3");
-    gb_3->hide();
-    gb_4 = new QGroupBox(QStringLiteral("有误学生信息"), this);
-    gb_4->setObjectName("gb_4");
+    queryGrid_ = new QWidget(this);
+    queryGrid_->setObjectName("dw_3");
+    queryGrid_->hide();
+    clearButton_ = makeButton("cb_6", QStringLiteral("清屏"), "Alt+C");
+    studentList_ = new StudentListView(studentView_, false, this);
+    studentList_->setObjectName("dw_2");
+    closeButton_ = makeButton("cb_4", QStringLiteral("关闭"), "Alt+X");
+    saveButton_ = makeButton("cb_3", QStringLiteral("保存"), "Alt+S");
+    insertButton_ = makeButton("cb_2", QStringLiteral("插入"), "Alt+I");
+    listAllButton_ = makeButton("cb_1", QStringLiteral("查询全部"), "Alt+A");
+    entryForm_ = new EntryForm(entryView_, op_, this);
+    entryForm_->setObjectName("dw_1");
+    formGroup_ = new QGroupBox(QStringLiteral("学生基本信息"), this);
+    formGroup_->setObjectName("gb_1");
+    listGroup_ = new QGroupBox(QStringLiteral("学生基本信息"), this);
+    listGroup_->setObjectName("gb_2");
+    queryGroup_ = new QGroupBox(QStringLiteral("查询条件"), this);
+    queryGroup_->setObjectName("gb_3");
+    queryGroup_->hide();
+    errorGroup_ = new QGroupBox(QStringLiteral("有误学生信息"), this);
+    errorGroup_->setObjectName("gb_4");
 
-    connect(cb_1, &QPushButton::clicked, this, &ZorlWindow::listAll);
-    connect(cb_2, &QPushButton::clicked, this, &ZorlWindow::insertRow);
-    connect(cb_3, &QPushButton::clicked, this, &ZorlWindow::save);
-    connect(cb_4, &QPushButton::clicked, this, &QWidget::close);
-    connect(cb_6, &QPushButton::clicked, this, &ZorlWindow::clearScreen);
-    connect(cb_7, &QPushButton::clicked, this, &ZorlWindow::query);
-    connect(cb_8, &QPushButton::clicked, this, &ZorlWindow::deleteRow);
-    connect(cb_9, &QPushButton::clicked, this, &ZorlWindow::importFile);
-    connect(cb_10, &QPushButton::clicked, this, &ZorlWindow::printList);
-    connect(cb_11, &QPushButton::clicked, this, &ZorlWindow::exportStudents);
-    connect(cb_12, &QPushButton::clicked, this, &ZorlWindow::deleteAll);
-    connect(cb_13, &QPushButton::clicked, this, &ZorlWindow::openDepartments);
-    connect(cb_14, &QPushButton::clicked, this, &ZorlWindow::checkRows);
-    connect(cb_17, &QPushButton::clicked, this, &ZorlWindow::exportErrors);
-    connect(ddlb_1, &QComboBox::currentIndexChanged, this, &ZorlWindow::chooseCriterion);
-    connect(sle_2, &QLineEdit::returnPressed, this, &ZorlWindow::query);
-    connect(dw_2, &StudentListView::doubleClicked, this, &ZorlWindow::chooseRow);
-    connect(dw_1, &EntryForm::clicked, this, &ZorlWindow::refreshDepartments);
-    connect(dw_1, &EntryForm::itemChanged, this, &ZorlWindow::checkEnteredField);
+    connect(listAllButton_, &QPushButton::clicked, this, &ZorlWindow::listAll);
+    connect(insertButton_, &QPushButton::clicked, this, &ZorlWindow::insertRow);
+    connect(saveButton_, &QPushButton::clicked, this, &ZorlWindow::save);
+    connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
+    connect(clearButton_, &QPushButton::clicked, this, &ZorlWindow::clearScreen);
+    connect(queryButton_, &QPushButton::clicked, this, &ZorlWindow::query);
+    connect(deleteButton_, &QPushButton::clicked, this, &ZorlWindow::deleteRow);
+    connect(importButton_, &QPushButton::clicked, this, &ZorlWindow::importFile);
+    connect(printButton_, &QPushButton::clicked, this, &ZorlWindow::printList);
+    connect(exportButton_, &QPushButton::clicked, this, &ZorlWindow::exportStudents);
+    connect(deleteAllButton_, &QPushButton::clicked, this, &ZorlWindow::deleteAll);
+    connect(departmentsButton_, &QPushButton::clicked, this, &ZorlWindow::openDepartments);
+    connect(checkButton_, &QPushButton::clicked, this, &ZorlWindow::checkRows);
+    connect(exportErrorsButton_, &QPushButton::clicked, this, &ZorlWindow::exportErrors);
+    connect(criterionList_, &QComboBox::currentIndexChanged, this, &ZorlWindow::chooseCriterion);
+    connect(queryText_, &QLineEdit::returnPressed, this, &ZorlWindow::query);
+    connect(studentList_, &StudentListView::doubleClicked, this, &ZorlWindow::chooseRow);
+    connect(entryForm_, &EntryForm::clicked, this, &ZorlWindow::refreshDepartments);
+    connect(entryForm_, &EntryForm::itemChanged, this, &ZorlWindow::checkEnteredField);
     // A double-click in the erroneous list does nothing.
 }
 
 void ZorlWindow::buildLayout() {
     auto* top = new QHBoxLayout;
     top->addStretch(1);
-    top->addWidget(cb_13);
+    top->addWidget(departmentsButton_);
     top->addStretch(2);
 
-    auto* formBox = new QVBoxLayout(gb_1);
+    auto* formBox = new QVBoxLayout(formGroup_);
     formBox->setContentsMargins(6, 4, 6, 6);
-    formBox->addWidget(dw_1);
+    formBox->addWidget(entryForm_);
 
     auto* queryRow = new QHBoxLayout;
     queryRow->addSpacing(24);
-    queryRow->addWidget(ddlb_1, 3);
-    queryRow->addWidget(st_1);
-    queryRow->addWidget(sle_2, 3);
-    queryRow->addWidget(cb_7);
+    queryRow->addWidget(criterionList_, 3);
+    queryRow->addWidget(equalsLabel_);
+    queryRow->addWidget(queryText_, 3);
+    queryRow->addWidget(queryButton_);
     queryRow->addStretch(1);
 
-    auto* listBox = new QVBoxLayout(gb_2);
+    auto* listBox = new QVBoxLayout(listGroup_);
     listBox->setContentsMargins(6, 4, 6, 6);
-    listBox->addWidget(dw_2);
+    listBox->addWidget(studentList_);
     auto* listSide = new QVBoxLayout;
     listSide->addSpacing(40);
-    listSide->addWidget(cb_11);
+    listSide->addWidget(exportButton_);
     listSide->addStretch(1);
     auto* listRow = new QHBoxLayout;
-    listRow->addWidget(gb_2, 1);
+    listRow->addWidget(listGroup_, 1);
     listRow->addLayout(listSide);
 
-    auto* errorBox = new QVBoxLayout(gb_4);
+    auto* errorBox = new QVBoxLayout(errorGroup_);
     errorBox->setContentsMargins(6, 4, 6, 6);
-    errorBox->addWidget(dw_4);
+    errorBox->addWidget(errorList_);
     auto* errorSide = new QVBoxLayout;
     errorSide->addSpacing(40);
-    errorSide->addWidget(cb_17);
+    errorSide->addWidget(exportErrorsButton_);
     errorSide->addStretch(1);
     auto* errorRow = new QHBoxLayout;
-    errorRow->addWidget(gb_4, 1);
+    errorRow->addWidget(errorGroup_, 1);
     errorRow->addLayout(errorSide);
 
     // Left to right along the bottom edge.
     auto* bottom = new QHBoxLayout;
-    for (QPushButton* b : {cb_10, cb_8, cb_1, cb_2, cb_14, cb_3, cb_9, cb_12, cb_6, cb_4})
+    for (QPushButton* b :
+         {printButton_, deleteButton_, listAllButton_, insertButton_, checkButton_, saveButton_,
+          importButton_, deleteAllButton_, clearButton_, closeButton_})
         bottom->addWidget(b);
 
     auto* main = new QVBoxLayout(this);
     main->setContentsMargins(10, 4, 10, 8);
     main->addLayout(top);
-    main->addWidget(gb_1);
+    main->addWidget(formGroup_);
     main->addLayout(queryRow);
     main->addLayout(listRow, 1);
     main->addLayout(errorRow, 1);
@@ -214,11 +218,13 @@ void ZorlWindow::buildLayout() {
 
     // The window's tab order: by tab position, ties in declaration order; the
     // entry form orders its own fields.
-    const std::vector<int> fields = dw_1->tabOrder();
-    QWidget* previous = dw_1->field(fields.back());
-    for (QWidget* w : std::initializer_list<QWidget*>{dw_2->table(), cb_4, cb_3, cb_1, cb_14, cb_9,
-                                                      cb_6, cb_2, cb_10, cb_8, ddlb_1, cb_7, cb_11,
-                                                      cb_17, dw_4->table(), cb_12, sle_2, cb_13}) {
+    const std::vector<int> fields = entryForm_->tabOrder();
+    QWidget* previous = entryForm_->field(fields.back());
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             studentList_->table(), closeButton_, saveButton_, listAllButton_, checkButton_,
+             importButton_, clearButton_, insertButton_, printButton_, deleteButton_,
+             criterionList_, queryButton_, exportButton_, exportErrorsButton_, errorList_->table(),
+             deleteAllButton_, queryText_, departmentsButton_}) {
         QWidget::setTabOrder(previous, w);
         previous = w;
     }
@@ -231,65 +237,61 @@ void ZorlWindow::buildLayout() {
 }
 
 void ZorlWindow::open() {
-    dw1_.setTransObject(trans_);
-    dw3_.setTransObject(trans_);
-    dw1_.rows().insertRow();
+    entryView_.setTransObject(trans_);
+    queryView_.setTransObject(trans_);
+    entryView_.rows().insertRow();
     // (dw_2 shares dw_1's rows since construction.)
-    stateChild_.setTransObject(trans_);
+    departmentView_.setTransObject(trans_);
     refreshDepartments();
     const auto ini = findProfileFile(std::filesystem::current_path(), "tavikon.INI");
     ls_xi = profileString(ini, "configer", "xi", "");
     ls_nianji = profileString(ini, "configer", "nianji", "");
     setDefaults(0);
-    cb_3->setEnabled(false);
+    saveButton_->setEnabled(false);
 }
 
 void ZorlWindow::setDefaults(std::size_t row) {
     for (const CellDefault& d : newRowDefaults(ls_xi, ls_nianji))
-        dw1_.rows().set(row, d.column, d.value);
-}
-
-QPushButton* ZorlWindow::button(int number) const {
-    return findChild<QPushButton*>(QStringLiteral("cb_%1").arg(number), Qt::FindDirectChildrenOnly);
+        entryView_.rows().set(row, d.column, d.value);
 }
 
 void ZorlWindow::refreshDepartments() {
-    stateChild_.retrieve();
+    departmentView_.retrieve();
     QStringList names;
-    const RowBuffer& rows = stateChild_.rows();
+    const RowBuffer& rows = departmentView_.rows();
     for (std::size_t r = 0; r < rows.rowCount(); ++r)
         if (const TextView v = rows.get(r, 0)) names << fromUtf8(*v);
-    dw_1->setDepartments(names);
+    entryForm_->setDepartments(names);
 }
 
 void ZorlWindow::chooseRow(long row) {
-    dw_1->scrollToRow(row);
-    dw_2->selectRow(0, false);
-    dw_2->selectRow(row, true);
+    entryForm_->scrollToRow(row);
+    studentList_->selectRow(0, false);
+    studentList_->selectRow(row, true);
     i_row = row;
 }
 
-ZordWindow* ZorlWindow::departmentWindow() const { return zord_.data(); }
+ZordWindow* ZorlWindow::departmentWindow() const { return departmentWindow_.data(); }
 
 void ZorlWindow::openDepartments() {
-    if (zord_) {
-        zord_->show();
-        zord_->raise();
-        zord_->activateWindow();
+    if (departmentWindow_) {
+        departmentWindow_->show();
+        departmentWindow_->raise();
+        departmentWindow_->activateWindow();
         return;
     }
     // A top-level window of its own: the main window stays usable beside it.
-    zord_ = new ZordWindow(op_, trans_);
-    zord_->setAttribute(Qt::WA_DeleteOnClose);
-    zord_->show();
+    departmentWindow_ = new ZordWindow(op_, trans_);
+    departmentWindow_->setAttribute(Qt::WA_DeleteOnClose);
+    departmentWindow_->show();
 }
 
 bool ZorlWindow::hasUnsavedRows() const {
-    return zor::hasUnsavedRows(dw1_.rows(), newRowDefaults(ls_xi, ls_nianji));
+    return zor::hasUnsavedRows(entryView_.rows(), newRowDefaults(ls_xi, ls_nianji));
 }
 
 void ZorlWindow::closeEvent(QCloseEvent* event) {
-    if ((hasUnsavedRows() || dw_1->hasUnacceptedText()) &&
+    if ((hasUnsavedRows() || entryForm_->hasUnacceptedText()) &&
         !op_.question("", "有未保存的数据，是否放弃？")) {
         event->ignore();
         return;

@@ -1,11 +1,11 @@
 #pragma once
-// The main window zorl, "学生信息采集": the entry form dw_1 (d_3) and the
-// student list dw_2 (d_1) showing one set of rows, the erroneous list dw_4, the
-// hidden query view dw_3, the query row and the command buttons. Each command
+// The main window zorl, "学生信息采集": the entry form (dw_1, view d_3) and the
+// student list (dw_2, d_1) showing one set of rows, the erroneous list (dw_4,
+// d_1), the hidden query view (dw_3, d_2), the query row and the command
+// buttons. The controls keep the window's names as object names. Each command
 // is a slot of its own; the commands live in the zorl_*.cpp files by topic.
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "data/views.h"
@@ -14,7 +14,6 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
-class QPrinter;
 class QPushButton;
 
 namespace zor {
@@ -31,24 +30,22 @@ class ZorlWindow : public QWidget {
     ZorlWindow(Operator& op, Transaction& trans, QWidget* parent = nullptr);
     ~ZorlWindow() override;
 
-    // The views: dw_1 (entry form) and dw_2 (list) share one set of rows.
-    DataView& dw1() { return dw1_; }
-    DataView& dw2() { return dw2_; }
-    DataView& dw3() { return dw3_; }
-    DataView& dw4() { return dw4_; }
-    DataView& stateChild() { return stateChild_; }
-    EntryForm* entryForm() const { return dw_1; }
-    StudentListView* studentList() const { return dw_2; }
-    StudentListView* errorList() const { return dw_4; }
-    // cb_1 .. cb_17 (the numbers the window gives its buttons); null for a number it lacks.
-    QPushButton* button(int number) const;
+    // The views: the entry form and the student list share one set of rows.
+    DataView& entryView() { return entryView_; }
+    DataView& studentView() { return studentView_; }
+    DataView& queryView() { return queryView_; }
+    DataView& errorView() { return errorView_; }
+    DataView& departmentView() { return departmentView_; }
+    EntryForm* entryForm() const { return entryForm_; }
+    StudentListView* studentList() const { return studentList_; }
+    StudentListView* errorList() const { return errorList_; }
     // The department window while it is open, else null.
     ZordWindow* departmentWindow() const;
 
     // Window state.
-    long chosenRow() const { return i_row; }             // i_row
-    long criterion() const { return l_item; }            // l_item
-    const std::string& saveMode() const { return l_s; }  // l_s
+    long chosenRow() const { return i_row; }
+    long criterion() const { return l_item; }
+    const std::string& saveMode() const { return l_s; }
     const std::string& defaultDepartment() const { return ls_xi; }
     const std::string& defaultGrade() const { return ls_nianji; }
 
@@ -58,10 +55,6 @@ class ZorlWindow : public QWidget {
 
     // What the batch check does at its end: relabel the list and enable "保存".
     void enableSaveAfterCheck();
-
-    // The printer setup dialog of "打印": true when the operator confirms it.
-    // The window shows the system's dialog; tests put their own in its place.
-    std::function<bool(QPrinter&)> printerSetup;
 
   public slots:
     void insertRow();                 // cb_2 "插入"
@@ -91,8 +84,8 @@ class ZorlWindow : public QWidget {
     void setDefaults(std::size_t row);
     void checkEnteredField(int column, const QString& text);
     void exportList(DataView& list);
-    // Writes only the pending deletions of dw_1, in one transaction; the other
-    // pending rows wait for the checked save. False after a rollback.
+    // Writes only the pending deletions of the entry rows, in one transaction;
+    // the other pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();
     // The message of a failed write: the command's words, then the database's.
     std::string withReason(std::string_view text) const;
@@ -100,47 +93,49 @@ class ZorlWindow : public QWidget {
     Operator& op_;
     Transaction& trans_;
 
-    DataView dw1_;
-    DataView dw2_;
-    DataView dw3_;
-    DataView dw4_;
-    DataView stateChild_;
+    // The child widgets observe these rows: the destructor deletes the
+    // children before the views go.
+    DataView entryView_;       // d_3, shown by dw_1; its rows are the list's
+    DataView studentView_;     // d_1, shown by dw_2
+    DataView queryView_;       // d_2, read through the hidden dw_3
+    DataView errorView_;       // d_1, shown by dw_4
+    DataView departmentView_;  // d_4, state_child: the choices of 系
 
     // Instance variables of the window.
-    long i_row = 0;
-    long l_item = 1;
-    std::string ls_xi;
-    std::string ls_nianji;
-    std::string l_s;
+    long i_row = 0;         // the row chosen in a list, 1-based; 0 = none
+    long l_item = 1;        // the query criterion's position in the shown (sorted) list
+    std::string ls_xi;      // default 系 of a new row, from tavikon.INI
+    std::string ls_nianji;  // default 年级 of a new row, from tavikon.INI
+    std::string l_s;  // "1" after a query, "2" after "查询全部"; no effect: "保存" never reads it
 
-    // Controls, named as the window names them.
-    QPushButton* cb_17 = nullptr;
-    StudentListView* dw_4 = nullptr;
-    QPushButton* cb_14 = nullptr;
-    QPushButton* cb_13 = nullptr;
-    QPushButton* cb_12 = nullptr;
-    QPushButton* cb_11 = nullptr;
-    QPushButton* cb_10 = nullptr;
-    QPushButton* cb_9 = nullptr;
-    QPushButton* cb_8 = nullptr;
-    QComboBox* ddlb_1 = nullptr;
-    QLabel* st_1 = nullptr;
-    QLineEdit* sle_2 = nullptr;
-    QPushButton* cb_7 = nullptr;
-    QWidget* dw_3 = nullptr;
-    QPushButton* cb_6 = nullptr;
-    StudentListView* dw_2 = nullptr;
-    QPushButton* cb_4 = nullptr;
-    QPushButton* cb_3 = nullptr;
-    QPushButton* cb_2 = nullptr;
-    QPushButton* cb_1 = nullptr;
-    EntryForm* dw_1 = nullptr;
-    QGroupBox* gb_1 = nullptr;
-    QGroupBox* gb_2 = nullptr;
-    QGroupBox* gb_3 = nullptr;
-    QGroupBox* gb_4 = nullptr;
+    // Controls, in the window's declaration order, each with the window's name.
+    QPushButton* exportErrorsButton_ = nullptr;  // cb_17 "导出有误信息"
+    StudentListView* errorList_ = nullptr;       // dw_4
+    QPushButton* checkButton_ = nullptr;         // cb_14 "数据校验"
+    QPushButton* departmentsButton_ = nullptr;   // cb_13 "系信息维护"
+    QPushButton* deleteAllButton_ = nullptr;     // cb_12 "全部删除"
+    QPushButton* exportButton_ = nullptr;        // cb_11 "导出文件"
+    QPushButton* printButton_ = nullptr;         // cb_10 "打印"
+    QPushButton* importButton_ = nullptr;        // cb_9 "导入文件"
+    QPushButton* deleteButton_ = nullptr;        // cb_8 "删除"
+    QComboBox* criterionList_ = nullptr;         // ddlb_1
+    QLabel* equalsLabel_ = nullptr;              // st_1 "等于"
+    QLineEdit* queryText_ = nullptr;             // sle_2
+    QPushButton* queryButton_ = nullptr;         // cb_7 "查询"
+    QWidget* queryGrid_ = nullptr;               // dw_3, hidden
+    QPushButton* clearButton_ = nullptr;         // cb_6 "清屏"
+    StudentListView* studentList_ = nullptr;     // dw_2
+    QPushButton* closeButton_ = nullptr;         // cb_4 "关闭"
+    QPushButton* saveButton_ = nullptr;          // cb_3 "保存"
+    QPushButton* insertButton_ = nullptr;        // cb_2 "插入"
+    QPushButton* listAllButton_ = nullptr;       // cb_1 "查询全部"
+    EntryForm* entryForm_ = nullptr;             // dw_1
+    QGroupBox* formGroup_ = nullptr;             // gb_1, frames dw_1
+    QGroupBox* listGroup_ = nullptr;             // gb_2, frames dw_2
+    QGroupBox* queryGroup_ = nullptr;            // gb_3, hidden
+    QGroupBox* errorGroup_ = nullptr;            // gb_4, frames dw_4
 
-    QPointer<ZordWindow> zord_;
+    QPointer<ZordWindow> departmentWindow_;
 };
 
 }  // namespace zor

@@ -7,12 +7,12 @@
 #include <fstream>
 
 #include "app/connlocaldb.h"
-#include "app/operator.h"
 #include "app/server_datasource.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
+#include "support/scripted_operator.h"
 #include "support/store_fixture.h"
 
 namespace zor {

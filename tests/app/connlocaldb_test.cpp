@@ -14,10 +14,10 @@
 #include <sstream>
 
 #include "app/datasource_definition.h"
-#include "app/operator.h"
 #include "data/odbc.h"
 #include "data/transaction.h"
 #include "support/odbc_sandbox.h"
+#include "support/scripted_operator.h"
 
 namespace zor {
 namespace {

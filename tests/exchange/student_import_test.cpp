@@ -10,6 +10,7 @@
 
 #include "data/schema.h"
 #include "exchange/student_import.h"
+#include "support/shared_workbooks.h"
 
 namespace zor {
 namespace {
@@ -188,6 +189,15 @@ TEST(StudentImport, QuotedCsv) {
     EXPECT_EQ(got.rows[2][0], "未闭合,引号");
 }
 
+void expectRefused(const std::filesystem::path& file, const char* fault) {
+    const std::string path = file.string();
+    StudentImport got = importStudentFile(path);
+    EXPECT_NE(got.error.find(path), std::string::npos) << got.error;
+    EXPECT_NE(got.error.find(fault), std::string::npos) << got.error;
+    EXPECT_TRUE(got.rows.empty()) << path;
+    EXPECT_FALSE(got.cancelled) << path;
+}
+
 TEST(StudentImport, DamagedFilesAreRefusedWithTheirName) {
     struct Case {
         const char* file;
@@ -199,20 +209,15 @@ TEST(StudentImport, DamagedFilesAreRefusedWithTheirName) {
         {"bomb.xlsx", "压缩炸弹"},
         {"not_workbook.xls", "不是 Excel 工作簿"},
         {"binary.csv", "不是文本文件"},
-        {"students-20.libreoffice.ods", "OpenDocument"},
         {"no_such_file.xlsx", "无法打开"},
     };
-    for (const auto& c : cases) {
-        std::string path = kData + c.file;
-        if (std::string(c.file).ends_with(".ods"))
-            path = ZOR_SHARED_WORKBOOKS "/producers/" + std::string(c.file);
-        if (std::string(c.file).ends_with(".ods") && !std::filesystem::exists(path)) continue;
-        StudentImport got = importStudentFile(path);
-        EXPECT_NE(got.error.find(path), std::string::npos) << got.error;
-        EXPECT_NE(got.error.find(c.fault), std::string::npos) << got.error;
-        EXPECT_TRUE(got.rows.empty()) << c.file;
-        EXPECT_FALSE(got.cancelled);
-    }
+    for (const auto& c : cases) expectRefused(kData + c.file, c.fault);
+}
+
+TEST(StudentImport, OpenDocumentIsRefusedWithAHint) {
+    ZOR_NEED_SHARED_WORKBOOKS("producers");
+    expectRefused(test::sharedWorkbooks("producers") / "students-20.libreoffice.ods",
+                  "OpenDocument");
 }
 
 // A CSV of n students in a temporary file.

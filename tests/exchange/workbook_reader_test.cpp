@@ -11,6 +11,7 @@
 
 #include "exchange/cell_text.h"
 #include "exchange/workbook_reader.h"
+#include "support/shared_workbooks.h"
 
 namespace zor {
 namespace {
@@ -28,7 +29,7 @@ TEST(WorkbookReader, FormatFollowsTheContentNotTheName) {
     } cases[] = {
         {"producers/students-20.xlsxwriter.xlsx", "a.csv", WorkbookFormat::Xlsx},
         {"producers/students-20.sheetjs.xls", "b.xlsx", WorkbookFormat::Xls},
-        {"producers/students-20.libreoffice.utf8.csv", "c.xls", WorkbookFormat::Text},
+        {"producers/students-20.libreoffice.utf8.csv", "c.xls", WorkbookFormat::DelimitedText},
     };
     for (const auto& c : cases) {
         fs::path target = dir / c.disguise;
@@ -137,6 +138,10 @@ TEST(CellText, EscapesAndReferences) {
     EXPECT_EQ(decodeXmlEscapes("_xD869__xDF7E_"), "\xF0\xAA\x9D\xBE");  // a pair of surrogates
     EXPECT_EQ(decodeXmlEscapes("_xD800_"), "\xEF\xBF\xBD");
     EXPECT_EQ(decodeXmlEscapes("_x00G1_ _x41_"), "_x00G1_ _x41_");
+    EXPECT_EQ(decodeXmlEscapes("_X0041_ _x0041_ _x004a_"), "_X0041_ A J");  // only a lower-case x
+    std::string inPlace = "_X000D_";
+    decodeXmlEscapesInPlace(inPlace);
+    EXPECT_EQ(inPlace, "_X000D_");
     struct Case {
         const char* ref;
         bool ok;
@@ -160,8 +165,8 @@ TEST(CellText, EscapesAndReferences) {
 // Every workbook from the field either reads or is refused with a message,
 // without a crash and within a bounded time.
 TEST(WorkbookReader, ReadsOrRefusesEveryWorkbookFromTheField) {
-    const fs::path root = ZOR_SHARED_WORKBOOKS "/realworld";
-    if (!fs::is_directory(root)) GTEST_SKIP() << "no field workbooks at " << root;
+    ZOR_NEED_SHARED_WORKBOOKS("realworld");
+    const fs::path root = test::sharedWorkbooks("realworld");
     int files = 0, read = 0;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file()) continue;

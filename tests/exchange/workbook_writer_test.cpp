@@ -432,5 +432,54 @@ TEST_F(WorkbookWriterTest, TheImportReadsBackWhatWasExported) {
     EXPECT_EQ(back.sourceLines, (std::vector<int>{2, 3, 4, 5, 6}));
 }
 
+// Texts that look like the format's escapes, or that the XML would change,
+// come back from export and import exactly as they were.
+TEST_F(WorkbookWriterTest, TrickyTextsSurviveExportAndImport) {
+    const std::string tricky[] = {
+        "_x0041_",          // an escape typed as text
+        "_X0041_",          // capital X: no escape at all
+        "_x005F_",          // the escaped underscore itself
+        "_x005F_x0041_",    // an escaped escape
+        "__x0041__",        // underscores around it
+        "_x0041__x0042_",   // two in a row sharing nothing
+        "_x0041_x0042_",    // two sharing an underscore
+        "_x0041",           // no closing underscore
+        "_x00410_",         // five digits
+        "_xGGGG_ _x-123_",  // no hex digits
+        "_xd83d__xde00_",   // surrogates in lower case
+        "_x0000_",          // the escape of NUL
+        "_x000D_\r",        // an escape of CR beside a real one
+        "a\x01"
+        "b\x1f"
+        "_\x7f",                      // control characters
+        "\r",                         // a lone carriage return
+        "a\r\nb\n\rc",                // line ends of every kind
+        "\t tab and  spaces ",        // leading and trailing white space
+        " ",                          // a space alone
+        "&amp; <b> \"q\" 'a' ]]>",    // XML's own characters
+        "😀 䶮 𬱖",              // outside the BMP and GBK
+        "x_x_x_",                     // underscores without escapes
+        "_x0041\x01",                 // the escape of the control character closes it
+        "_x0041\r\n",                 // so does that of a carriage return
+        "\xEF\xBF\xBE \xEF\xBF\xBF",  // U+FFFE and U+FFFF, which XML cannot hold
+    };
+    std::vector<std::vector<Text>> rows;
+    for (const std::string& t : tricky) {
+        std::vector<Text> row(col::kStudentCount);
+        row[col::kXingming] = t;
+        row[col::kZhuzhi] = "地址" + t;
+        rows.push_back(std::move(row));
+    }
+    const fs::path out = dir_ / "tricky.xlsx";
+    ASSERT_EQ(exportStudents(rows, out), "");
+    const StudentImport back = importStudentFile(out);
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.rows.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(back.rows[r][col::kXingming], rows[r][col::kXingming]) << "row " << r;
+        EXPECT_EQ(back.rows[r][col::kZhuzhi], rows[r][col::kZhuzhi]) << "row " << r;
+    }
+}
+
 }  // namespace
 }  // namespace zor

@@ -5,7 +5,7 @@
 
 #include "app/connlocaldb.h"
 #include "app/datasource_definition.h"
-#include "app/operator.h"
+#include "support/scripted_operator.h"
 
 namespace zor::test {
 

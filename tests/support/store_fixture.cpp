@@ -1,8 +1,8 @@
 #include "support/store_fixture.h"
 
 #include "app/connlocaldb.h"
-#include "app/operator.h"
 #include "app/server_datasource.h"
+#include "support/scripted_operator.h"
 
 namespace zor::test {
 

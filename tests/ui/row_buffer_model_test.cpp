@@ -1,10 +1,14 @@
 // What the student list shows of its rows: display texts of the codes, dates
-// as days, values outside a code list as they are, the row marks and the counts.
+// as days, values outside a code list as they are, the row marks and the
+// counts; and the model keeping Qt's rules for models through every change of
+// its rows.
 #include "ui/row_buffer_model.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QTableView>
+#include <array>
 
 #include "data/schema.h"
 #include "ui/student_list_view.h"
@@ -67,6 +71,89 @@ TEST(RowBufferModel, MarksTheRowsASaveWouldWriteAndFollowsTheBuffer) {
     EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), "1");
     rows.reset();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+// Collects what Qt's model tester finds wrong while it lives.
+class ModelTesterFaults {
+  public:
+    ModelTesterFaults() { previous_ = qInstallMessageHandler(&record); }
+    ~ModelTesterFaults() { qInstallMessageHandler(previous_); }
+    ModelTesterFaults(const ModelTesterFaults&) = delete;
+    ModelTesterFaults& operator=(const ModelTesterFaults&) = delete;
+    static QStringList& faults() {
+        static QStringList list;
+        return list;
+    }
+
+  private:
+    static void record(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && context.category &&
+            std::string_view(context.category) == "qt.modeltest")
+            faults() << text;
+    }
+    QtMessageHandler previous_;
+};
+
+TEST(RowBufferModel, KeepsTheModelRulesThroughEveryChangeOfItsRows) {
+    struct Case {
+        const char* name;
+        bool reasonColumns;
+        bool editable;
+    };
+    for (const Case& c : {Case{"student list", false, false}, Case{"erroneous list", true, false},
+                          Case{"department grid", false, true}}) {
+        SCOPED_TRACE(c.name);
+        ModelTesterFaults::faults().clear();
+        const ModelTesterFaults faults;
+        DataView list(viewD1());
+        RowBuffer& rows = list.rows();
+        RowBufferModel model(list, c.reasonColumns);
+        model.setEditable(c.editable);
+        const QAbstractItemModelTester tester(
+            &model, QAbstractItemModelTester::FailureReportingMode::Warning);
+        // Inserts: into an empty list, before the first row, at the end, many at once.
+        rows.insertRow();
+        rows.insertRow(0);
+        rows.appendRows({row("1", "A", "2000-01-01"), row("2", "B", std::nullopt)},
+                        std::array{4, 5});
+        rows.insertRow(2);
+        DataView other(viewD1());
+        other.rows().appendRows({row("1", "C", "2001-02-03")});
+        const std::size_t first[] = {0};
+        other.rows().copyRowsTo(first, rows, 1);
+        EXPECT_EQ(model.rowCount(), 6);
+        // Cell changes: a value, a row's state and notes, an edit through the model.
+        rows.set(0, col::kXingming, "张三");
+        rows.set(5, col::kChusheng, std::nullopt);
+        rows.setReason(3, "长度错误");
+        rows.setSourceLine(3, 9);
+        model.setData(model.index(1, col::kXingming), QStringLiteral("李四"), Qt::EditRole);
+        rows.acceptUpdate();
+        // Removes: one row, the last row, several rows at once.
+        rows.deleteRow(2);
+        rows.deleteRow(std::size_t(model.rowCount() - 1));
+        const std::size_t some[] = {0, 2};
+        rows.deleteRows(some);
+        EXPECT_EQ(model.rowCount(), 2);
+        // Resets: a sort, fetched rows, many changes as one, emptied.
+        const SortKey byId[] = {{col::kShenfenzheng, false}};
+        rows.sort(byId);
+        std::vector<PackedRow> fetched;
+        for (const char* id : {"D", "E", "F"}) fetched.emplace_back(row("1", id, "1999-09-09"));
+        rows.replaceWithFetched(std::move(fetched));
+        rows.beginBatch();
+        rows.insertRow();
+        rows.set(3, col::kXi, "数学系");
+        rows.deleteRow(0);
+        rows.endBatch();
+        EXPECT_EQ(model.rowCount(), 3);
+        rows.reset();
+        rows.insertRow();
+        rows.deleteRow(0);
+        EXPECT_EQ(model.rowCount(), 0);
+        EXPECT_TRUE(ModelTesterFaults::faults().isEmpty())
+            << ModelTesterFaults::faults().join("\n").toStdString();
+    }
 }
 
 TEST(StudentListView, CountsRowsWithANumberAndDistinctNumbers) {

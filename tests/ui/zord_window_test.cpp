@@ -14,7 +14,7 @@ class ZordTest : public ZorlTest {
     ZordWindow& openDepartments() {
         openWindow();
         window->show();
-        cb(13)->click();
+        button("cb_13")->click();
         ZordWindow* zord = window->departmentWindow();
         EXPECT_NE(zord, nullptr);
         return *zord;
@@ -25,8 +25,8 @@ class ZordTest : public ZorlTest {
     }
     static std::vector<std::string> shown(ZordWindow& z) {
         std::vector<std::string> out;
-        for (std::size_t r = 0; r < z.dw1().rows().rowCount(); ++r)
-            out.emplace_back(z.dw1().rows().get(r, 0).value_or("<null>"));
+        for (std::size_t r = 0; r < z.departmentView().rows().rowCount(); ++r)
+            out.emplace_back(z.departmentView().rows().get(r, 0).value_or("<null>"));
         return out;
     }
 };
@@ -37,21 +37,23 @@ TEST_F(ZordTest, OpensOnTheDepartmentsWithOneEmptyRowOnce) {
     EXPECT_EQ(z.windowTitle(), "Untitled");
     EXPECT_TRUE(z.isVisible());
     EXPECT_EQ(shown(z), (std::vector<std::string>{"数学系", "<null>"}));
-    for (const auto& [n, text] : std::vector<std::pair<int, QString>>{
-             {8, QStringLiteral("删除")}, {2, QStringLiteral("插入")}, {3, QStringLiteral("保存")}})
-        EXPECT_EQ(z.button(n)->text(), text);
+    for (const auto& [name, text] :
+         std::vector<std::pair<const char*, QString>>{{"cb_8", QStringLiteral("删除")},
+                                                      {"cb_2", QStringLiteral("插入")},
+                                                      {"cb_3", QStringLiteral("保存")}})
+        EXPECT_EQ(buttonOf(z, name)->text(), text);
     // A second press brings the same window forward.
-    cb(13)->click();
+    button("cb_13")->click();
     EXPECT_EQ(window->departmentWindow(), &z);
 }
 
 TEST_F(ZordTest, SavedDepartmentsReachTheFormAfterAClick) {
     ZordWindow& z = openDepartments();
     typeName(z, 1, "计算机系");
-    z.button(2)->click();
+    buttonOf(z, "cb_2")->click();
     typeName(z, 2, "物理系");
-    z.button(2)->click();  // left empty: not written
-    z.button(3)->click();
+    buttonOf(z, "cb_2")->click();  // left empty: not written
+    buttonOf(z, "cb_3")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
     EXPECT_EQ(storedDepartments(), (std::vector<Text>{"物理系", "计算机系"}));
 
@@ -63,7 +65,7 @@ TEST_F(ZordTest, SavedDepartmentsReachTheFormAfterAClick) {
 
     // A click on a label of the form reads them as well.
     typeName(z, 3, "外语系");
-    z.button(3)->click();
+    buttonOf(z, "cb_3")->click();
     QTest::mouseClick(form->label(col::kXingming), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 3);
 }
@@ -75,16 +77,16 @@ TEST_F(ZordTest, DeleteTakesTheChosenRowThenTheOneAbove) {
     const std::vector<std::string> before = shown(z);
     z.chooseRow(3);
     EXPECT_TRUE(z.isRowSelected(3));
-    z.button(8)->click();
-    z.button(8)->click();
+    buttonOf(z, "cb_8")->click();
+    buttonOf(z, "cb_8")->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
     EXPECT_EQ(shown(z), (std::vector<std::string>{before[0], before[3], "<null>"}));
     EXPECT_EQ(storedDepartments().size(), 2u);
     // After deleting the first row nothing is chosen.
     z.chooseRow(1);
-    z.button(8)->click();
+    buttonOf(z, "cb_8")->click();
     EXPECT_EQ(z.chosenRow(), 0);
-    z.button(8)->click();
+    buttonOf(z, "cb_8")->click();
     EXPECT_EQ(texts().size(), 3u);
     EXPECT_EQ(storedDepartments().size(), 1u);
 }
@@ -94,7 +96,7 @@ TEST_F(ZordTest, DeleteAlsoWritesANameTypedMeanwhile) {
     ZordWindow& z = openDepartments();
     typeName(z, 2, "新系");
     z.chooseRow(1);
-    z.button(8)->click();
+    buttonOf(z, "cb_8")->click();
     EXPECT_EQ(storedDepartments(), std::vector<Text>{"新系"});
 }
 
@@ -105,7 +107,7 @@ TEST_F(ZordTest, ADoubleClickOutsideTheRowsChoosesNone) {
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, QPoint(5, t->viewport()->height() - 3));
     EXPECT_EQ(z.chosenRow(), 0);
     for (long r = 1; r <= 3; ++r) EXPECT_TRUE(z.isRowSelected(r));
-    z.button(8)->click();
+    buttonOf(z, "cb_8")->click();
     EXPECT_TRUE(op.shown().empty());
 }
 
@@ -113,12 +115,12 @@ TEST_F(ZordTest, AFailedSaveKeepsTheRowsPending) {
     storeDepartments({"数学系"});
     ZordWindow& z = openDepartments();
     typeName(z, 2, "数学系");
-    z.button(3)->click();
+    buttonOf(z, "cb_3")->click();
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_TRUE(texts()[0].starts_with("保存失败\n")) << texts()[0];
-    EXPECT_EQ(z.dw1().rows().state(1), RowState::NewModified);
+    EXPECT_EQ(z.departmentView().rows().state(1), RowState::NewModified);
     typeName(z, 2, "化学系");
-    z.button(3)->click();
+    buttonOf(z, "cb_3")->click();
     EXPECT_EQ(texts().back(), "保存成功");
     EXPECT_EQ(storedDepartments(), (std::vector<Text>{"化学系", "数学系"}));
 }
@@ -133,7 +135,7 @@ TEST_F(ZordTest, SaveTakesTheNameStillBeingTyped) {
     if (!editor) editor = t->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setText(QStringLiteral("外语系"));
-    z.button(3)->click();
+    buttonOf(z, "cb_3")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
     EXPECT_EQ(storedDepartments(), std::vector<Text>{"外语系"});
 }

@@ -8,7 +8,7 @@ namespace {
 TEST_F(ZorlTest, InsertAddsARowWithTheDefaultsAndShowsIt) {
     writeFile("tavikon.INI", "[configer]\nxi=计算机系\nnianji=2023\n");
     ZorlWindow& w = openWindow();
-    cb(2)->click();
+    button("cb_2")->click();
     ASSERT_EQ(rows().rowCount(), 2u);
     EXPECT_EQ(w.chosenRow(), 2);
     EXPECT_EQ(rows().get(1, col::kXi), TextView("计算机系"));
@@ -21,16 +21,16 @@ TEST_F(ZorlTest, InsertAddsARowWithTheDefaultsAndShowsIt) {
 TEST_F(ZorlTest, ClearLeavesOneDefaultRowAndPutsTheIdentityNumberFirst) {
     writeFile("tavikon.INI", "[configer]\nxi=计算机系\nnianji=2023\n");
     ZorlWindow& w = openWindow();
-    cb(2)->click();
-    w.dw4().rows().appendRows({student("x", "y", "z", kId1)});
+    button("cb_2")->click();
+    w.errorView().rows().appendRows({student("x", "y", "z", kId1)});
     w.enableSaveAfterCheck();
-    cb(6)->click();
+    button("cb_6")->click();
     ASSERT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(w.dw4().rows().rowCount(), 0u);
+    EXPECT_EQ(w.errorView().rows().rowCount(), 0u);
     EXPECT_EQ(rows().get(0, col::kXi), TextView("计算机系"));
     EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
               QStringLiteral("否"));
-    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_FALSE(button("cb_3")->isEnabled());
     const std::vector<int> order{col::kShenfenzheng, col::kXi,       col::kXingming, col::kNianji,
                                  col::kXingbie,      col::kChusheng, col::kRuxue,    col::kBiye,
                                  col::kZhuzhi,       col::kHukou,    col::kDibao,    col::kJiaofei};
@@ -51,12 +51,12 @@ TEST_F(ZorlTest, TheFormOpensInTheOrderOfItsTabPositions) {
 TEST_F(ZorlTest, SaveStaysDisabledUntilTheBatchCheck) {
     ZorlWindow& w = openWindow();
     fill(0, student("计算机系", "2023", "张三", kId1));
-    EXPECT_FALSE(cb(3)->isEnabled());
-    cb(3)->click();  // a disabled button does nothing
+    EXPECT_FALSE(button("cb_3")->isEnabled());
+    button("cb_3")->click();  // a disabled button does nothing
     EXPECT_TRUE(op.shown().empty());
-    cb(14)->click();
+    button("cb_14")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
-    EXPECT_TRUE(cb(3)->isEnabled());
+    EXPECT_TRUE(button("cb_3")->isEnabled());
     EXPECT_EQ(w.findChild<QGroupBox*>("gb_2")->title(), QStringLiteral("正确学生信息"));
 }
 
@@ -90,9 +90,9 @@ TEST_F(ZorlTest, SaveNamesTheFirstEmptyRequiredColumn) {
         rows().appendRows(c.rows);
         window->enableSaveAfterCheck();
         op.clear();
-        cb(3)->click();
+        button("cb_3")->click();
         EXPECT_EQ(texts(), std::vector<std::string>{c.message});
-        EXPECT_TRUE(cb(3)->isEnabled());
+        EXPECT_TRUE(button("cb_3")->isEnabled());
         EXPECT_TRUE(storedColumn("身份证号").empty());
         window.reset();
     }
@@ -101,19 +101,19 @@ TEST_F(ZorlTest, SaveNamesTheFirstEmptyRequiredColumn) {
 TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
     ZorlWindow& w = openWindow();
     fill(0, student("计算机系", "2023", "张三", kId1, "4"));
-    cb(2)->click();
+    button("cb_2")->click();
     fill(1, student("数学系", "2022", "李四", kId2, "2"));
-    cb(14)->click();
-    cb(3)->click();
+    button("cb_14")->click();
+    button("cb_3")->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
-    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_FALSE(button("cb_3")->isEnabled());
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "李四"}));
     EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"4", "2"}));
     EXPECT_EQ(states(), (std::vector{RowState::Unchanged, RowState::Unchanged}));
     EXPECT_EQ(w.studentList()->model()->headerData(0, Qt::Vertical).toString(), "1");
 
-    cb(6)->click();
-    cb(1)->click();
+    button("cb_6")->click();
+    button("cb_1")->click();
     EXPECT_EQ(w.saveMode(), "2");
     ASSERT_EQ(rows().rowCount(), 2u);
     // d_3's order: 系, then 年级, then 姓名.
@@ -123,8 +123,8 @@ TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
     // A change to a listed student is written by the next checked save.
     rows().set(1, col::kZhuzhi, "郑州市大学路2号");
     EXPECT_EQ(w.studentList()->model()->headerData(1, Qt::Vertical).toString(), "2 !");
-    cb(14)->click();
-    cb(3)->click();
+    button("cb_14")->click();
+    button("cb_3")->click();
     EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市大学路2号", "郑州市金水路1号"}));
 }
 
@@ -133,42 +133,42 @@ TEST_F(ZorlTest, CheckThenSaveOfListedStudentsDeletesTheMovedOnesAndStoresTheNor
     store({student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "王五", "12345"),
            student("数学系", "2022", "欧阳", "410105991111003")});
     ZorlWindow& w = openWindow();
-    cb(1)->click();
+    button("cb_1")->click();
     ASSERT_EQ(rows().rowCount(), 3u);
-    cb(14)->click();
-    ASSERT_EQ(w.dw4().rows().rowCount(), 1u);
-    EXPECT_EQ(w.dw4().rows().get(0, col::kXingming), TextView("王五"));
+    button("cb_14")->click();
+    ASSERT_EQ(w.errorView().rows().rowCount(), 1u);
+    EXPECT_EQ(w.errorView().rows().get(0, col::kXingming), TextView("王五"));
     EXPECT_EQ(w.errorList()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
               QStringLiteral("长度错误"));
     EXPECT_EQ(rows().deletedCount(), 1u);
-    cb(3)->click();
+    button("cb_3")->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
     // In the order of the numbers.
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"欧阳", "张三"}));
     EXPECT_EQ(storedColumn("身份证号"), (std::vector<Text>{kId3, kId1}));
     EXPECT_EQ(storedColumn("性别"), (std::vector<Text>{"1", "1"}));
     EXPECT_EQ(rows().deletedCount(), 0u);
-    EXPECT_EQ(w.dw4().rows().rowCount(), 1u);
+    EXPECT_EQ(w.errorView().rows().rowCount(), 1u);
 }
 
 TEST_F(ZorlTest, SaveWithNoRowsSucceeds) {
     openWindow();
     rows().reset();
     window->enableSaveAfterCheck();
-    cb(3)->click();
+    button("cb_3")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
-    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_FALSE(button("cb_3")->isEnabled());
 }
 
 TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
     store({student("计算机系", "2023", "张三", kId1, "1")});
     ZorlWindow& w = openWindow();
     fill(0, student("计算机系", "2023", "李四", kId2, "5"));
-    cb(2)->click();
+    button("cb_2")->click();
     // The same number as the stored student: the insert breaks the key.
     fill(1, student("计算机系", "2023", "张三", kId1, "6"));
     w.enableSaveAfterCheck();  // as the check would; it would have set the row apart
-    cb(3)->click();
+    button("cb_3")->click();
     ASSERT_EQ(op.shown().size(), 1u);
     const std::string& message = op.shown()[0].text;
     EXPECT_TRUE(message.starts_with("保存失败\n")) << message;
@@ -179,8 +179,8 @@ TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
 
     // Corrected, checked and saved again.
     rows().set(1, col::kShenfenzheng, kId3);
-    cb(14)->click();
-    cb(3)->click();
+    button("cb_14")->click();
+    button("cb_3")->click();
     EXPECT_EQ(op.shown().back().text, "保存成功");
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "张三", "李四"}));
 }
@@ -225,7 +225,7 @@ TEST_F(ZorlTest, TypedEntryIsCheckedAndTakenBySave) {
     EXPECT_TRUE(form->hasUnacceptedText());
     EXPECT_EQ(rows().get(0, col::kJiaofei), TextView{});
     w.enableSaveAfterCheck();
-    cb(3)->click();
+    button("cb_3")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
     EXPECT_EQ(storedColumn("缴费年限"), std::vector<Text>{"3"});
     EXPECT_EQ(storedColumn("系"), std::vector<Text>{"计算机系"});
@@ -278,8 +278,8 @@ TEST_F(ZorlTest, CommandKeysTakeTheTextBeingTyped) {
     QTest::keyClick(id, Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(texts(), (std::vector<std::string>{"长度错误", "数据校验完毕!"}));
     EXPECT_EQ(rows().rowCount(), 1u);
-    ASSERT_EQ(w.dw4().rows().rowCount(), 1u);
-    EXPECT_EQ(w.dw4().rows().get(0, col::kShenfenzheng), TextView("12345"));
+    ASSERT_EQ(w.errorView().rows().rowCount(), 1u);
+    EXPECT_EQ(w.errorView().rows().get(0, col::kShenfenzheng), TextView("12345"));
 
     // A date that is no day: its message once, and no save.
     op.clear();
@@ -289,7 +289,7 @@ TEST_F(ZorlTest, CommandKeysTakeTheTextBeingTyped) {
     QTest::keyClicks(birth, "20011345");
     QTest::keyClick(birth, Qt::Key_S, Qt::AltModifier);
     EXPECT_EQ(texts(), std::vector<std::string>{"出生日期录入错误，请按 yyyy-mm-dd 输入有效日期"});
-    EXPECT_TRUE(cb(3)->isEnabled());
+    EXPECT_TRUE(button("cb_3")->isEnabled());
 }
 
 }  // namespace

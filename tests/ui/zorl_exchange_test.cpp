@@ -3,20 +3,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QComboBox>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProgressDialog>
 #include <QTimer>
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "exchange/student_import.h"
-#include "ui/print_students.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -39,7 +37,7 @@ TEST_F(ZorlExchangeTest, TheCheckMovesFaultyRowsWithTheirReasons) {
     rows().appendRows(
         {student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "李四", "12345"),
          student("计算机系", "2023", "王五", kId2), student("计算机系", "2023", "王五", kId2)});
-    cb(14)->click();
+    button("cb_14")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
     EXPECT_EQ(rows().rowCount(), 1u);
     StudentListView* errors = window->errorList();
@@ -63,34 +61,34 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
               "计算机系,2023,张三,1,410105200005060011,2000-05-06,202309,202707,郑州,1,0,3\n"
               "数学系,2022,李四,2,410105200102030025,2001-02-03,202209,202607,开封,0,0,4\n");
     writeFile("broken.xlsx", std::string("PK\x03\x04", 4) + "not a workbook");
-    window->dw4().rows().appendRows({student("x", "y", "z", kId3)});
+    window->errorView().rows().appendRows({student("x", "y", "z", kId3)});
 
     op.setNextFileName(std::nullopt);
-    cb(9)->click();
+    button("cb_9")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"获取文件失败!"});
     EXPECT_EQ(op.dialogTitles(), std::vector<std::string>{"选择文件"});
 
     op.setNextFileName(path("broken.xlsx"));
-    cb(9)->click();
+    button("cb_9")->click();
     ASSERT_EQ(texts().size(), 2u);
     EXPECT_TRUE(texts()[1].starts_with("导入失败：")) << texts()[1];
     EXPECT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(window->dw4().rows().rowCount(), 1u);
+    EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 
     op.setNextFileName(path("students.csv"));
-    cb(9)->click();
+    button("cb_9")->click();
     EXPECT_EQ(texts().size(), 2u);
     ASSERT_EQ(rows().rowCount(), 2u);
     EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
     EXPECT_EQ(rows().sourceLine(1), 3);
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
-    EXPECT_EQ(window->dw4().rows().rowCount(), 0u);
+    EXPECT_EQ(window->errorView().rows().rowCount(), 0u);
     EXPECT_EQ(window->entryForm()->currentRow(), 1);
     EXPECT_EQ(window->studentList()->model()->headerData(0, Qt::Vertical).toString(), "1 *");
 
     // Checked and saved: the cycle ends in 表1.
-    cb(14)->click();
-    cb(3)->click();
+    button("cb_14")->click();
+    button("cb_3")->click();
     EXPECT_EQ(texts().back(), "保存成功");
     EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"3", "4"}));
 }
@@ -104,9 +102,9 @@ TEST_F(ZorlExchangeTest, TheErroneousListShowsTheSheetRowOfEachRow) {
               ",,,,\n"
               "计算机系,2023,王五,1,12345\n");
     op.setNextFileName(path("students.csv"));
-    cb(9)->click();
+    button("cb_9")->click();
     ASSERT_EQ(rows().rowCount(), 3u);
-    cb(14)->click();
+    button("cb_14")->click();
     const QAbstractItemModel* errors = window->errorList()->model();
     ASSERT_EQ(errors->rowCount(), 2);
     const int line = col::kStudentCount + 1;
@@ -150,40 +148,41 @@ TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
             ::close(fd);
         }
     });
-    window->dw4().rows().appendRows({student("x", "y", "z", kId3)});
+    window->errorView().rows().appendRows({student("x", "y", "z", kId3)});
     fill(0, student("计算机系", "2023", "王五", kId1));
     op.setNextFileName(fifo);
-    cb(9)->click();
+    button("cb_9")->click();
     done = true;
     writer.join();
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(op.shown().empty());
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(rows().get(0, col::kXingming), TextView("王五"));
-    EXPECT_EQ(window->dw4().rows().rowCount(), 1u);
+    EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 }
 
 TEST_F(ZorlExchangeTest, ExportAsksBeforeOverwritingAndReportsOnlyThen) {
     fill(0, student("计算机系", "2023", "张三", kId1));
     const std::string out = path("list.xlsx");
     op.setNextFileName(out);
-    cb(11)->click();
+    button("cb_11")->click();
     EXPECT_TRUE(op.shown().empty());
     ASSERT_TRUE(fs::exists(out));
     EXPECT_EQ(op.dialogTitles(), std::vector<std::string>{"保存文件"});
 
     // No: the old file stays as it was.
     const auto size = fs::file_size(out);
-    window->dw4().rows().appendRows({student("x", "y", "z", kId3), student("x", "y", "w", kId4)});
+    window->errorView().rows().appendRows(
+        {student("x", "y", "z", kId3), student("x", "y", "w", kId4)});
     op.setNextFileName(out);
     op.setNextAnswer(false);
-    cb(17)->click();
+    button("cb_17")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{out + "已经存在,是否覆盖?"});
     EXPECT_EQ(fs::file_size(out), size);
 
     op.setNextFileName(out);
     op.setNextAnswer(true);
-    cb(17)->click();
+    button("cb_17")->click();
     EXPECT_EQ(texts().back(), "文件导出成功!");
     const StudentImport back = importStudentFile(out);
     ASSERT_TRUE(back.error.empty()) << back.error;
@@ -191,49 +190,57 @@ TEST_F(ZorlExchangeTest, ExportAsksBeforeOverwritingAndReportsOnlyThen) {
 
     // Cancelling the dialog does nothing.
     op.setNextFileName(std::nullopt);
-    cb(11)->click();
+    button("cb_11")->click();
     EXPECT_EQ(texts().size(), 3u);
 }
 
-TEST_F(ZorlExchangeTest, PrintAsksFirstThenPrintsTheList) {
+TEST_F(ZorlExchangeTest, PrintAsksFirstThenPrintsTheListAsChosen) {
     fill(0, student("计算机系", "2023", "张三", kId1));
-    const std::string pdf = path("list.pdf");
-    int setups = 0;
-    window->printerSetup = [&](QPrinter& printer) {
-        ++setups;
-        setPdfOutput(printer, QString::fromStdString(pdf));
-        return true;
-    };
     op.setNextAnswer(false);
-    cb(10)->click();
-    EXPECT_EQ(setups, 0);
+    button("cb_10")->click();
+    EXPECT_TRUE(op.printerProposals().empty());
     ASSERT_EQ(op.shown().size(), 1u);
     EXPECT_EQ(op.shown()[0], (ScriptedOperator::Shown{"提示", "是否确认打印!", true}));
 
+    // A cancelled printer dialog prints nothing and says nothing.
     op.setNextAnswer(true);
-    cb(10)->click();
-    EXPECT_EQ(setups, 1);
-    ASSERT_TRUE(fs::exists(pdf));
-    EXPECT_GT(fs::file_size(pdf), 0u);
-}
+    op.setNextPrinterChoice(std::nullopt);
+    button("cb_10")->click();
+    ASSERT_EQ(op.printerProposals().size(), 1u);
+    EXPECT_EQ(op.shown().size(), 2u);
 
-TEST_F(ZorlExchangeTest, ThePrinterDialogOffersAPdfFile) {
-    QStringList printers;
-    bool sawDialog = false;
-    QTimer::singleShot(0, window.get(), [&] {
-        auto* dialog = window->findChild<QPrintDialog*>();
-        sawDialog = dialog != nullptr;
-        if (!dialog) return;
-        for (const QComboBox* box : dialog->findChildren<QComboBox*>())
-            for (int i = 0; i < box->count(); ++i) printers << box->itemText(i);
-        dialog->reject();
-    });
-    op.setNextAnswer(true);
-    cb(10)->click();
-    ASSERT_TRUE(sawDialog);
-    EXPECT_FALSE(printers.filter(QStringLiteral("PDF")).isEmpty())
-        << printers.join(", ").toStdString();
-    EXPECT_EQ(op.shown().size(), 1u);  // the question only; a cancelled dialog prints nothing
+    // The dialog is offered the list's page: A4 across.
+    const PrinterChoice proposed = op.printerProposals()[0];
+    EXPECT_TRUE(proposed.landscape);
+    EXPECT_NEAR(proposed.paperWidthMm, 210, 0.5);
+    EXPECT_NEAR(proposed.paperHeightMm, 297, 0.5);
+
+    // The operator's choice of file and page is what gets printed.
+    struct Case {
+        const char* file;
+        bool landscape;
+        int width, height;  // the PDF page, in points
+    };
+    for (const Case& c :
+         {Case{"across.pdf", true, 842, 595}, Case{"upright.pdf", false, 595, 842}}) {
+        SCOPED_TRACE(c.file);
+        PrinterChoice chosen = proposed;
+        chosen.outputFile = path(c.file);
+        chosen.landscape = c.landscape;
+        op.setNextAnswer(true);
+        op.setNextPrinterChoice(chosen);
+        button("cb_10")->click();
+        std::ifstream in(chosen.outputFile, std::ios::binary);
+        const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_TRUE(pdf.starts_with("%PDF"));
+        const std::size_t box = pdf.find("/MediaBox [");
+        ASSERT_NE(box, std::string::npos);
+        double x = -1, y = -1, width = 0, height = 0;
+        std::istringstream(pdf.substr(box + 11, 60)) >> x >> y >> width >> height;
+        EXPECT_EQ(std::lround(width), c.width);
+        EXPECT_EQ(std::lround(height), c.height);
+    }
+    EXPECT_EQ(op.shown().size(), 4u);  // the questions only
 }
 
 }  // namespace

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/operator.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
+#include "support/scripted_operator.h"
 #include "ui/entry_form.h"
 #include "ui/row_buffer_model.h"
 #include "ui/student_list_view.h"
@@ -45,6 +45,13 @@ inline Row student(std::string xi, std::string grade, std::string name, std::str
 inline void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A button of a window, by the window's name for it ("cb_3").
+inline QPushButton* buttonOf(const QWidget& window, const char* name) {
+    auto* b = window.findChild<QPushButton*>(QString::fromLatin1(name));
+    EXPECT_NE(b, nullptr) << name;
+    return b;
 }
 
 class ZorlTest : public OdbcSandboxTest {
@@ -102,8 +109,8 @@ class ZorlTest : public OdbcSandboxTest {
         return out;
     }
 
-    QPushButton* cb(int n) { return window->button(n); }
-    RowBuffer& rows() { return window->dw1().rows(); }
+    QPushButton* button(const char* name) { return buttonOf(*window, name); }
+    RowBuffer& rows() { return window->entryView().rows(); }
     // Fills row `row` (0-based) of the entry rows with a record.
     void fill(std::size_t row, const Row& values) {
         for (int c = 0; c < col::kStudentCount; ++c) rows().set(row, c, values[std::size_t(c)]);

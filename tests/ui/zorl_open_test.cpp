@@ -13,14 +13,15 @@ namespace {
 TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     ZorlWindow& w = openWindow();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("学生信息采集"));
-    const std::vector<std::pair<int, const char*>> buttons{
-        {17, "导出有误信息"}, {14, "数据校验"}, {13, "系信息维护"}, {12, "全部删除"},
-        {11, "导出文件"},     {10, "打印"},     {9, "导入文件"},    {8, "删除"},
-        {7, "查询"},          {6, "清屏"},      {4, "关闭"},        {3, "保存"},
-        {2, "插入"},          {1, "查询全部"}};
-    for (const auto& [n, text] : buttons) {
-        ASSERT_NE(cb(n), nullptr) << n;
-        EXPECT_EQ(cb(n)->text(), QString::fromUtf8(text)) << n;
+    const std::vector<std::pair<const char*, const char*>> buttons{
+        {"cb_17", "导出有误信息"}, {"cb_14", "数据校验"}, {"cb_13", "系信息维护"},
+        {"cb_12", "全部删除"},     {"cb_11", "导出文件"}, {"cb_10", "打印"},
+        {"cb_9", "导入文件"},      {"cb_8", "删除"},      {"cb_7", "查询"},
+        {"cb_6", "清屏"},          {"cb_4", "关闭"},      {"cb_3", "保存"},
+        {"cb_2", "插入"},          {"cb_1", "查询全部"}};
+    for (const auto& [name, text] : buttons) {
+        ASSERT_NE(button(name), nullptr) << name;
+        EXPECT_EQ(button(name)->text(), QString::fromUtf8(text)) << name;
     }
     for (const char* name : {"dw_1", "dw_2", "dw_3", "dw_4", "ddlb_1", "st_1", "sle_2"})
         EXPECT_NE(w.findChild<QWidget*>(name), nullptr) << name;
@@ -36,16 +37,18 @@ TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     EXPECT_FALSE(w.findChild<QWidget*>("gb_3")->isVisible());
     // The bottom row, left to right.
     std::vector<int> xs;
-    for (int n : {10, 8, 1, 2, 14, 3, 9, 12, 6, 4}) xs.push_back(cb(n)->x());
+    for (const char* name :
+         {"cb_10", "cb_8", "cb_1", "cb_2", "cb_14", "cb_3", "cb_9", "cb_12", "cb_6", "cb_4"})
+        xs.push_back(button(name)->x());
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
-    EXPECT_FALSE(cb(3)->isEnabled());
+    EXPECT_FALSE(button("cb_3")->isEnabled());
     EXPECT_TRUE(op.shown().empty());
 }
 
 TEST_F(ZorlTest, OpensWithOneRowSharedByFormAndList) {
     ZorlWindow& w = openWindow();
     ASSERT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(&w.dw1().rows(), &w.dw2().rows());
+    EXPECT_EQ(&w.entryView().rows(), &w.studentView().rows());
     // No configuration: empty texts, not nulls.
     EXPECT_EQ(rows().get(0, col::kXi), TextView(""));
     EXPECT_EQ(rows().get(0, col::kNianji), TextView(""));
@@ -112,11 +115,11 @@ TEST_F(ZorlTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
 TEST_F(ZorlTest, UnsavedMeansChangedStoredRowsAndPendingDeletionsToo) {
     store({student("计算机系", "2023", "张三", kId1)});
     ZorlWindow& w = openWindow();
-    cb(1)->click();
+    button("cb_1")->click();
     EXPECT_FALSE(w.hasUnsavedRows());
     rows().set(0, col::kXingming, "张三丰");
     EXPECT_TRUE(w.hasUnsavedRows());
-    cb(1)->click();
+    button("cb_1")->click();
     rows().deleteRow(0);
     EXPECT_TRUE(w.hasUnsavedRows());
 }

@@ -17,7 +17,7 @@ class ZorlQueryTest : public ZorlTest {
         auto* ddlb = window->findChild<QComboBox*>("ddlb_1");
         if (shownIndex >= 0) ddlb->setCurrentIndex(shownIndex);
         window->findChild<QLineEdit*>("sle_2")->setText(text);
-        cb(7)->click();
+        button("cb_7")->click();
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
@@ -62,7 +62,7 @@ TEST_F(ZorlQueryTest, EachCriterionFindsItsStudentsSortedByName) {
 }
 
 TEST_F(ZorlQueryTest, ABlankOrFruitlessQueryLeavesTheRows) {
-    cb(2)->click();
+    button("cb_2")->click();
     queryFor(3, "   ");
     EXPECT_EQ(texts(), std::vector<std::string>{"请输入查询条件"});
     EXPECT_EQ(window->saveMode(), "");
@@ -77,16 +77,16 @@ TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
     // In the database's order of names.
     ASSERT_EQ(names(), (std::vector<std::string>{"张三", "王五"}));
     rows().set(1, col::kXingming, "王五六");
-    cb(2)->click();
+    button("cb_2")->click();
     fill(2, student("物理系", "2024", "赵六", kId4));
-    cb(14)->click();
-    cb(3)->click();
+    button("cb_14")->click();
+    button("cb_3")->click();
     EXPECT_EQ(op.shown().back().text, "保存成功");
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五六", "张三", "赵六"}));
 
     // Deleting a found student removes it from 表1.
     queryFor(3, QStringLiteral("张三"));
-    cb(12)->click();
+    button("cb_12")->click();
     EXPECT_EQ(op.shown().back().text, "全部删除成功");
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五六", "赵六"}));
 }
@@ -94,15 +94,15 @@ TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
 TEST_F(ZorlQueryTest, DoubleClickChoosesARowAndDeleteTwiceTakesItThenTheOneAbove) {
     store({student("计算机系", "2024", "赵六", kId4)});
     window->show();
-    cb(1)->click();
+    button("cb_1")->click();
     ASSERT_EQ(names(), (std::vector<std::string>{"李四", "张三", "王五", "赵六"}));
     doubleClickListRow(3);
     EXPECT_EQ(window->chosenRow(), 3);
     EXPECT_EQ(window->entryForm()->currentRow(), 3);
     EXPECT_TRUE(window->studentList()->isRowSelected(3));
     EXPECT_FALSE(window->studentList()->isRowSelected(2));
-    cb(8)->click();
-    cb(8)->click();
+    button("cb_8")->click();
+    button("cb_8")->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"李四", "赵六"}));
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "赵六"}));
@@ -111,12 +111,12 @@ TEST_F(ZorlQueryTest, DoubleClickChoosesARowAndDeleteTwiceTakesItThenTheOneAbove
 
 TEST_F(ZorlQueryTest, DoubleClickOutsideTheRowsHighlightsAllAndChoosesNone) {
     window->show();
-    cb(1)->click();
+    button("cb_1")->click();
     QTableView* t = window->studentList()->table();
     QTest::mouseDClick(t->viewport(), Qt::LeftButton, {}, QPoint(5, t->viewport()->height() - 3));
     EXPECT_EQ(window->chosenRow(), 0);
     for (long r = 1; r <= 3; ++r) EXPECT_TRUE(window->studentList()->isRowSelected(r));
-    cb(8)->click();
+    button("cb_8")->click();
     EXPECT_TRUE(op.shown().empty());
     EXPECT_EQ(rows().rowCount(), 3u);
     // The erroneous list's double-click does nothing.
@@ -126,12 +126,12 @@ TEST_F(ZorlQueryTest, DoubleClickOutsideTheRowsHighlightsAllAndChoosesNone) {
 }
 
 TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
-    cb(1)->click();
-    cb(2)->click();
+    button("cb_1")->click();
+    button("cb_2")->click();
     fill(3, student("物理系", "2024", "赵六", kId4));
     rows().set(0, col::kZhuzhi, "改过的地址");
     window->chooseRow(2);
-    cb(8)->click();
+    button("cb_8")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"删除成功"});
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五"}));
     // The inserted and the changed row wait for the checked save.
@@ -141,8 +141,8 @@ TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
 }
 
 TEST_F(ZorlQueryTest, DeleteAllAfterListAllEmptiesTheTable) {
-    cb(1)->click();
-    cb(12)->click();
+    button("cb_1")->click();
+    button("cb_12")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"全部删除成功"});
     EXPECT_EQ(rows().rowCount(), 0u);
     EXPECT_TRUE(storedColumn("姓名").empty());
@@ -150,15 +150,15 @@ TEST_F(ZorlQueryTest, DeleteAllAfterListAllEmptiesTheTable) {
 }
 
 TEST_F(ZorlQueryTest, DeleteAllOfNewRowsStoresNothing) {
-    cb(2)->click();
+    button("cb_2")->click();
     fill(1, student("物理系", "2024", "赵六", kId4));
-    cb(12)->click();
+    button("cb_12")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"全部删除成功"});
     EXPECT_EQ(storedColumn("姓名").size(), 3u);
 }
 
 TEST_F(ZorlQueryTest, AFailedDeleteKeepsThePendingDeletion) {
-    cb(1)->click();
+    button("cb_1")->click();
     window->chooseRow(1);
     // Another program holds a write lock on the database file meanwhile.
     Transaction other;
@@ -166,14 +166,14 @@ TEST_F(ZorlQueryTest, AFailedDeleteKeepsThePendingDeletion) {
     ASSERT_TRUE(other.connect()) << other.SQLErrText;
     ASSERT_TRUE(other.begin());
     ASSERT_GE(other.execute(R"(INSERT INTO "表2" ("系") VALUES ('锁'))"), 0) << other.SQLErrText;
-    cb(8)->click();
+    button("cb_8")->click();
     ASSERT_EQ(op.shown().size(), 1u);
     EXPECT_TRUE(op.shown()[0].text.starts_with("删除失败\n")) << op.shown()[0].text;
     EXPECT_EQ(rows().deletedCount(), 1u);
     other.rollback();
     other.disconnect();
     // The next attempt writes it.
-    cb(12)->click();
+    button("cb_12")->click();
     EXPECT_EQ(op.shown().back().text, "全部删除成功");
     EXPECT_TRUE(storedColumn("姓名").empty());
 }

@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "app/connlocaldb.h"
-#include "app/operator.h"
 #include "data/transaction.h"
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
+#include "support/scripted_operator.h"
 #include "support/store_fixture.h"
 #include "ui/zorl_window.h"
 
@@ -58,9 +58,11 @@ TEST_F(ZorlOnServerTest, OpensTheMainWindowAndSharesTheRowsWithAnotherDesk) {
 
     ZorlWindow window(op, sqlca);
     window.show();
-    QTest::mouseClick(window.button(1), Qt::LeftButton);  // 查询全部
-    ASSERT_EQ(window.dw1().rows().rowCount(), 1u);
-    EXPECT_EQ(window.dw1().rows().get(0, col::kXingming), TextView("李四"));
+    QPushButton* listAll = window.findChild<QPushButton*>(QStringLiteral("cb_1"));  // 查询全部
+    ASSERT_NE(listAll, nullptr);
+    QTest::mouseClick(listAll, Qt::LeftButton);
+    ASSERT_EQ(window.entryView().rows().rowCount(), 1u);
+    EXPECT_EQ(window.entryView().rows().get(0, col::kXingming), TextView("李四"));
     EXPECT_TRUE(op.shown().empty()) << op.texts().front();
     EXPECT_EQ(readFile(sandbox.odbcIni()), ini);
     EXPECT_FALSE(fs::exists(sandbox.databasePath()));

@@ -1,7 +1,7 @@
 // Delimited text: delimiter, quotes, line ends and encodings.
 #include <gtest/gtest.h>
 
-#include "exchange/csv_reader.h"
+#include "exchange/text/csv_reader.h"
 
 namespace zor {
 namespace {

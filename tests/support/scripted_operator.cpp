@@ -1,4 +1,4 @@
-#include "app/operator.h"
+#include "support/scripted_operator.h"
 
 namespace zor {
 
@@ -36,6 +36,16 @@ std::optional<std::string> ScriptedOperator::openFileName(std::string_view title
 std::optional<std::string> ScriptedOperator::saveFileName(std::string_view title, std::string_view,
                                                           std::string_view) {
     return nextFile(title);
+}
+
+bool ScriptedOperator::choosePrinter(PrinterChoice& choice) {
+    printerProposals_.push_back(choice);
+    if (printerChoices_.empty()) return false;
+    const std::optional<PrinterChoice> answer = std::move(printerChoices_.front());
+    printerChoices_.pop_front();
+    if (!answer) return false;
+    choice = *answer;
+    return true;
 }
 
 }  // namespace zor

@@ -1,9 +1,13 @@
 // The xlsx reader on hand-made parts: every way a cell can be stored.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "exchange/workbook_reader.h"
+#include "support/shared_workbooks.h"
+#include "support/zip_builder.h"
 
 namespace zor {
 namespace {
@@ -90,6 +94,79 @@ TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
     EXPECT_EQ(full.rows[2][41].text, "多余29");
 }
 
+// A workbook made part by part in a temporary folder.
+class MadeWorkbook {
+  public:
+    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts) {
+        path_ = std::filesystem::temp_directory_path() / ("zor-made-" + std::to_string(::getpid()) +
+                                                          "-" + std::to_string(++count_) + ".xlsx");
+        EXPECT_TRUE(test::writeZip(path_.string(), parts));
+    }
+    ~MadeWorkbook() { std::filesystem::remove(path_); }
+    std::string path() const { return path_.string(); }
+
+  private:
+    static inline int count_ = 0;
+    std::filesystem::path path_;
+};
+
+// The parts of a workbook whose one sheet is `sheetPart` holding `sheetXml`.
+std::vector<test::ZipPart> oneSheetWorkbook(const std::string& sheetPart,
+                                            const std::string& sheetXml) {
+    return {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="/)" + sheetPart +
+             R"("/></Relationships>)"},
+        {sheetPart, sheetXml},
+    };
+}
+
+// Entry names of 1,024 bytes and more once left minizip's name buffer
+// unterminated: the name was read past its end and the part not found.
+TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
+    const std::string sheet =
+        R"(<worksheet><sheetData><row r="1"><c t="inlineStr"><is><t>长名</t></is></c></row>)"
+        R"(</sheetData></worksheet>)";
+    for (std::size_t length : {1023u, 1024u, 1100u, 4000u}) {
+        const std::string part =
+            "xl/worksheets/" + std::string(length - std::string("xl/worksheets/.xml").size(), 's') +
+            ".xml";
+        ASSERT_EQ(part.size(), length);
+        MadeWorkbook book(oneSheetWorkbook(part, sheet));
+        SheetRows rows = readActiveSheet(book.path());
+        ASSERT_EQ(rows.error, "") << length;
+        ASSERT_EQ(rows.rows.size(), 1u) << length;
+        EXPECT_EQ(rows.rows[0][0].text, "长名") << length;
+    }
+    // The file found by fuzzing: one entry of 1,100 bytes, no workbook part.
+    const std::string found = kData + "zip_long_entry_name.xlsx";
+    SheetRows rows = readActiveSheet(found);
+    EXPECT_NE(rows.error.find(found), std::string::npos) << rows.error;
+    EXPECT_NE(rows.error.find("xl/workbook.xml"), std::string::npos) << rows.error;
+}
+
+// The blocks begin at the first row start tag found in the raw text; one in a
+// comment before the first row must stay a comment, as on one parser.
+TEST(XlsxReader, ARowCommentedOutBeforeTheFirstRowStaysOut) {
+    std::string sheet =
+        R"(<worksheet><sheetData><!-- <row r="1"><c t="inlineStr"><is><t>注释</t></is></c></row> -->)";
+    for (int r = 2; r < 40; ++r)
+        sheet +=
+            "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) + "</v></c></row>";
+    sheet += "</sheetData></worksheet>";
+    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
+    for (std::size_t block : {std::size_t(0), std::size_t(64)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        SheetRows rows = readActiveSheet(book.path(), options);
+        ASSERT_EQ(rows.error, "") << block;
+        ASSERT_EQ(rows.rows.size(), 38u) << block;
+        EXPECT_EQ(rows.sheetRows.front(), 2u) << block;
+    }
+}
+
 class StopAfterFirstRow : public SheetSink {
   public:
     bool row(std::uint32_t, std::span<Cell>) override {
@@ -131,16 +208,12 @@ std::string flatten(const SheetRows& s) {
 
 // Sheets cut into tiny blocks for the worker threads read exactly as on one
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
-TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
+void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir) {
     std::vector<std::filesystem::path> files;
-    for (const auto& dir :
-         {std::string(ZOR_FIXTURES "/workbooks"), std::string(ZOR_SHARED_WORKBOOKS "/realworld")}) {
-        if (!std::filesystem::is_directory(dir)) continue;
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
-            if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
-                files.push_back(e.path());
-    }
-    ASSERT_GT(files.size(), 10u);
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
+            files.push_back(e.path());
+    ASSERT_GT(files.size(), 10u) << dir;
     for (const auto& f : files) {
         if (f.filename() == "bomb.xlsx") continue;
         SheetReadOptions single, blocks;
@@ -150,6 +223,15 @@ TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
         std::string b = flatten(readActiveSheet(f.string(), blocks));
         EXPECT_EQ(a, b) << f;
     }
+}
+
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
+    expectBlockwiseReadEqualsTheSingleParser(ZOR_FIXTURES "/workbooks");
+}
+
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnWorkbooksFromTheField) {
+    ZOR_NEED_SHARED_WORKBOOKS("realworld");
+    expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("realworld"));
 }
 
 }  // namespace

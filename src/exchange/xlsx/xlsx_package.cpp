@@ -1,6 +1,8 @@
-#include "exchange/xlsx_package.h"
+#include "exchange/xlsx/xlsx_package.h"
 
 #include <algorithm>
+
+#include "data/ascii.h"
 
 namespace zor::xlsx {
 
@@ -10,8 +12,7 @@ constexpr std::size_t kMaxEntries = 100000;
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    for (char& c : out) c = asciiLower(c);
     return out;
 }
 
@@ -38,14 +39,18 @@ std::string ZipArchive::open(const std::string& path) {
     int rc = unzGoToFirstFile(zip_);
     while (rc == UNZ_OK) {
         if (entries_.size() >= kMaxEntries) return "zip 中的条目过多，拒绝读取";
+        // The name is read at its stored length (up to 65,535 bytes): minizip
+        // leaves a buffer it fills to the end unterminated.
         unz_file_info64 info{};
-        char name[1024];
-        if (unzGetCurrentFileInfo64(zip_, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
-            UNZ_OK)
+        if (unzGetCurrentFileInfo64(zip_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
             return "zip 目录已损坏";
         Entry e;
+        e.name.resize(info.size_filename);
+        if (!e.name.empty() &&
+            unzGetCurrentFileInfo64(zip_, nullptr, e.name.data(), static_cast<uLong>(e.name.size()),
+                                    nullptr, 0, nullptr, 0) != UNZ_OK)
+            return "zip 目录已损坏";
         unzGetFilePos64(zip_, &e.pos);
-        e.name = name;
         e.compressed = info.compressed_size;
         e.uncompressed = info.uncompressed_size;
         std::string key = lower(e.name);
@@ -77,12 +82,12 @@ std::string ZipArchive::openEntry(const Entry& e) {
 }
 
 int ZipArchive::read(void* buf, int size) {
-    int n = unzReadCurrentFile(zip_, buf, unsigned(size));
+    int n = unzReadCurrentFile(zip_, buf, static_cast<unsigned>(size));
     if (n < 0) {
         fault_ = "部件 " + current_->name + " 解压失败（数据已损坏）";
         return -1;
     }
-    read_ += std::uint64_t(n);
+    read_ += static_cast<std::uint64_t>(n);
     // The sizes in the directory may lie: count what really comes out.
     if (read_ > kMaxEntryBytes) {
         fault_ = "部件 " + current_->name + " 解压后超过 1 GiB，拒绝读取";

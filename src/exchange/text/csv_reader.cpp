@@ -1,4 +1,4 @@
-#include "exchange/csv_reader.h"
+#include "exchange/text/csv_reader.h"
 
 #include <cstdio>
 #include <memory>

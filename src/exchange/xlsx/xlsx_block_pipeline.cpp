@@ -1,0 +1,419 @@
+#include "exchange/xlsx/xlsx_block_pipeline.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <iterator>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "exchange/xlsx/xlsx_sheet_scan.h"
+#include "exchange/xlsx/xlsx_worksheet.h"
+
+namespace zor::xlsx {
+
+namespace {
+
+// The rows of one block, parsed on a worker thread.
+struct ParsedBlock {
+    struct Row {
+        std::uint32_t number;
+        std::uint32_t first, count;  // into cells
+    };
+    std::vector<Cell> cells;
+    std::vector<Row> rows;
+    std::vector<MergedRange> merges;
+    std::string fault;
+    unsigned long faultLine = 0;  // within the block, 1-based
+};
+
+class BlockCollector : public RowOutput {
+  public:
+    explicit BlockCollector(ParsedBlock& block) : block_(block) {}
+    bool row(std::uint32_t number, std::span<Cell> cells) override {
+        block_.rows.push_back({number, static_cast<std::uint32_t>(block_.cells.size()),
+                               static_cast<std::uint32_t>(cells.size())});
+        block_.cells.insert(block_.cells.end(), std::make_move_iterator(cells.begin()),
+                            std::make_move_iterator(cells.end()));
+        return true;
+    }
+
+  private:
+    ParsedBlock& block_;
+};
+
+// Parses a block of whole rows behind the opening tags of the sheet
+// (`opening`), on a parser of its own. A block that is not the last must end
+// where it began: inside sheetData.
+ParsedBlock parseBlock(const std::string& opening, std::string block, bool last,
+                       const SheetContext& context, std::uint32_t maxColumns) {
+    ParsedBlock out;
+    BlockCollector collector(out);
+    SheetHandler handler(collector, context, maxColumns, nullptr, 0);
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) {
+        out.fault = "内存不足";
+        return out;
+    }
+    attachHandler(parser, handler);
+    bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()), XML_FALSE) ==
+                  XML_STATUS_OK &&
+              XML_Parse(parser, block.data(), static_cast<int>(block.size()),
+                        last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    if (!ok) {
+        out.fault = handler.stopped() && !handler.fault().empty()
+                        ? handler.fault()
+                        : XML_ErrorString(XML_GetErrorCode(parser));
+        out.faultLine = XML_GetCurrentLineNumber(parser);
+    } else if (!last && handler.depth_ != 2) {
+        out.fault = "元素未闭合";
+        out.faultLine = XML_GetCurrentLineNumber(parser);
+    }
+    XML_ParserFree(parser);
+    out.merges = std::move(handler.merges);
+    return out;
+}
+
+// The block-wise read. A producer thread inflates the sheet and cuts the
+// text before a row start tag once a block is long enough, and hands each
+// block to a worker; the calling thread delivers the parsed blocks in order.
+// A block is cut only where no comment, CDATA section or processing
+// instruction can hide a tag; past such a place the rest of the sheet goes
+// to one parser on the calling thread, continuing where the blocks stopped.
+class ParallelRead {
+  public:
+    ParallelRead(ZipArchive& zip, const ZipArchive::Entry& entry, const SheetContext& context,
+                 SheetSink& sink, const SheetReadOptions& options)
+        : zip_(zip),
+          entry_(entry),
+          context_(context),
+          sink_(sink),
+          options_(options),
+          delivery_(sink) {
+        // Each block in flight holds its text and its cells: about one per
+        // core keeps them all busy while the memory stays small.
+        unsigned hw = std::max(2u, std::thread::hardware_concurrency());
+        maxInFlight_ = std::min<std::size_t>(hw, 22) + 2;
+    }
+
+    SheetOutcome run() {
+        SheetOutcome outcome;
+        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) {
+            outcome.fault = std::move(fault);
+            return outcome;
+        }
+        std::thread producer;
+        try {
+            producer = std::thread([this] {
+                try {
+                    produce();
+                } catch (...) {  // out of memory: the consumer must still hear of the end
+                    try {
+                        pushEnd("太大，内存不足");
+                    } catch (...) {
+                        std::lock_guard lock(mutex_);
+                        producerFailed_ = true;
+                        itemReady_.notify_all();
+                    }
+                }
+            });
+        } catch (const std::system_error&) {  // no thread to be had: one parser does it all
+            zip_.closeEntry();
+            return sequentialRead(zip_, entry_, context_, sink_, options_);
+        }
+        try {
+            consume();
+        } catch (const std::bad_alloc&) {
+            fault_ = "太大，内存不足";
+        } catch (const std::exception& e) {
+            fault_ = std::string("无法读取（") + e.what() + "）";
+        }
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        spaceFreed_.notify_all();
+        producer.join();
+        queue_.clear();  // waits for blocks still being parsed
+        if (single_) XML_ParserFree(parser_);
+        bool checksumOk = zip_.closeEntry();
+        outcome.fault = fault_;
+        outcome.cancelled = fault_.empty() && cancelled_;
+        if (outcome.fault.empty() && !outcome.cancelled && !checksumOk)
+            outcome.fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
+        if (outcome.fault.empty() && !outcome.cancelled)
+            for (const auto& m : merges_) sink_.merged(m);
+        return outcome;
+    }
+
+  private:
+    struct Item {
+        enum class Kind { Block, Text, End } kind = Kind::End;
+        std::size_t line = 1;  // of the item's first byte in the part
+        std::size_t bytes = 0;
+        std::future<ParsedBlock> block;
+        std::string text;        // Kind::Text: sheet text for the single parser
+        bool fromStart = false;  // Kind::Text: no blocks came before
+        std::string fault;       // Kind::End: the inflation failed
+    };
+
+    // Producer side --------------------------------------------------------
+
+    bool push(Item item) {
+        std::unique_lock lock(mutex_);
+        spaceFreed_.wait(lock, [&] { return stop_ || queue_.size() < maxInFlight_; });
+        if (stop_) return false;
+        queue_.push_back(std::move(item));
+        itemReady_.notify_one();
+        return true;
+    }
+
+    bool pushText(std::string text, bool fromStart, std::size_t line) {
+        Item item;
+        item.kind = Item::Kind::Text;
+        item.text = std::move(text);
+        item.fromStart = fromStart;
+        item.line = line;
+        return push(std::move(item));
+    }
+
+    bool pushEnd(std::string fault = {}) {
+        Item item;
+        item.fault = std::move(fault);
+        return push(std::move(item));
+    }
+
+    bool pushBlock(std::string text, bool last) {
+        Item item;
+        item.kind = Item::Kind::Block;
+        item.line = line_;
+        item.bytes = text.size();
+        line_ += countLines(text);
+        auto shared = std::make_shared<std::string>(std::move(text));
+        auto job = [this, shared, last] {
+            return parseBlock(opening_, std::move(*shared), last, context_, options_.maxColumns);
+        };
+        try {
+            item.block = std::async(std::launch::async, job);
+        } catch (const std::system_error&) {  // no thread to be had: parsed when collected
+            item.block = std::async(std::launch::deferred, job);
+        }
+        return push(std::move(item));
+    }
+
+    void produce() {
+        std::string pending;
+        bool headDone = false, single = false;
+        const std::size_t block = std::max<std::size_t>(options_.threadBlockBytes, 64);
+        const std::size_t maxPending = std::max<std::size_t>(16u << 20, 4 * block);
+        for (;;) {
+            // inflate straight behind the text not yet handed on
+            std::size_t had = pending.size();
+            pending.resize(had + static_cast<std::size_t>(kChunk));
+            int n = zip_.read(pending.data() + had, kChunk);
+            pending.resize(had + static_cast<std::size_t>(std::max(n, 0)));
+            if (n < 0) {
+                pushEnd(zip_.fault());
+                return;
+            }
+            bool atEnd = n == 0;
+            if (single) {
+                if (n > 0 && !pushText(std::move(pending), false, 0)) return;
+                pending.clear();
+                if (atEnd) {
+                    pushEnd();
+                    return;
+                }
+                continue;
+            }
+            if (!headDone) {
+                std::size_t first = findFirstRow(pending);
+                if (first == std::string::npos && !atEnd && pending.size() <= maxPending) continue;
+                if (first == std::string::npos ||
+                    !head_.parse(std::string_view(pending).substr(0, first))) {
+                    // no rows, or a head the blocks cannot repeat: one parser for all
+                    if (!pushText(std::move(pending), true, 1)) return;
+                    pending.clear();
+                    single = true;
+                    if (atEnd) pushEnd();
+                    if (atEnd) return;
+                    continue;
+                }
+                opening_ = head_.opening();
+                pattern_ = head_.rowPattern();
+                line_ = 1 + countLines(std::string_view(pending).substr(0, first));
+                pending.erase(0, first);
+                headDone = true;
+            }
+            while (!atEnd && pending.size() >= block) {
+                std::size_t cut = lastRowStart(pending, pattern_);
+                std::string_view piece =
+                    std::string_view(pending).substr(0, cut == std::string::npos ? 0 : cut);
+                bool hidden = holdsMarkupDeclaration(piece);
+                if (cut == std::string::npos && pending.size() <= maxPending) break;
+                if (cut == std::string::npos || hidden) {
+                    if (!pushText(std::move(pending), false, line_)) return;
+                    pending.clear();
+                    single = true;
+                    break;
+                }
+                std::string text(piece);
+                pending.erase(0, cut);
+                if (!pushBlock(std::move(text), false)) return;
+            }
+            if (atEnd) {
+                if (!single && !pushBlock(std::move(pending), true)) return;
+                pushEnd();
+                return;
+            }
+        }
+    }
+
+    // Consumer side (the calling thread) ----------------------------------
+
+    Item pop() {
+        std::unique_lock lock(mutex_);
+        itemReady_.wait(lock, [&] { return !queue_.empty() || producerFailed_; });
+        if (queue_.empty()) {
+            Item end;
+            end.fault = "太大，内存不足";
+            return end;
+        }
+        Item item = std::move(queue_.front());
+        queue_.pop_front();
+        spaceFreed_.notify_one();
+        return item;
+    }
+
+    void consume() {
+        for (;;) {
+            Item item = pop();
+            switch (item.kind) {
+                case Item::Kind::Block:
+                    if (!deliverBlock(item)) return;
+                    break;
+                case Item::Kind::Text:
+                    if (!single_) startSingle(item);
+                    if (!feed(item.text, false)) return;
+                    break;
+                case Item::Kind::End:
+                    if (!item.fault.empty())
+                        fault_ = item.fault;
+                    else if (single_)
+                        feed({}, true);
+                    return;
+            }
+        }
+    }
+
+    bool deliverBlock(Item& item) {
+        ParsedBlock b = item.block.get();
+        bytesDone_ += item.bytes;
+        if (head_.hasDimension() && !dimensionSent_) {  // the head was parsed before any block
+            sink_.rowEstimate(head_.dimensionRows());
+            dimensionSent_ = true;
+        }
+        for (const auto& r : b.rows) {
+            if (!delivery_.row(r.number, std::span<Cell>(b.cells.data() + r.first, r.count))) {
+                if (delivery_.cancelled())
+                    cancelled_ = true;
+                else
+                    fault_ = delivery_.fault();
+                return false;
+            }
+        }
+        if (!b.fault.empty()) {
+            fault_ = xmlFault(entry_.name, static_cast<unsigned long>(item.line + b.faultLine - 1),
+                              b.fault.c_str());
+            return false;
+        }
+        merges_.insert(merges_.end(), b.merges.begin(), b.merges.end());
+        if (!head_.hasDimension() && bytesDone_ > 0)
+            sink_.rowEstimate(static_cast<std::size_t>(static_cast<double>(delivery_.delivered()) *
+                                                       static_cast<double>(entry_.uncompressed) /
+                                                       static_cast<double>(bytesDone_)));
+        return true;
+    }
+
+    void startSingle(const Item& first) {
+        single_ = true;
+        sheet_ =
+            std::make_unique<SheetHandler>(delivery_, context_, options_.maxColumns,
+                                           first.fromStart ? &sink_ : nullptr, entry_.uncompressed);
+        parser_ = XML_ParserCreate(nullptr);
+        attachHandler(parser_, *sheet_);
+        lineBase_ = first.fromStart ? 0 : first.line - 1;
+        if (!first.fromStart) feed(opening_, false);
+    }
+
+    bool feed(std::string_view s, bool final) {
+        if (!parser_) {
+            fault_ = "内存不足";
+            return false;
+        }
+        if (XML_Parse(parser_, s.data(), static_cast<int>(s.size()),
+                      final ? XML_TRUE : XML_FALSE) == XML_STATUS_OK) {
+            if (final) merges_.insert(merges_.end(), sheet_->merges.begin(), sheet_->merges.end());
+            return true;
+        }
+        if (sheet_->stopped()) {
+            if (sheet_->cancelled)
+                cancelled_ = true;
+            else
+                fault_ = sheet_->fault();
+        } else {
+            fault_ =
+                xmlFault(entry_.name,
+                         static_cast<unsigned long>(lineBase_ + XML_GetCurrentLineNumber(parser_)),
+                         XML_ErrorString(XML_GetErrorCode(parser_)));
+        }
+        return false;
+    }
+
+    ZipArchive& zip_;
+    const ZipArchive::Entry& entry_;
+    const SheetContext& context_;
+    SheetSink& sink_;
+    const SheetReadOptions& options_;
+
+    // producer
+    SheetHead head_;
+    std::string opening_, pattern_;
+    std::size_t line_ = 1;
+
+    // hand-over
+    std::mutex mutex_;
+    std::condition_variable itemReady_, spaceFreed_;
+    std::deque<Item> queue_;
+    std::size_t maxInFlight_ = 8;
+    bool stop_ = false;
+    bool producerFailed_ = false;
+
+    // consumer
+    RowDelivery delivery_;
+    std::uint64_t bytesDone_ = 0;
+    bool dimensionSent_ = false;
+    std::vector<MergedRange> merges_;
+    bool single_ = false;
+    std::unique_ptr<SheetHandler> sheet_;
+    XML_Parser parser_ = nullptr;
+    std::size_t lineBase_ = 0;
+    bool cancelled_ = false;
+    std::string fault_;
+};
+
+}  // namespace
+
+SheetOutcome readSheetPart(ZipArchive& zip, const ZipArchive::Entry& entry,
+                           const SheetContext& context, SheetSink& sink,
+                           const SheetReadOptions& options) {
+    // Small sheets are not worth the threads.
+    if (options.threadBlockBytes == 0 || entry.uncompressed < 4 * options.threadBlockBytes)
+        return sequentialRead(zip, entry, context, sink, options);
+    return ParallelRead(zip, entry, context, sink, options).run();
+}
+
+}  // namespace zor::xlsx

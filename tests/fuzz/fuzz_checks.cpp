@@ -1,0 +1,125 @@
+#include "fuzz_checks.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+#include "data/row_buffer.h"
+#include "data/schema.h"
+#include "exchange/student_import.h"
+#include "exchange/xlsx/xlsx_reader.h"
+#include "fuzz_support.h"
+#include "support/zip_builder.h"
+#include "validation/batch_check.h"
+
+namespace zor::fuzz {
+
+namespace {
+
+std::string refusalWithoutName(const std::string& error, const std::string& path) {
+    if (error.empty() || error.find(path) != std::string::npos) return {};
+    return "a refusal without the file's name: " + error;
+}
+
+// The parts of the package, one after another, each ended by a NUL byte (XML
+// holds none), in the order of kPartNames; pieces beyond them are further
+// sheets. An empty piece leaves its part out.
+constexpr const char* kPartNames[] = {
+    "[Content_Types].xml",        "_rels/.rels",   "xl/workbook.xml",
+    "xl/_rels/workbook.xml.rels", "xl/styles.xml", "xl/sharedStrings.xml",
+    "xl/worksheets/sheet1.xml",
+};
+constexpr std::size_t kParts = std::size(kPartNames);
+constexpr std::size_t kMaxSheets = 8;
+
+std::vector<test::ZipPart> xlsxPartsOf(std::string_view input) {
+    std::vector<test::ZipPart> parts;
+    for (std::size_t piece = 0; !input.empty() && piece < kParts + kMaxSheets - 1; ++piece) {
+        const std::size_t end = input.find('\0');
+        const std::string_view data = input.substr(0, end);
+        input.remove_prefix(end == std::string_view::npos ? input.size() : end + 1);
+        if (data.empty()) continue;
+        std::string name =
+            piece < kParts ? kPartNames[piece]
+                           : "xl/worksheets/sheet" + std::to_string(piece - kParts + 2) + ".xml";
+        parts.push_back({std::move(name), std::string(data)});
+    }
+    return parts;
+}
+
+struct Read {
+    SheetReadResult result;
+    std::string rows;
+};
+
+Read readXlsx(const std::string& path, std::size_t threadBlockBytes) {
+    Read out;
+    FlattenSink sink;
+    SheetReadOptions options;
+    options.threadBlockBytes = threadBlockBytes;
+    out.result = readXlsxActiveSheet(path, sink, options);
+    out.rows = std::move(sink.text);
+    return out;
+}
+
+}  // namespace
+
+std::string checkXlsxBytes(std::string_view input) {
+    static const InputFile file("bytes", ".xlsx");
+    file.write(input);
+    FlattenSink sink;
+    return refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).error, file.path());
+}
+
+std::string checkXlsxParts(std::string_view input) {
+    static const InputFile file("parts", ".xlsx");
+    const std::vector<test::ZipPart> parts = xlsxPartsOf(input);
+    if (!test::writeZip(file.path(), parts)) return "minizip wrote no zip";
+    // Blocks of 64 bytes cut at nearly every row, but each starts a thread:
+    // a large sheet is cut into about 32 blocks instead.
+    std::size_t largestSheet = 0;
+    for (const auto& part : parts)
+        if (part.name.starts_with("xl/worksheets/"))
+            largestSheet = std::max(largestSheet, part.data.size());
+    const std::size_t block = std::max<std::size_t>(64, largestSheet / 32);
+    const Read single = readXlsx(file.path(), 0);
+    const Read blocks = readXlsx(file.path(), block);
+    if (std::string fault = refusalWithoutName(single.result.error, file.path()); !fault.empty())
+        return fault;
+    if (single.result.error.empty() != blocks.result.error.empty())
+        return "one read refused the file, the other did not (blocks of " + std::to_string(block) +
+               " bytes)\n--- one parser\n" + single.result.error + "\n" + single.rows +
+               "--- blocks\n" + blocks.result.error + "\n" + blocks.rows;
+    if (single.result.error.empty() && single.rows != blocks.rows)
+        return "the reads gave different rows (blocks of " + std::to_string(block) +
+               " bytes)\n--- one parser\n" + single.rows + "--- blocks\n" + blocks.rows;
+    return {};
+}
+
+std::string checkTextImport(std::string_view input) {
+    static const InputFile file("text", ".csv");
+    file.write(input);
+    // Workbook signatures go to the other readers, which have harnesses of their own.
+    if (detectWorkbookFormat(file.path()) != WorkbookFormat::DelimitedText) return {};
+    StudentImport imported = importStudentFile(file.path());
+    if (!imported.error.empty()) return refusalWithoutName(imported.error, file.path());
+    const std::size_t count = imported.rows.size();
+    // The first row's number counts as stored, so that the last step has work.
+    std::unordered_set<std::string> stored;
+    if (count > 0 && imported.rows[0][col::kShenfenzheng])
+        stored.insert(*imported.rows[0][col::kShenfenzheng]);
+    RowBuffer rows(col::kStudentCount);
+    RowBuffer erroneous(col::kStudentCount);
+    rows.appendRows(std::move(imported.rows), imported.sourceLines);
+    const BatchCheckSummary summary = runBatchCheck(rows, erroneous, stored, Date{2024, 6, 1});
+    if (rows.rowCount() + erroneous.rowCount() != count || summary.checked != count ||
+        summary.moved != erroneous.rowCount() ||
+        summary.invalid + summary.duplicates + summary.alreadyStored != summary.moved)
+        return "the batch check lost or made up rows: " + std::to_string(count) + " imported, " +
+               std::to_string(rows.rowCount()) + " kept, " + std::to_string(erroneous.rowCount()) +
+               " set apart";
+    return {};
+}
+
+}  // namespace zor::fuzz

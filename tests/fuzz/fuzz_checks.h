@@ -1,0 +1,25 @@
+#pragma once
+// What each harness checks on one input, shared with the test that replays
+// the inputs the harnesses found (tests/fixtures/fuzz/HARNESS/). Each check
+// returns what went wrong, empty when nothing did; a crash or a sanitizer
+// report ends the process by itself.
+#include <string>
+#include <string_view>
+
+namespace zor::fuzz {
+
+// fuzz_xlsx_bytes: the .xlsx reader on the input as the file; a refusal must
+// name the file.
+std::string checkXlsxBytes(std::string_view input);
+
+// fuzz_xlsx_parts: a zip of the parts the input holds (each ended by a NUL, in
+// the order [Content_Types].xml, _rels/.rels, xl/workbook.xml, its rels,
+// styles, sharedStrings, sheet1, further sheets), read on one parser and in
+// small blocks on the worker threads: both give the same rows, or both refuse.
+std::string checkXlsxParts(std::string_view input);
+
+// fuzz_text_import: the input as a .csv through the student import and the
+// batch check, which must account for every imported row.
+std::string checkTextImport(std::string_view input);
+
+}  // namespace zor::fuzz

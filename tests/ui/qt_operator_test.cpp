@@ -1,0 +1,116 @@
+// The printer question of the window program: the system's printer dialog,
+// started from what the window proposes, and what its answer sets on a printer.
+#include "ui/qt_operator.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTimer>
+#include <functional>
+#include <ostream>
+
+#include "ui/printer_choice.h"
+
+namespace zor {
+
+void PrintTo(const PrinterChoice& c, std::ostream* out) {
+    *out << "{printer '" << c.printerName << "', file '" << c.outputFile << "', " << c.copies
+         << " copies, sides " << static_cast<int>(c.sides)
+         << (c.landscape ? ", across, " : ", upright, ") << c.paperWidthMm << "x" << c.paperHeightMm
+         << " mm}";
+}
+
+namespace {
+
+// Runs `act` on the printer dialog once it shows.
+void onPrinterDialog(std::function<void(QPrintDialog&)> act) {
+    QTimer::singleShot(0, qApp, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QPrintDialog*>(w); dialog && dialog->isVisible()) {
+                act(*dialog);
+                return;
+            }
+        ADD_FAILURE() << "no printer dialog";
+    });
+}
+
+PrinterChoice pdfOnLetterAcross(const QString& file) {
+    PrinterChoice c;
+    c.outputFile = file.toStdString();
+    c.copies = 2;
+    c.sides = PrintSides::TwoShortEdge;
+    c.landscape = true;
+    c.paperWidthMm = 215.9;
+    c.paperHeightMm = 279.4;
+    return c;
+}
+
+TEST(PrinterChoice, WhatIsSetOnAPrinterReadsBack) {
+    const QString file = QDir::temp().filePath("zor-printer-choice.pdf");
+    PrinterChoice upright = pdfOnLetterAcross(file);
+    upright.landscape = false;
+    upright.copies = 1;
+    upright.sides = PrintSides::One;
+    for (const PrinterChoice& c : {pdfOnLetterAcross(file), upright}) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPageMargins(QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter);
+        applyPrinterChoice(c, printer);
+        PrinterChoice back = printerChoiceOf(printer);
+        EXPECT_NEAR(back.paperWidthMm, c.paperWidthMm, 0.5);
+        EXPECT_NEAR(back.paperHeightMm, c.paperHeightMm, 0.5);
+        back.paperWidthMm = c.paperWidthMm;
+        back.paperHeightMm = c.paperHeightMm;
+        PrinterChoice expected = c;
+        expected.sides = PrintSides::One;  // a PDF file has no sides to print on
+        EXPECT_EQ(back, expected);
+        // The margins set before stay.
+        EXPECT_NEAR(printer.pageLayout().margins(QPageLayout::Millimeter).left(), 10, 0.1);
+    }
+}
+
+TEST(QtOperator, ThePrinterDialogStartsFromTheProposalAndOffersAPdfFile) {
+    QtOperator op;
+    const PrinterChoice proposed = pdfOnLetterAcross(QDir::temp().filePath("zor-proposed.pdf"));
+    QStringList printers;
+    bool across = false;
+    onPrinterDialog([&](QPrintDialog& dialog) {
+        for (const QComboBox* box : dialog.findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i) printers << box->itemText(i);
+        across = dialog.printer()->pageLayout().orientation() == QPageLayout::Landscape;
+        dialog.reject();
+    });
+    PrinterChoice choice = proposed;
+    EXPECT_FALSE(op.choosePrinter(choice));
+    EXPECT_EQ(choice, proposed);  // a cancelled dialog changes nothing
+    EXPECT_TRUE(across);
+    EXPECT_FALSE(printers.filter(QStringLiteral("PDF")).isEmpty())
+        << printers.join(", ").toStdString();
+}
+
+TEST(QtOperator, AConfirmedDialogGivesTheFileChosen) {
+    QtOperator op;
+    const QString file = QDir::temp().filePath("zor-chosen.pdf");
+    onPrinterDialog([&](QPrintDialog& dialog) {
+        for (QComboBox* box : dialog.findChildren<QComboBox*>())
+            for (int i = 0; i < box->count(); ++i)
+                if (box->itemText(i).contains(QStringLiteral("PDF"))) box->setCurrentIndex(i);
+        if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("filename")))
+            name->setText(file);
+        dialog.accept();
+    });
+    PrinterChoice choice;
+    choice.landscape = true;
+    ASSERT_TRUE(op.choosePrinter(choice));
+    EXPECT_EQ(choice.outputFile, file.toStdString());
+    EXPECT_TRUE(choice.printerName.empty());
+    EXPECT_TRUE(choice.landscape);
+}
+
+}  // namespace
+}  // namespace zor
