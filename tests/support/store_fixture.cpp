@@ -56,8 +56,9 @@ void StoreTest::SetUp() {
 
 void StoreTest::TearDown() {
     if (db_) db_->disconnect();
-    db_.reset();
+    // The sandbox disconnects the transaction it connected: it ends first.
     sandbox.reset();
+    db_.reset();
 }
 
 std::unique_ptr<Transaction> StoreTest::anotherDesk() {
