@@ -30,7 +30,7 @@ bool isAsciiAlnum(char c) {
 bool isForbidden(unsigned char c) {
     if (c < 0x20 || c == 0x7f) return true;
     constexpr std::string_view kSyntax = ";{}[]=\"'\\";
-    return kSyntax.find(char(c)) != std::string_view::npos;
+    return kSyntax.find(static_cast<char>(c)) != std::string_view::npos;
 }
 
 // A name or folder as the administrator typed it, up to `maxBytes` bytes.

@@ -49,11 +49,11 @@ class PendingWriter {
     // The view's position of a table column, -1 when the view lacks it.
     int position(int tableColumn) const {
         for (std::size_t i = 0; i < def_.columns.size(); ++i)
-            if (def_.columns[i].column == tableColumn) return int(i);
+            if (def_.columns[i].column == tableColumn) return static_cast<int>(i);
         return -1;
     }
     const Column& tableColumn(int pos) const {
-        return def_.table->columns[std::size_t(def_.columns[std::size_t(pos)].column)];
+        return def_.table->columns[static_cast<std::size_t>(def_.columns[std::size_t(pos)].column)];
     }
     bool isDate(int pos) const { return tableColumn(pos).type == ColumnType::DateTime; }
     std::string column(int pos) const { return quotedName(tableColumn(pos).name); }
@@ -115,7 +115,8 @@ class PendingWriter {
 
     static std::vector<std::size_t> part(const std::vector<std::size_t>& rows, std::size_t first,
                                          std::size_t count) {
-        return {rows.begin() + long(first), rows.begin() + long(first + count)};
+        return {rows.begin() + static_cast<long>(first),
+                rows.begin() + static_cast<long>(first + count)};
     }
 
     bool deletions() {
@@ -244,7 +245,7 @@ class PendingWriter {
             if (!stmt.run(count, sql, params))
                 return storeFailure(stmt.error(), part(rows, first, count));
             // The rows are locked since they were read: all of them are there.
-            if (stmt.rowsAffected() != long(count))
+            if (stmt.rowsAffected() != static_cast<long>(count))
                 return fail(rowLabel(rows[first]) + changedMeanwhileMessage(*def_.table));
         }
         return true;
@@ -271,7 +272,7 @@ class PendingWriter {
         for (int pos : all) types.push_back(tableColumn(pos).type);
         int keyAt = -1;
         for (std::size_t i = 0; i < all.size(); ++i)
-            if (all[i] == keyPos_) keyAt = int(i);
+            if (all[i] == keyPos_) keyAt = static_cast<int>(i);
         if (keyAt < 0) return fail("视图不写入主键列");
         const std::string sql = "SELECT " + names(all) + " FROM " + table() + " WHERE " +
                                 column(keyPos_) + " IN (" + parameterMarkers(rows.size()) + ")" +
@@ -286,7 +287,7 @@ class PendingWriter {
             const auto found = fetchedKey ? byKey.find(std::string(*fetchedKey)) : byKey.end();
             bool same = found != byKey.end();
             for (std::size_t i = 0; same && i < all.size(); ++i)
-                same = comparable(all[i], found->second->get(int(i))) ==
+                same = comparable(all[i], found->second->get(static_cast<int>(i))) ==
                        comparable(all[i], rows_.original(r, all[i]));
             if (!same) return fail(rowLabel(r) + changedMeanwhileMessage(*def_.table));
         }

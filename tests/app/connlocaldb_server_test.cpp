@@ -40,7 +40,7 @@ class ServerStartTest : public ::testing::Test {
     }
     // Rows of a catalog query, one text per row with the cells joined by '|'.
     std::vector<std::string> rows(Transaction& t, const std::string& sql, int columns) {
-        const std::vector<ColumnType> types(std::size_t(columns), ColumnType::String);
+        const std::vector<ColumnType> types(static_cast<std::size_t>(columns), ColumnType::String);
         std::vector<PackedRow> found;
         EXPECT_GE(t.query(sql, {}, types, found), 0) << t.SQLErrText;
         std::vector<std::string> out;
@@ -80,7 +80,7 @@ TEST_F(ServerStartTest, ServerWithoutTablesGetsThemAsTheEmbeddedStoreHasThem) {
                        4),
                   expected);
         const std::vector<std::string> key = {
-            std::string(table->columns[std::size_t(table->keyColumn)].name)};
+            std::string(table->columns[static_cast<std::size_t>(table->keyColumn)].name)};
         EXPECT_EQ(rows(t,
                        "SELECT k.column_name FROM information_schema.table_constraints c "
                        "JOIN information_schema.key_column_usage k "
