@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "data/block_fetch.h"
 #include "data/column_arrays.h"
 #include "data/column_width.h"
 #include "data/date.h"
@@ -106,6 +107,7 @@ class PendingWriter {
         }
         const std::string& error() const { return stmt_->error(); }
         long rowsAffected() { return stmt_->rowsAffected(); }
+        odbc::Statement& statement() { return *stmt_; }
 
       private:
         odbc::Connection& conn_;
@@ -263,22 +265,31 @@ class PendingWriter {
     // Reads the stored rows the part addresses (by their keys as fetched, locked
     // until the transaction ends) and compares each with its fetched values.
     bool unchangedSinceFetched(const std::vector<std::size_t>& rows) {
-        std::vector<SqlParam> keys;
-        for (std::size_t r : rows)
-            keys.push_back({toText(rows_.original(r, keyPos_)), tableColumn(keyPos_).type});
         // The columns written, the key among them, plus the ones the caller writes.
         const std::vector<int>& all = insertPos_;
-        std::vector<ColumnType> types;
-        for (int pos : all) types.push_back(tableColumn(pos).type);
         int keyAt = -1;
         for (std::size_t i = 0; i < all.size(); ++i)
             if (all[i] == keyPos_) keyAt = static_cast<int>(i);
         if (keyAt < 0) return fail("视图不写入主键列");
-        const std::string sql = "SELECT " + names(all) + " FROM " + table() + " WHERE " +
-                                column(keyPos_) + " IN (" + parameterMarkers(rows.size()) + ")" +
-                                std::string(lockRowsClause(trans_.dialect()));
+        const auto sql = [&](std::size_t count) {
+            return "SELECT " + names(all) + " FROM " + table() + " WHERE " + column(keyPos_) +
+                   " IN (" + parameterMarkers(count) + ")" +
+                   std::string(lockRowsClause(trans_.dialect()));
+        };
+        std::vector<odbc::ParamView> keys;
+        for (std::size_t r : rows) keys.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
+        if (!lockRead_) lockRead_ = std::make_unique<PartStatement>(*trans_.connection());
+        if (!lockRead_->run(rows.size(), sql, keys)) return storeFailure(lockRead_->error(), {});
+        // Kept as the store holds them: not a vector<bool>, which has no span.
+        const std::unique_ptr<bool[]> dates(new bool[all.size()]);
+        for (std::size_t i = 0; i < all.size(); ++i) dates[i] = isDate(all[i]);
         std::vector<PackedRow> stored;
-        if (trans_.query(sql, keys, types, stored) < 0) return storeFailure(trans_.SQLErrText, {});
+        std::string error;
+        if (!odbc::fetchRows(
+                lockRead_->statement(), std::span<const bool>(dates.get(), all.size()),
+                [&](std::span<const Text> cells) { stored.emplace_back(cells); }, error))
+            return storeFailure(error, {});
+        lockRead_->statement().closeCursor();
         std::unordered_map<std::string, const PackedRow*> byKey;
         for (const PackedRow& s : stored)
             if (TextView key = s.get(keyAt)) byKey.emplace(*key, &s);
@@ -352,6 +363,8 @@ class PendingWriter {
     std::vector<int> writePos_;
     std::vector<int> insertPos_;
     std::string error_;
+    // The read of the rows an update addresses, prepared once per part size.
+    std::unique_ptr<PartStatement> lockRead_;
 };
 
 }  // namespace

@@ -75,14 +75,17 @@ bool Transaction::connect() {
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
     dialect_ = dialectOfDbms(conn_->dbmsName());
-    if (dialect_ == Dialect::PostgreSql) {
-        // A desk waits a few seconds at most for rows another desk is saving.
-        odbc::Statement limit(*conn_);
-        if (!limit.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) + "'")) {
-            setResult(false, limit.error());
-            conn_.reset();
-            return false;
-        }
+    // The server: a desk waits a few seconds at most for rows another desk is
+    // saving. The file: a save of every student (read, then written) stays in
+    // memory instead of spilling pages to the file before its commit.
+    const std::string session = dialect_ == Dialect::PostgreSql
+                                    ? "SET lock_timeout = '" + std::string(kServerLockTimeout) + "'"
+                                    : "PRAGMA cache_size = -65536";
+    odbc::Statement settings(*conn_);
+    if (!settings.executeDirect(session)) {
+        setResult(false, settings.error());
+        conn_.reset();
+        return false;
     }
     setResult(true);
     return true;
