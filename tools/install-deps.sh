@@ -6,9 +6,10 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6 libgl-dev
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
   libsqlite3-dev sqlite3 libicu-dev
-  libxlsxwriter-dev libfreexl-dev libminizip-dev libexpat1-dev zlib1g-dev
+  libxlsxwriter-dev libminizip-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl
+  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl python3-xlrd
+  clang-14 libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cmd_backup.h"
 #include "cli/cmd_check.h"
 #include "cli/cmd_check_id.h"
 #include "cli/cmd_dump.h"
@@ -32,6 +33,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<DumpCommand>());
     commands.push_back(std::make_unique<SetupServerCommand>());
     commands.push_back(std::make_unique<SetupLocalCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
     return commands;
 }
 

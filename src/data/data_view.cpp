@@ -5,6 +5,7 @@
 #include "data/pending_writer.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -76,9 +77,9 @@ bool DataView::writePending(const PendingWrite& what) {
         trans_->setResult(false, "视图 " + std::string(def_->name) + " 不写入数据库");
         return false;
     }
-    std::string error;
-    const bool ok = writePendingRows(*def_, *rows_, *trans_, what, error);
-    trans_->setResult(ok, error);
+    WriteFailure failure;
+    const bool ok = writePendingRows(*def_, *rows_, *trans_, what, failure);
+    trans_->setResult(ok, failure.text, failure.details);
     return ok;
 }
 

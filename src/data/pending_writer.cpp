@@ -7,7 +7,6 @@
 
 #include "data/block_fetch.h"
 #include "data/column_arrays.h"
-#include "data/column_width.h"
 #include "data/date.h"
 #include "data/odbc.h"
 #include "data/statement_batches.h"
@@ -44,7 +43,7 @@ class PendingWriter {
         if (!trans_.connection()) return fail("数据库未连接");
         return deletions() && (what_.deletionsOnly || (inserts() && updates()));
     }
-    const std::string& error() const { return error_; }
+    const WriteFailure& failure() const { return failure_; }
 
   private:
     // The view's position of a table column, -1 when the view lacks it.
@@ -66,7 +65,11 @@ class PendingWriter {
         return out;
     }
     bool fail(std::string text) {
-        error_ = std::move(text);
+        failure_ = {std::move(text), {}};
+        return false;
+    }
+    bool fail(WriteFailure failure) {
+        failure_ = std::move(failure);
         return false;
     }
 
@@ -77,17 +80,14 @@ class PendingWriter {
         return out;
     }
 
-    // Every value of the rows fits its column and every date is a date; the
-    // first that does not is named, before anything is written.
+    // Every date is a date, the first that is not named before anything is
+    // written (the array insert could not bind it). Widths are the stores' own
+    // rule, named afterwards by write_failure.h.
     bool checkValues(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
         for (std::size_t r : rows)
-            for (int pos : positions) {
-                const TextView value = rows_.get(r, pos);
-                if (auto fault = columnWidthFault(tableColumn(pos), value))
-                    return fail(rowLabel(r) + *fault);
-                if (isDate(pos) && !dateElement(value))
+            for (int pos : positions)
+                if (const TextView value = rows_.get(r, pos); isDate(pos) && !dateElement(value))
                     return fail(rowLabel(r) + "“" + std::string(*value) + "”不是有效的日期");
-            }
         return true;
     }
 
@@ -114,6 +114,20 @@ class PendingWriter {
         std::unique_ptr<odbc::Statement> stmt_;
         std::size_t prepared_ = 0;
     };
+
+    // Writes one row with a statement of its own (`sql` for one row, `bind`
+    // giving its values), to find the row of a failed part.
+    template <typename Bind>
+    WriteOneRow writeOne(std::string sql, Bind bind) {
+        return [this, sql = std::move(sql), bind](std::size_t row, std::string& diagnostics) {
+            odbc::Statement one(*trans_.connection());
+            std::vector<odbc::ParamView> params;
+            bind(row, params);
+            if (one.prepare(sql) && one.execute(params)) return true;
+            diagnostics = one.error();
+            return false;
+        };
+    }
 
     static std::vector<std::size_t> part(const std::vector<std::size_t>& rows, std::size_t first,
                                          std::size_t count) {
@@ -151,16 +165,18 @@ class PendingWriter {
         const auto sql = [&](std::size_t count) {
             return head + valueLists(count, insertPos_.size());
         };
+        const auto bind = [this](std::size_t r, std::vector<odbc::ParamView>& params) {
+            for (int pos : insertPos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+        };
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;
         const std::size_t per = rowsPerStatement(insertPos_.size());
         for (std::size_t first = 0; first < rows.size(); first += per) {
             const std::size_t count = std::min(per, rows.size() - first);
             params.clear();
-            for (std::size_t i = first; i < first + count; ++i)
-                for (int pos : insertPos_) params.push_back({rows_.get(rows[i], pos), isDate(pos)});
+            for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
             if (!stmt.run(count, sql, params))
-                return storeFailure(stmt.error(), part(rows, first, count));
+                return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
         }
         return true;
     }
@@ -178,7 +194,7 @@ class PendingWriter {
                 .append(isDate(insertPos_[i]) ? "CAST(? AS TIMESTAMP[])" : "CAST(? AS VARCHAR[])");
         sql.append(")");
         odbc::Statement stmt(*trans_.connection());
-        if (!stmt.prepare(sql)) return fail(stmt.error());
+        if (!stmt.prepare(sql)) return fail(storeWriteFailure(stmt.error()));
         std::vector<std::string> arrays(insertPos_.size());
         std::vector<odbc::ParamView> params;
         for (std::size_t first = 0; first < rows.size(); first += kRowsPerArrayInsert) {
@@ -233,6 +249,10 @@ class PendingWriter {
             return "UPDATE " + table() + " SET " + sets + " FROM (VALUES " +
                    valueLists(count, one) + ") AS v" + where;
         };
+        const auto bind = [this](std::size_t r, std::vector<odbc::ParamView>& params) {
+            for (int pos : writePos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+            params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
+        };
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;
         const std::size_t per = rowsPerStatement(writePos_.size() + 1);
@@ -240,12 +260,9 @@ class PendingWriter {
             const std::size_t count = std::min(per, rows.size() - first);
             if (!unchangedSinceFetched(part(rows, first, count))) return false;
             params.clear();
-            for (std::size_t i = first; i < first + count; ++i) {
-                for (int pos : writePos_) params.push_back({rows_.get(rows[i], pos), isDate(pos)});
-                params.push_back({rows_.original(rows[i], keyPos_), isDate(keyPos_)});
-            }
+            for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
             if (!stmt.run(count, sql, params))
-                return storeFailure(stmt.error(), part(rows, first, count));
+                return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
             // The rows are locked since they were read: all of them are there.
             if (stmt.rowsAffected() != static_cast<long>(count))
                 return fail(rowLabel(rows[first]) + changedMeanwhileMessage(*def_.table));
@@ -305,53 +322,51 @@ class PendingWriter {
         return true;
     }
 
-    // The operator's words for a statement the store refused: a key stored by
-    // another desk, a busy store, or the store's own words, naming the rows.
-    bool storeFailure(const std::string& diagnostics, const std::vector<std::size_t>& rows) {
-        switch (storeFault(diagnostics)) {
-            case StoreFault::Busy:
-                return fail(storeFailureText(diagnostics));
-            case StoreFault::DuplicateKey:
-                if (auto named = duplicateKeyMessage(rows))
-                    return fail(*named + "\n" + diagnostics);
-                break;
-            case StoreFault::Other:
-                break;
-        }
-        if (rows.empty()) return fail(diagnostics);
-        if (rows.size() == 1) return fail(rowLabel(rows.front()) + diagnostics);
-        return fail("第 " + std::to_string(rows.front() + 1) + " 至 " +
-                    std::to_string(rows.back() + 1) + " 行中：" + diagnostics);
+    // The operator's words for a statement the store refused: a key another
+    // desk stored meanwhile, read back since neither store names every
+    // duplicate of a multi-row statement; otherwise the rules of write_failure.h.
+    bool storeFailure(const std::string& diagnostics, const std::vector<std::size_t>& rows,
+                      const WriteOneRow& writeOne = {}) {
+        if (storeFault(diagnostics) == StoreFault::DuplicateKey && !repeatsAKey(rows))
+            if (const auto row = rowWithStoredKey(rows))
+                return fail(WriteFailure{
+                    storedKeyText(tableColumn(keyPos_).name, *rows_.get(*row, keyPos_), *row),
+                    diagnostics});
+        if (rows.empty()) return fail(storeWriteFailure(diagnostics));
+        return fail(rowsWriteFailure(def_, rows_, rows, diagnostics, trans_, writeOne));
     }
 
-    // Which of the rows holds the key already stored: read back after the
-    // failure, since neither store names every duplicate of a multi-row
-    // statement. Failing that, two rows of this save with the same key.
-    std::optional<std::string> duplicateKeyMessage(const std::vector<std::size_t>& rows) {
-        const std::string keyName(tableColumn(keyPos_).name);
+    // True when a row of `rows` shares its key with another row this write stores.
+    bool repeatsAKey(const std::vector<std::size_t>& rows) const {
+        std::unordered_map<std::string, int> count;
+        for (std::size_t r = 0; r < rows_.rowCount(); ++r)
+            if (const TextView key = rows_.get(r, keyPos_);
+                key &&
+                (rows_.state(r) == RowState::NewModified || rows_.state(r) == RowState::Changed))
+                ++count[std::string(*key)];
+        for (std::size_t r : rows)
+            if (const TextView key = rows_.get(r, keyPos_); key && count[std::string(*key)] > 1)
+                return true;
+        return false;
+    }
+
+    // The first of the rows whose key is stored now.
+    std::optional<std::size_t> rowWithStoredKey(const std::vector<std::size_t>& rows) {
         std::vector<SqlParam> keys;
         for (std::size_t r : rows) keys.push_back({toText(rows_.get(r, keyPos_))});
         std::vector<PackedRow> stored;
         const ColumnType text[] = {ColumnType::String};
-        std::unordered_set<std::string> found;
-        if (!keys.empty() &&
+        if (keys.empty() ||
             trans_.query("SELECT " + column(keyPos_) + " FROM " + table() + " WHERE " +
                              column(keyPos_) + " IN (" + parameterMarkers(keys.size()) + ")",
-                         keys, text, stored) >= 0)
-            for (const PackedRow& s : stored)
-                if (TextView key = s.get(0)) found.emplace(*key);
+                         keys, text, stored) < 0)
+            return std::nullopt;
+        std::unordered_set<std::string> found;
+        for (const PackedRow& s : stored)
+            if (TextView key = s.get(0)) found.emplace(*key);
         for (std::size_t r : rows)
             if (TextView key = rows_.get(r, keyPos_); key && found.count(std::string(*key)))
-                return rowLabel(r) + keyName + " " + std::string(*key) + " 已由其他操作员保存";
-        std::unordered_map<std::string, std::size_t> seen;
-        for (std::size_t r = 0; r < rows_.rowCount(); ++r) {
-            const TextView key = rows_.get(r, keyPos_);
-            if (!key || rows_.state(r) == RowState::Unchanged) continue;
-            const auto [at, fresh] = seen.emplace(std::string(*key), r);
-            if (!fresh)
-                return rowLabel(r) + keyName + " " + std::string(*key) + " 与第 " +
-                       std::to_string(at->second + 1) + " 行相同";
-        }
+                return r;
         return std::nullopt;
     }
 
@@ -362,7 +377,7 @@ class PendingWriter {
     int keyPos_ = -1;
     std::vector<int> writePos_;
     std::vector<int> insertPos_;
-    std::string error_;
+    WriteFailure failure_;
     // The read of the rows an update addresses, prepared once per part size.
     std::unique_ptr<PartStatement> lockRead_;
 };
@@ -370,10 +385,10 @@ class PendingWriter {
 }  // namespace
 
 bool writePendingRows(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
-                      const PendingWrite& what, std::string& error) {
+                      const PendingWrite& what, WriteFailure& failure) {
     PendingWriter writer(def, rows, trans, what);
     const bool ok = writer.run();
-    error = ok ? std::string() : writer.error();
+    failure = ok ? WriteFailure{} : writer.failure();
     return ok;
 }
 

@@ -3,7 +3,8 @@
 // way on both stores: deletions by key, inserts of the new rows given values,
 // updates of the changed rows addressed by the key as fetched, many rows to a
 // statement. Several desks may share the store, so:
-// - every value is checked against its column's width before anything is written;
+// - every date is checked before anything is written (widths are the stores'
+//   own rule; write_failure.h names the row either refuses);
 // - a key another desk stored meanwhile fails the insert, naming the row;
 // - an update first reads the rows it addresses (locking them on the server)
 //   and fails, naming the row, when another desk changed or deleted one since
@@ -14,6 +15,7 @@
 
 #include "data/row_buffer.h"
 #include "data/views.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -28,9 +30,10 @@ struct PendingWrite {
 };
 
 // True when every pending change was written. False, with the operator's
-// message in `error`, when nothing may be kept: the caller rolls back.
+// words and the driver's in `failure`, when nothing may be kept: the caller
+// rolls back.
 bool writePendingRows(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
-                      const PendingWrite& what, std::string& error);
+                      const PendingWrite& what, WriteFailure& failure);
 
 // The message for a row another desk changed or deleted since it was fetched.
 std::string changedMeanwhileMessage(const Table& table);

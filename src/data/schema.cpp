@@ -22,12 +22,12 @@ constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
 constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
 
 constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
-constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};
-constexpr std::array<CodeValue, 2> kDibao{{{"否", "0"}, {"是", "1"}}};
+constexpr std::array<CodeValue, 2> kResidence{{{"非郑州", "0"}, {"郑州", "1"}}};
+constexpr std::array<CodeValue, 2> kLowIncome{{{"否", "0"}, {"是", "1"}}};
 constexpr std::array<CodeValue, 6> kYears{
     {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}}};
 
-const Table kStudents{"表1", kStudentColumns, col::kShenfenzheng};
+const Table kStudents{"表1", kStudentColumns, col::kPeopleId};
 const Table kDepartments{"表2", kDepartmentColumns, 0};
 }  // namespace
 
@@ -42,13 +42,13 @@ const Table& departmentTable() { return kDepartments; }
 
 std::span<const CodeValue> codeValues(int c) {
     switch (c) {
-        case col::kXingbie:
+        case col::kSex:
             return kSex;
-        case col::kHukou:
-            return kHukou;
-        case col::kDibao:
-            return kDibao;
-        case col::kJiaofei:
+        case col::kResidence:
+            return kResidence;
+        case col::kLowIncome:
+            return kLowIncome;
+        case col::kYearsPaid:
             return kYears;
         default:
             return {};

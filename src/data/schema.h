@@ -34,18 +34,18 @@ struct Table {
 
 // Student columns by position (0-based), in table order.
 namespace col {
-inline constexpr int kXi = 0;            // 系
-inline constexpr int kNianji = 1;        // 年级
-inline constexpr int kXingming = 2;      // 姓名
-inline constexpr int kXingbie = 3;       // 性别
-inline constexpr int kShenfenzheng = 4;  // 身份证号
-inline constexpr int kChusheng = 5;      // 出生日期
-inline constexpr int kRuxue = 6;         // 入学年月
-inline constexpr int kBiye = 7;          // 毕业年月
-inline constexpr int kZhuzhi = 8;        // 家庭住址
-inline constexpr int kHukou = 9;         // 户口所在地
-inline constexpr int kDibao = 10;        // 低保标志
-inline constexpr int kJiaofei = 11;      // 缴费年限
+inline constexpr int kDepartment = 0;       // 系
+inline constexpr int kGrade = 1;            // 年级
+inline constexpr int kName = 2;             // 姓名
+inline constexpr int kSex = 3;              // 性别
+inline constexpr int kPeopleId = 4;         // 身份证号
+inline constexpr int kBirthDate = 5;        // 出生日期
+inline constexpr int kEnrolMonth = 6;       // 入学年月
+inline constexpr int kGraduationMonth = 7;  // 毕业年月
+inline constexpr int kAddress = 8;          // 家庭住址
+inline constexpr int kResidence = 9;        // 户口所在地
+inline constexpr int kLowIncome = 10;       // 低保标志
+inline constexpr int kYearsPaid = 11;       // 缴费年限
 inline constexpr int kStudentCount = 12;
 }  // namespace col
 

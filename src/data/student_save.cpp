@@ -1,10 +1,11 @@
 #include "data/student_save.h"
 
-#include "data/odbc.h"
+#include "data/database_backup.h"
 #include "data/pending_writer.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
+#include "data/write_failure.h"
 #include "data/years_paid.h"
 
 namespace zor {
@@ -31,18 +32,27 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
+    // Before the transaction: the copy cannot be made inside one.
+    if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
+        !backup.ok) {
+        result.reason = backup.error;
+        return result;
+    }
     TransactionScope scope(trans);
     // The rows it inserts carry their 缴费年限; the statement then writes the others.
     PendingWrite what;
-    what.alsoWritten = {col::kJiaofei};
+    what.alsoWritten = {col::kYearsPaid};
     if (scope.begun() && entry.writePending(what)) {
-        std::string error;
-        if (writeYearsPaid(entry.rows(), trans, error))
+        WriteFailure failure;
+        if (writeYearsPaid(entry.rows(), trans, failure))
             result.ok = scope.commit();
         else
-            trans.setResult(false, error);
+            trans.setResult(false, failure.text, failure.details);
     }
-    if (!result.ok) result.reason = trans.SQLErrText;
+    if (!result.ok) {
+        result.reason = trans.SQLErrText;
+        result.details = trans.SQLErrDetails;
+    }
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "data/ascii.h"
 #include "data/block_fetch.h"
 #include "data/odbc.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -53,9 +54,10 @@ std::string Transaction::connectString() const {
     return out;
 }
 
-void Transaction::setResult(bool ok, std::string_view errorText) {
+void Transaction::setResult(bool ok, std::string_view errorText, std::string_view details) {
     SQLCode = ok ? 0 : -1;
     SQLErrText = ok ? std::string() : std::string(errorText);
+    SQLErrDetails = ok ? std::string() : std::string(details);
 }
 
 bool Transaction::connect() {
@@ -75,17 +77,20 @@ bool Transaction::connect() {
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
     dialect_ = dialectOfDbms(conn_->dbmsName());
-    // The server: a desk waits a few seconds at most for rows another desk is
-    // saving. The file: a save of every student (read, then written) stays in
-    // memory instead of spilling pages to the file before its commit.
-    const std::string session = dialect_ == Dialect::PostgreSql
-                                    ? "SET lock_timeout = '" + std::string(kServerLockTimeout) + "'"
-                                    : "PRAGMA cache_size = -65536";
     odbc::Statement settings(*conn_);
-    if (!settings.executeDirect(session)) {
-        setResult(false, settings.error());
-        conn_.reset();
-        return false;
+    if (dialect_ == Dialect::PostgreSql) {
+        // A desk waits a few seconds at most for rows another desk is saving.
+        if (!settings.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) +
+                                    "'")) {
+            setResult(false, settings.error());
+            conn_.reset();
+            return false;
+        }
+    } else {
+        // A save of every student (read, then written) stays in memory instead
+        // of spilling pages before its commit. Only a help: a locked or damaged
+        // file refusing it is found and told by the start-up check.
+        settings.executeDirect("PRAGMA cache_size = -65536");
     }
     setResult(true);
     return true;
@@ -123,11 +128,12 @@ bool Transaction::commit() {
         return false;
     }
     const bool ok = conn_->endTransaction(true);
-    const std::string error = ok ? std::string() : conn_->error();
+    // A commit fails for the store as a whole: busy, read-only, full.
+    const WriteFailure failure = ok ? WriteFailure{} : storeWriteFailure(conn_->error());
     if (!ok) conn_->endTransaction(false);
     conn_->setAutoCommit(true);
     inTransaction_ = false;
-    setResult(ok, error);
+    setResult(ok, failure.text, failure.details);
     return ok;
 }
 

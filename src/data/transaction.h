@@ -43,6 +43,9 @@ class Transaction {
     // Outcome of the last operation.
     long SQLCode = 0;
     std::string SQLErrText;
+    // The driver's own words behind SQLErrText when that holds the operator's
+    // words for them (a write's failure); otherwise empty.
+    std::string SQLErrDetails;
 
     // The ODBC connection string built from DBParm: the data source name, and
     // a user name or password only when not empty.
@@ -75,8 +78,9 @@ class Transaction {
     // The open connection, for code that prepares a statement once and runs it
     // for many rows (the views' updates); null when not connected.
     odbc::Connection* connection() { return isConnected() ? conn_.get() : nullptr; }
-    // Records an operation's outcome: SQLCode 0, or -1 with the error text.
-    void setResult(bool ok, std::string_view errorText = {});
+    // Records an operation's outcome: SQLCode 0, or -1 with the error text
+    // and the driver's words behind it.
+    void setResult(bool ok, std::string_view errorText = {}, std::string_view details = {});
 
   private:
     // Runs one statement with its values on a statement of its own; null, with

@@ -40,8 +40,8 @@ std::string studentSelect() {
 constexpr std::array<int, col::kStudentCount> kListWidths{503, 366, 238, 210, 571, 498,
                                                           352, 315, 603, 517, 247, 818};
 
-constexpr std::array<int, 4> kQueryColumns{col::kXi, col::kNianji, col::kXingming,
-                                           col::kShenfenzheng};
+constexpr std::array<int, 4> kQueryColumns{col::kDepartment, col::kGrade, col::kName,
+                                           col::kPeopleId};
 
 std::string_view columnName(int c) {
     return studentTable().columns[static_cast<std::size_t>(c)].name;
@@ -59,17 +59,17 @@ ViewDef makeD1() {
                      false,
                      0};
         switch (c) {
-            case col::kXingbie:
-            case col::kHukou:
-            case col::kDibao:
-            case col::kJiaofei:
+            case col::kSex:
+            case col::kResidence:
+            case col::kLowIncome:
+            case col::kYearsPaid:
                 v.edit = EditStyle::CodeList;
                 break;
-            case col::kChusheng:
+            case col::kBirthDate:
                 v.edit = EditStyle::Date;
                 break;
-            case col::kRuxue:
-            case col::kBiye:
+            case col::kEnrolMonth:
+            case col::kGraduationMonth:
                 v.edit = EditStyle::Mask;
                 break;
             default:
@@ -78,7 +78,7 @@ ViewDef makeD1() {
         d.columns.push_back(v);
     }
     d.select =
-        studentSelect() + orderBy(t, {col::kXi, col::kNianji, col::kXingming, col::kShenfenzheng});
+        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
     return d;
 }
 
@@ -86,7 +86,7 @@ ViewDef makeD2() {
     const Table& t = studentTable();
     ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        const bool yearMonth = c == col::kRuxue || c == col::kBiye;
+        const bool yearMonth = c == col::kEnrolMonth || c == col::kGraduationMonth;
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
                              yearMonth ? EditStyle::Mask : EditStyle::TextField, "", false,
                              10 * (c + 1)});
@@ -95,7 +95,7 @@ ViewDef makeD2() {
     d.select = studentSelect() + " WHERE ";
     for (std::size_t i = 0; i < kQueryColumns.size(); ++i)
         d.select.append(i ? " OR (" : "(").append(qualified(t, kQueryColumns[i])).append(" = ?)");
-    d.select += orderBy(t, {col::kXingming, col::kShenfenzheng});
+    d.select += orderBy(t, {col::kName, col::kPeopleId});
     return d;
 }
 
@@ -127,9 +127,9 @@ ViewDef makeD3() {
                              f.label, f.required, 10 * (c + 1)});
     }
     d.select =
-        studentSelect() + orderBy(t, {col::kXi, col::kNianji, col::kXingming, col::kShenfenzheng});
+        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
     // 缴费年限 is stored by the save command's own statement, never by the form.
-    for (int c = col::kXi; c <= col::kDibao; ++c) d.updateColumns.push_back(c);
+    for (int c = col::kDepartment; c <= col::kLowIncome; ++c) d.updateColumns.push_back(c);
     return d;
 }
 

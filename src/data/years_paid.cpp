@@ -22,7 +22,7 @@ bool hasValueToWrite(const RowBuffer& rows, std::size_t r) {
             return false;
         case RowState::Changed:
             // The update of the view kept the stored value, which it found as fetched.
-            return rows.get(r, col::kJiaofei) != rows.original(r, col::kJiaofei);
+            return rows.get(r, col::kYearsPaid) != rows.original(r, col::kYearsPaid);
     }
     return false;
 }
@@ -32,20 +32,20 @@ bool hasValueToWrite(const RowBuffer& rows, std::size_t r) {
 std::string statement(std::size_t rows) {
     const Table& t = studentTable();
     const std::string table = quotedName(t.name);
-    return "UPDATE " + table + " SET " + quotedName(t.columns[col::kJiaofei].name) +
+    return "UPDATE " + table + " SET " + quotedName(t.columns[col::kYearsPaid].name) +
            " = v.column1 FROM (VALUES " + valueLists(rows, 2) + ") AS v WHERE " + table + "." +
-           quotedName(t.columns[col::kShenfenzheng].name) + " = v.column2";
+           quotedName(t.columns[col::kPeopleId].name) + " = v.column2";
 }
 
 }  // namespace
 
-bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, std::string& error) {
+bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, WriteFailure& failure) {
     // The last row of each number, in the order the rows stand.
     std::unordered_map<std::string_view, std::size_t> lastOfNumber;
     std::vector<std::size_t> order;
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
         if (!hasValueToWrite(rows, r)) continue;
-        const TextView number = rows.get(r, col::kShenfenzheng);
+        const TextView number = rows.get(r, col::kPeopleId);
         if (!number) continue;  // matches no stored row
         const auto [at, fresh] = lastOfNumber.emplace(*number, order.size());
         if (fresh)
@@ -56,7 +56,7 @@ bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, std::string& erro
     if (order.empty()) return true;
     odbc::Connection* conn = trans.connection();
     if (!conn) {
-        error = "数据库未连接";
+        failure = {"数据库未连接", {}};
         return false;
     }
     const std::size_t per = rowsPerStatement(2);
@@ -69,17 +69,17 @@ bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, std::string& erro
             stmt = std::make_unique<odbc::Statement>(*conn);
             prepared = count;
             if (!stmt->prepare(statement(count))) {
-                error = stmt->error();
+                failure = storeWriteFailure(stmt->error());
                 return false;
             }
         }
         params.clear();
         for (std::size_t i = first; i < first + count; ++i) {
-            params.push_back({rows.get(order[i], col::kJiaofei)});
-            params.push_back({rows.get(order[i], col::kShenfenzheng)});
+            params.push_back({rows.get(order[i], col::kYearsPaid)});
+            params.push_back({rows.get(order[i], col::kPeopleId)});
         }
         if (!stmt->execute(params)) {
-            error = storeFailureText(stmt->error());
+            failure = storeWriteFailure(stmt->error());
             return false;
         }
     }

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "data/row_buffer.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
 class Transaction;
 
-// Inside the caller's transaction; false with the operator's message in `error`.
-bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, std::string& error);
+// Inside the caller's transaction; false with the operator's words in `failure`.
+bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, WriteFailure& failure);
 
 }  // namespace zor

@@ -165,7 +165,40 @@ std::string timeText(double serial) {
     return buf;
 }
 
+std::string elapsedTimeText(double serial) {
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e7) return numberText(serial);
+    long long seconds = std::llround(std::fabs(serial) * 86400.0);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%s%02lld:%02lld:%02lld", serial < 0 && seconds ? "-" : "",
+                  seconds / 3600, seconds / 60 % 60, seconds % 60);
+    return buf;
+}
+
+bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& cell) {
+    switch (kind) {
+        case FormatKind::Number:
+            return false;
+        case FormatKind::Time:
+            cell.kind = Cell::Kind::String;
+            cell.text = timeText(serial);
+            return true;
+        case FormatKind::Elapsed:
+            cell.kind = Cell::Kind::String;
+            cell.text = elapsedTimeText(serial);
+            return true;
+        case FormatKind::Date:
+            break;
+    }
+    std::optional<Date> d = serialToDate(serial, date1904);
+    if (!d) return false;
+    cell.kind = Cell::Kind::Date;
+    cell.date = *d;
+    cell.text = formatCellDate(*d);
+    return true;
+}
+
 FormatKind builtinFormatKind(int id) {
+    if (id == 46) return FormatKind::Elapsed;
     if ((id >= 14 && id <= 17) || id == 22 || (id >= 27 && id <= 31) || id == 36 ||
         (id >= 50 && id <= 58))
         return FormatKind::Date;
@@ -175,7 +208,7 @@ FormatKind builtinFormatKind(int id) {
 }
 
 FormatKind formatCodeKind(std::string_view code) {
-    bool day = false, time = false, minute = false;
+    bool day = false, time = false, minute = false, elapsed = false;
     for (std::size_t i = 0; i < code.size(); ++i) {
         char c = code[i];
         switch (c) {
@@ -193,7 +226,7 @@ FormatKind formatCodeKind(std::string_view code) {
                 // [h], [mm], [ss]: elapsed time
                 std::string_view inner = code.substr(i + 1, end - i - 1);
                 if (!inner.empty() && inner.find_first_not_of("hHmMsS") == std::string_view::npos)
-                    time = true;
+                    elapsed = true;
                 i = end;
                 break;
             }
@@ -223,6 +256,7 @@ FormatKind formatCodeKind(std::string_view code) {
         }
     }
     if (day) return FormatKind::Date;
+    if (elapsed) return FormatKind::Elapsed;
     if (time) return FormatKind::Time;
     return minute ? FormatKind::Date : FormatKind::Number;  // "mm" alone: a month
 }

@@ -26,16 +26,25 @@ std::optional<Date> serialToDate(double serial, bool date1904);
 
 // The time of day of a serial, "HH:mm:ss".
 std::string timeText(double serial);
+// A duration in days as elapsed-time formats ([h]:mm:ss) show it: the full
+// hours, then minutes and seconds ("36:00:00" for 1.5).
+std::string elapsedTimeText(double serial);
 
 // What a number format shows.
-enum class FormatKind { Number, Date, Time };
-// Built-in ids: 14-17 and 22 dates, 18-21 and 45-47 times, and the East Asian
-// ids 27-36 and 50-58 (dates but 32-35, times).
+enum class FormatKind { Number, Date, Time, Elapsed };
+// Built-in ids: 14-17 and 22 dates, 18-21, 45 and 47 times, 46 elapsed time,
+// and the East Asian ids 27-36 and 50-58 (dates but 32-35, times).
 FormatKind builtinFormatKind(int id);
-// A custom format code shows a date when it holds y, m or d, a time when it
-// holds only h, s and minutes, outside quoted text, [..] sections and
-// escaped characters.
+// A custom format code shows a date when it holds y, m or d, elapsed time
+// when it holds a [h], [m] or [s] section, a time when it holds only h, s and
+// minutes, outside quoted text, [..] sections and escaped characters.
 FormatKind formatCodeKind(std::string_view code);
+
+struct Cell;
+// A number under a date, time or elapsed format becomes the cell a person
+// sees (a Date cell, or the time as text); false when the format shows a
+// number or the serial is no day of 1900..9999, and the caller shows the number.
+bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& cell);
 
 // Decodes the _xHHHH_ escapes (e.g. "_x000D_" for a carriage return,
 // "_x005F_" for the underscore itself) in text from an Office Open XML part.

@@ -7,7 +7,8 @@
 #include <new>
 
 #include "exchange/text/csv_reader.h"
-#include "exchange/xls_reader.h"
+#include "exchange/xls/cfb_container.h"
+#include "exchange/xls/xls_workbook_reader.h"
 #include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
@@ -19,11 +20,15 @@ std::string fileFault(const std::string& path, const std::string& fault) {
 WorkbookFormat detectWorkbookFormat(const std::string& path) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
     if (!f) return WorkbookFormat::Unreadable;
-    unsigned char head[8] = {};
+    char head[8] = {};
     std::size_t got = std::fread(head, 1, sizeof head, f.get());
+    std::string_view start(head, got);
+    if (got == 0) return WorkbookFormat::Empty;
     if (got >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return WorkbookFormat::Xlsx;
-    static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-    if (got == 8 && std::memcmp(head, kOle, 8) == 0) return WorkbookFormat::Xls;
+    // A compound file cut short within its signature is still one, a damaged one.
+    if (got >= 4 && xls::kCompoundFileSignature.substr(0, got) == start) return WorkbookFormat::Xls;
+    // Excel 2.x-4.0 worksheets are bare BIFF records, no container.
+    if (xls::looksLikeBareBiff(start)) return WorkbookFormat::Xls;
     return WorkbookFormat::DelimitedText;
 }
 
@@ -34,9 +39,14 @@ SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
         case WorkbookFormat::Xlsx:
             return readXlsxActiveSheet(path, sink, options);
         case WorkbookFormat::Xls:
-            return readXlsSheet(path, sink, options);
+            return readXlsActiveSheet(path, sink, options);
         case WorkbookFormat::DelimitedText:
             return readDelimitedText(path, sink, options);
+        case WorkbookFormat::Empty: {
+            SheetReadResult result;
+            result.error = fileFault(path, "是空的");
+            return result;
+        }
         case WorkbookFormat::Unreadable:
             break;
     }

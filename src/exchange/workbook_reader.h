@@ -1,8 +1,8 @@
 #pragma once
 // Reading the active sheet of a workbook (.xlsx/.xlsm, .xls, .csv/.txt) as
 // rows of cells. The format is chosen by the file's content, not its name:
-// the zip signature means an Office Open XML workbook, the OLE signature a
-// BIFF workbook, anything else is read as delimited text.
+// the zip signature means an Office Open XML workbook, the OLE signature or a
+// bare BIFF record a BIFF workbook, anything else is read as delimited text.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,11 +22,7 @@ class ImportProgress {
 
 // One cell as read from the sheet.
 struct Cell {
-    // GCC 12 takes the scoped enumerator Text for a shadow of the type zor::Text.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-    enum class Kind : std::uint8_t { Empty, Text, Number, Date, Boolean, Error };
-#pragma GCC diagnostic pop
+    enum class Kind : std::uint8_t { Empty, String, Number, Date, Boolean, Error };
     Kind kind = Kind::Empty;
     // What a person sees in the cell: the text itself, a number without
     // exponent or trailing ".0", a date as "yyyy-MM-dd" (with the time when
@@ -86,8 +82,9 @@ struct SheetRows {
 };
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options = {});
 
-enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Unreadable };
-// Looks at the first bytes of the file.
+enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Empty, Unreadable };
+// Looks at the first bytes of the file: the zip signature, the compound file
+// signature or a bare BIFF record (Excel 2.x-4.0), else delimited text.
 WorkbookFormat detectWorkbookFormat(const std::string& path);
 
 // "文件“PATH”" followed by the fault: the start of every reader's message.

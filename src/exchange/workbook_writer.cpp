@@ -8,6 +8,7 @@
 
 #include "data/date.h"
 #include "data/schema.h"
+#include "data/text_codec.h"
 #include "exchange/atomic_file.h"
 
 namespace zor {
@@ -33,68 +34,23 @@ struct Utf8Scan {
 Utf8Scan scanUtf8(std::string_view s) {
     Utf8Scan r;
     std::size_t line = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char b = *p;
+    for (std::size_t i = 0; i < s.size();) {
         char32_t cp;
-        int extra;
-        if (b < 0x80) {
-            cp = b;
-            extra = 0;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
+        const std::size_t n = decodeUtf8At(s, i, cp);
+        if (n == 0) {
             r.valid = false;
             return r;
         }
-        if (end - p <= extra) {
-            r.valid = false;
-            return r;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                r.valid = false;
-                return r;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            r.valid = false;
-            return r;
-        }
-        p += extra + 1;
+        i += n;
         ++r.chars;
         if (cp == '\n') {
             line = 0;
             continue;
         }
-        // Scripts below U+1100 (Latin, Greek, Cyrillic, ...) are narrow; from the
-        // Hangul Jamo on, the characters met here (CJK, kana, full-width forms) are wide.
-        line += cp < 0x1100 ? 1 : 2;
+        line += static_cast<std::size_t>(displayColumns(cp));
         r.width = std::max(r.width, line);
     }
     return r;
-}
-
-std::string_view birthDatePart(std::string_view stored) {
-    std::size_t pos = 0;
-    for (int chars = 0; chars < 10 && pos < stored.size(); ++chars) {
-        if (stored[pos] == ' ') break;
-        ++pos;
-        while (pos < stored.size() && (static_cast<unsigned char>(stored[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return stored.substr(0, pos);
 }
 
 bool isHex(char c) {
@@ -189,7 +145,7 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? dayPart(*v) : *v;
+        return c == col::kBirthDate ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,
@@ -266,8 +222,6 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 }
 
 }  // namespace
-
-std::string birthDateText(std::string_view stored) { return std::string(birthDatePart(stored)); }
 
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 

@@ -27,10 +27,6 @@ inline constexpr std::size_t kMaxExportRows = 1048575;
 std::string exportStudents(const RowBuffer& rows, const std::string& path);
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path);
 
-// The text a birth date cell shows: the day part "yyyy-MM-dd" of a stored
-// "yyyy-MM-dd[ HH:mm:ss]" value (the first ten characters, cut at a space).
-std::string birthDateText(std::string_view stored);
-
 // Column width, in characters of the default font, that shows `text` in full:
 // ASCII and other narrow characters count one, CJK and other wide characters two.
 std::size_t displayWidth(std::string_view utf8);

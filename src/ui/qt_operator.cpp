@@ -23,6 +23,13 @@ void QtOperator::message(std::string_view title, std::string_view text) {
     box.exec();
 }
 
+void QtOperator::failure(std::string_view title, std::string_view text, std::string_view details) {
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok,
+                    parentWidget());
+    if (!details.empty()) box.setDetailedText(fromUtf8(details));
+    box.exec();
+}
+
 bool QtOperator::question(std::string_view title, std::string_view text) {
     QMessageBox box(QMessageBox::Question, fromUtf8(title), fromUtf8(text),
                     QMessageBox::Yes | QMessageBox::No, parentWidget());

@@ -10,6 +10,7 @@ namespace zor {
 class QtOperator : public Operator {
   public:
     void message(std::string_view title, std::string_view text) override;
+    void failure(std::string_view title, std::string_view text, std::string_view details) override;
     bool question(std::string_view title, std::string_view text) override;
     std::optional<std::string> openFileName(std::string_view title,
                                             std::string_view filter) override;

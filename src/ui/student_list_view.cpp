@@ -147,7 +147,7 @@ void StudentListView::updateCounts() const {
     if (!countsDirty_) return;
     countsDirty_ = false;
     const int id = view_.def().table->keyColumn;
-    const IdentityCounts c = countIdentities(view_.rows(), id);
+    const PeopleIdCounts c = countPeopleIds(view_.rows(), id);
     compute1_->setText(QString::fromStdString(zor::recordCountText(c)));
     compute2_->setText(QString::fromStdString(zor::personCountText(c)));
     compute1_->adjustSize();

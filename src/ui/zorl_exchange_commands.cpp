@@ -21,7 +21,7 @@ namespace zor {
 void ZorlWindow::checkRows() {
     {
         const BusyCursor busy;
-        runBatchCheck(studentView_.rows(), errorView_.rows(), storedIdentityNumbers(trans_));
+        runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
     }
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();

@@ -47,8 +47,7 @@ std::string readFile(const std::string& path) {
 
 // The table the producer workbooks hold, without its header line.
 std::string expectedRows() {
-    std::string tsv = readFile(std::string(ZOR_SHARED_WORKBOOKS) + "/producers/students-20.tsv");
-    if (tsv.empty()) tsv = readFile(kProducers + "/students-20.tsv");
+    const std::string tsv = readFile(kProducers + "/students-20.tsv");
     return tsv.substr(tsv.find('\n') + 1);
 }
 
@@ -203,6 +202,26 @@ TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
     EXPECT_EQ(again.code, 3) << again.err;
     EXPECT_NE(again.out.find("correct 0 erroneous 20"), std::string::npos) << again.out;
     EXPECT_EQ(cli({"dump"}).out, dump.out);
+    SQLCA().disconnect();
+}
+
+TEST(DataSourceCommands, BackupCopiesTheDatabaseBesideItOrWhereAsked) {
+    test::OdbcSandbox sandbox;
+    Transaction probe;
+    ASSERT_TRUE(sandbox.provisionAndConnect(probe));
+    ASSERT_GE(probe.execute(R"(INSERT INTO "表2" ("系") VALUES ('数学系'))"), 0);
+    for (const fs::path& folder : {fs::path(), sandbox.dir() / "u盘"}) {
+        SCOPED_TRACE(folder.string());
+        std::vector<std::string> args{"backup"};
+        if (!folder.empty()) args.push_back(folder.string());
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.out.rfind("backup ", 0), 0u) << r.out;
+        const fs::path made = r.out.substr(7, r.out.size() - 8);
+        EXPECT_EQ(made.parent_path(), folder.empty() ? sandbox.dir() / "zor-backup" : folder);
+        EXPECT_EQ(readFile(made.string()).rfind("SQLite format 3", 0), 0u);
+        EXPECT_NE(readFile(made.string()).find("数学系"), std::string::npos);
+    }
     SQLCA().disconnect();
 }
 

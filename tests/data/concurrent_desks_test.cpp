@@ -41,7 +41,7 @@ struct Desk {
     long listAll() { return entry.retrieve(); }
     std::size_t rowOf(const std::string& id) const {
         for (std::size_t r = 0; r < entry.rows().rowCount(); ++r)
-            if (entry.rows().get(r, col::kShenfenzheng) == TextView(id)) return r;
+            if (entry.rows().get(r, col::kPeopleId) == TextView(id)) return r;
         return RowBuffer::kEnd;
     }
 };
@@ -90,10 +90,10 @@ TEST_P(ConcurrentDesksTest, TheSecondSaveOfANumberFailsWholeAndKeepsItsRows) {
     b->entry.rows().appendRows({student(kIdB, "乙"), student(kIdA, "甲二"), student(kIdC, "丙")});
     const StoreResult second = b->save();
     EXPECT_FALSE(second.ok);
-    EXPECT_EQ(
-        second.reason.rfind("第 2 行：身份证号 " + std::string(kIdA) + " 已由其他操作员保存", 0),
-        0u)
-        << second.reason;
+    EXPECT_EQ(second.reason, "身份证号 " + std::string(kIdA) + " 已由其他操作员保存（第 2 行）");
+    // The store's own words stay behind the operator's.
+    EXPECT_NE(second.details.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
+        << second.details;
     EXPECT_EQ(stored(), (std::vector<Row>{{kIdA, "甲", "郑州市金水路1号", "3"}}));
     EXPECT_EQ(states(*b), std::vector<RowState>(3, RowState::NewModified));
     EXPECT_FALSE(b->db->inTransaction());
@@ -108,7 +108,7 @@ TEST_P(ConcurrentDesksTest, ASaveMeetingAnotherSaveInProgressGivesUpWithinSecond
     a->entry.rows().appendRows({student(kIdA, "甲")});
     TransactionScope inProgress(*a->db);
     PendingWrite what;
-    what.alsoWritten = {col::kJiaofei};
+    what.alsoWritten = {col::kYearsPaid};
     ASSERT_TRUE(a->entry.writePending(what)) << a->db->SQLErrText;
 
     b->entry.rows().appendRows({student(kIdA, "甲二"), student(kIdB, "乙")});
@@ -164,12 +164,12 @@ TEST_P(ConcurrentDesksTest, AnUpdateOfARowChangedOrDeletedMeanwhileIsRefused) {
         if (c.deleteIt)
             b->entry.rows().deleteRow(otherRow);
         else
-            b->entry.rows().set(otherRow, col::kZhuzhi, "另一位操作员改的地址");
+            b->entry.rows().set(otherRow, col::kAddress, "另一位操作员改的地址");
         ASSERT_TRUE(b->save().ok);
 
         const std::size_t mine = a->rowOf(kIdB);
-        a->entry.rows().set(a->rowOf(kIdA), col::kXingming, "甲改");
-        a->entry.rows().set(mine, col::kXingming, "乙改");
+        a->entry.rows().set(a->rowOf(kIdA), col::kName, "甲改");
+        a->entry.rows().set(mine, col::kName, "乙改");
         const StoreResult late = a->save();
         EXPECT_FALSE(late.ok);
         EXPECT_EQ(late.reason, "第 " + std::to_string(mine + 1) +
@@ -186,7 +186,7 @@ TEST_P(ConcurrentDesksTest, AnUpdateOfARowChangedOrDeletedMeanwhileIsRefused) {
 
         // Fetched again, the change is saved over what is stored now.
         ASSERT_EQ(a->listAll(), c.deleteIt ? 1 : 2);
-        a->entry.rows().set(a->rowOf(kIdA), col::kXingming, "甲改");
+        a->entry.rows().set(a->rowOf(kIdA), col::kName, "甲改");
         EXPECT_TRUE(a->save().ok);
         EXPECT_EQ(stored().front()[1], "甲改");
     }
@@ -197,7 +197,7 @@ TEST_P(ConcurrentDesksTest, AStoredRowsYearsPaidIsNotWrittenBackOverTheOtherDesk
     ASSERT_TRUE(a->save().ok);
     ASSERT_EQ(a->listAll(), 1);
     ASSERT_EQ(b->listAll(), 1);
-    b->entry.rows().set(0, col::kJiaofei, "5");
+    b->entry.rows().set(0, col::kYearsPaid, "5");
     ASSERT_TRUE(b->save().ok);
     // The first desk saves a new row; its fetched row, unchanged, keeps the 5.
     a->entry.rows().appendRows({student(kIdB)});
@@ -208,7 +208,7 @@ TEST_P(ConcurrentDesksTest, AStoredRowsYearsPaidIsNotWrittenBackOverTheOtherDesk
 TEST_P(ConcurrentDesksTest, TheBatchCheckFindsNumbersTheOtherDeskStored) {
     b->entry.rows().appendRows({student(kIdB)});
     ASSERT_TRUE(b->save().ok);
-    const auto numbers = storedIdentityNumbers(*a->db);
+    const auto numbers = storedPeopleIds(*a->db);
     EXPECT_EQ(numbers.count(kIdB), 1u);
     EXPECT_EQ(numbers.size(), 1u);
 }

@@ -20,14 +20,14 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
 
     // A form whose 性别 is required and whose 身份证号 is not.
     ViewDef form = viewD3();
-    form.columns[col::kXingbie].required = true;
-    form.columns[col::kShenfenzheng].required = false;
+    form.columns[col::kSex].required = true;
+    form.columns[col::kPeopleId].required = false;
     RowBuffer rows(col::kStudentCount);
     auto row = fullStudent("410105198001010011");
-    row[col::kShenfenzheng] = std::nullopt;
+    row[col::kPeopleId] = std::nullopt;
     rows.appendRows({row});
     EXPECT_EQ(requiredFieldMessage(form, rows), std::nullopt);
-    rows.set(0, col::kXingbie, " ");
+    rows.set(0, col::kSex, " ");
     EXPECT_EQ(requiredFieldMessage(form, rows), "字段<性别:>，不可为空，请重新录入。");
     EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
 }
@@ -41,11 +41,10 @@ TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
-    // The row named, then the store's own words (SQLite's, or PostgreSQL's SQLSTATE).
-    EXPECT_EQ(result.reason.rfind("第 2 行：身份证号 410105198001010011 与第 1 行相同\n", 0), 0u)
-        << result.reason;
-    EXPECT_NE(result.reason.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
-        << result.reason;
+    // The rows named, the store's own words (SQLite's, or PostgreSQL's SQLSTATE) as the details.
+    EXPECT_EQ(result.reason, "身份证号 410105198001010011 在第 1 行和第 2 行重复");
+    EXPECT_NE(result.details.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
+        << result.details;
     EXPECT_FALSE(db().inTransaction());
     const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> stored;
@@ -53,7 +52,7 @@ TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
     EXPECT_EQ(entry.rows().state(1), RowState::NewModified);
 
-    entry.rows().set(1, col::kShenfenzheng, "410105198001010038");
+    entry.rows().set(1, col::kPeopleId, "410105198001010038");
     const StoreResult again = storeEntryRows(entry, db());
     EXPECT_TRUE(again.ok) << again.reason;
     EXPECT_EQ(entry.rows().state(1), RowState::Unchanged);

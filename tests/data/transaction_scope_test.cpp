@@ -84,11 +84,13 @@ TEST_P(TransactionScopeTest, AFailedCommitKeepsItsReasonAndEndsTheTransaction) {
         ASSERT_EQ(addDepartment("数学系"), 1);
         ASSERT_EQ(db().execute("INSERT INTO child (parent) VALUES (7)"), 1) << db().SQLErrText;
         EXPECT_FALSE(scope.commit());
-        EXPECT_TRUE(isForeignKeyFault(db().SQLErrText)) << db().SQLErrText;
+        // The operator's words, and the driver's kept as their details.
+        EXPECT_EQ(db().SQLErrText, "数据库拒绝了这次写入（原因见详细信息）");
+        EXPECT_TRUE(isForeignKeyFault(db().SQLErrDetails)) << db().SQLErrDetails;
         EXPECT_FALSE(db().inTransaction());
     }
     EXPECT_EQ(db().SQLCode, -1);
-    EXPECT_TRUE(isForeignKeyFault(db().SQLErrText)) << db().SQLErrText;
+    EXPECT_TRUE(isForeignKeyFault(db().SQLErrDetails)) << db().SQLErrDetails;
     EXPECT_EQ(departments(), std::vector<Text>{});
 }
 

@@ -62,14 +62,14 @@ TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     RowBuffer& rows = entry.rows();
     const std::size_t blank = rows.insertRow();
     const std::size_t given = rows.insertRow();
-    rows.set(given, col::kShenfenzheng, "410105198001010011");
+    rows.set(given, col::kPeopleId, "410105198001010011");
     EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::NewModified}));
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     // Only the row that was given a value is inserted.
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::Unchanged}));
     // Given a value later, the blank row is inserted, not updated.
-    rows.set(blank, col::kShenfenzheng, "410105198001010033");
+    rows.set(blank, col::kPeopleId, "410105198001010033");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     EXPECT_EQ(stored().size(), 2u);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1" WHERE "身份证号" = '410105198001010033')"), 1);
@@ -79,7 +79,7 @@ TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged, RowState::Unchanged}));
 
     // d_3 orders by 系 with nulls first: the bare row comes first.
-    rows.set(0, col::kXingming, "王五");
+    rows.set(0, col::kName, "王五");
     EXPECT_EQ(rows.state(0), RowState::Changed);
     rows.deleteRow(1);
     EXPECT_EQ(rows.deletedCount(), 1u);
@@ -88,8 +88,8 @@ TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged}));
     const auto now = stored();
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(now[0][col::kXingming], "王五");
-    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+    EXPECT_EQ(now[0][col::kName], "王五");
+    EXPECT_EQ(now[0][col::kPeopleId], "410105198001010011");
 }
 
 TEST_P(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
@@ -100,17 +100,17 @@ TEST_P(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     ASSERT_EQ(entry.retrieve(), 205);
     for (std::size_t r = 0; r < 205; ++r) {
-        entry.rows().set(r, col::kZhuzhi, "新地址" + std::to_string(r));
+        entry.rows().set(r, col::kAddress, "新地址" + std::to_string(r));
         std::string id = "9";
-        id += *entry.rows().get(r, col::kShenfenzheng);
-        entry.rows().set(r, col::kShenfenzheng, id);
+        id += *entry.rows().get(r, col::kPeopleId);
+        entry.rows().set(r, col::kPeopleId, id);
     }
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     const auto now = stored();
     ASSERT_EQ(now.size(), 205u);
-    EXPECT_EQ(now.front()[col::kShenfenzheng], "91000");
-    EXPECT_EQ(now.back()[col::kShenfenzheng], "91204");
-    EXPECT_EQ(now.back()[col::kZhuzhi].value().rfind("新地址", 0), 0u);
+    EXPECT_EQ(now.front()[col::kPeopleId], "91000");
+    EXPECT_EQ(now.back()[col::kPeopleId], "91204");
+    EXPECT_EQ(now.back()[col::kAddress].value().rfind("新地址", 0), 0u);
 }
 
 TEST_P(ViewsTest, DeletingANewRowWritesNothing) {
@@ -127,9 +127,9 @@ TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
     RowBuffer& rows = entry.rows();
-    ASSERT_EQ(rows.get(1, col::kXingming), "甲");  // 乙 sorts before 甲 in UTF-8
-    rows.deleteRow(1);                             // a pending deletion
-    rows.set(0, col::kXingming, "乙改");           // a changed row
+    ASSERT_EQ(rows.get(1, col::kName), "甲");  // 乙 sorts before 甲 in UTF-8
+    rows.deleteRow(1);                         // a pending deletion
+    rows.set(0, col::kName, "乙改");           // a changed row
     rows.appendRows({student("物理系", "丙", "410105198001010022")});  // duplicate key: fails
     const auto before = stored();
 
@@ -140,18 +140,18 @@ TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     EXPECT_EQ(stored(), before);  // the deletion done before the failure was rolled back
     EXPECT_EQ(rows.deletedCount(), 1u);
     EXPECT_EQ(states(entry), (std::vector{RowState::Changed, RowState::NewModified}));
-    EXPECT_EQ(rows.get(0, col::kXingming), "乙改");
-    EXPECT_EQ(rows.original(0, col::kXingming), "乙");
+    EXPECT_EQ(rows.get(0, col::kName), "乙改");
+    EXPECT_EQ(rows.original(0, col::kName), "乙");
 
     // Corrected, the same rows save.
-    rows.set(1, col::kShenfenzheng, "410105198001010033");
+    rows.set(1, col::kPeopleId, "410105198001010033");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     EXPECT_EQ(stored().size(), 2u);
 }
 
 TEST_P(ViewsTest, OverLongValueFailsTheUpdate) {
     Row r = student("数学系", "甲", "410105198001010011");
-    r[col::kRuxue] = "2023091";  // seven characters in a six-character column
+    r[col::kEnrolMonth] = "2023091";  // seven characters in a six-character column
     entry.rows().appendRows({r});
     EXPECT_EQ(entry.update(), -1);
     EXPECT_TRUE(stored().empty());
@@ -161,22 +161,22 @@ TEST_P(ViewsTest, OverLongValueFailsTheUpdate) {
 TEST_P(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     store({student("数学系", "甲", "410105800101001")});
     ASSERT_EQ(entry.retrieve(), 1);
-    entry.rows().set(0, col::kShenfenzheng, "410105198001010011");
+    entry.rows().set(0, col::kPeopleId, "410105198001010011");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     const auto now = stored();
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+    EXPECT_EQ(now[0][col::kPeopleId], "410105198001010011");
     // Now the new number is the original one.
-    entry.rows().set(0, col::kXingming, "甲二");
+    entry.rows().set(0, col::kName, "甲二");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
-    EXPECT_EQ(stored()[0][col::kXingming], "甲二");
+    EXPECT_EQ(stored()[0][col::kName], "甲二");
 }
 
 TEST_P(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     store({student("数学系", "甲", "410105198001010011")});
     ASSERT_EQ(entry.retrieve(), 1);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1")"), 1);
-    entry.rows().set(0, col::kXingming, "乙");
+    entry.rows().set(0, col::kName, "乙");
     EXPECT_EQ(entry.update(), -1);
     EXPECT_EQ(entry.rows().state(0), RowState::Changed);
 }
@@ -186,11 +186,11 @@ TEST_P(ViewsTest, EntryFormNeverWritesYearsPaid) {
     const SqlParam six[] = {{"6", ColumnType::String}};
     ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
     ASSERT_EQ(entry.retrieve(), 1);
-    entry.rows().set(0, col::kJiaofei, "1");
-    entry.rows().set(0, col::kXingming, "乙");
+    entry.rows().set(0, col::kYearsPaid, "1");
+    entry.rows().set(0, col::kName, "乙");
     ASSERT_EQ(entry.update(), 1);
-    EXPECT_EQ(stored()[0][col::kJiaofei], "6");
-    EXPECT_EQ(stored()[0][col::kXingming], "乙");
+    EXPECT_EQ(stored()[0][col::kYearsPaid], "6");
+    EXPECT_EQ(stored()[0][col::kName], "乙");
 }
 
 TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
@@ -208,18 +208,18 @@ TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
              "0",
              "1"};
     Row b = student("数学系", "乙", "410105198001010022");
-    b[col::kChusheng] = "1999-12-31 23:59:58";
+    b[col::kBirthDate] = "1999-12-31 23:59:58";
     Row c = student("数学系", "丙", "410105198001010033");
-    c[col::kChusheng] = std::nullopt;
+    c[col::kBirthDate] = std::nullopt;
     entry.rows().appendRows({a, b, c});
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
 
     DataView list(viewD1());
     list.setTransObject(db());
     ASSERT_EQ(list.retrieve(), 3);
-    a[col::kJiaofei] = std::nullopt;  // never written by the form
-    b[col::kJiaofei] = std::nullopt;
-    c[col::kJiaofei] = std::nullopt;
+    a[col::kYearsPaid] = std::nullopt;  // never written by the form
+    b[col::kYearsPaid] = std::nullopt;
+    c[col::kYearsPaid] = std::nullopt;
     // d_1 order: 系, 年级, 姓名, then the key.
     EXPECT_EQ(list.rows().rowValues(0), c);  // 丙 sorts before 乙 in UTF-8
     EXPECT_EQ(list.rows().rowValues(1), b);
@@ -228,12 +228,12 @@ TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
 
 TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     Row r = student("数学系", "甲", "410105198001010011");
-    r[col::kChusheng] = "  ";
+    r[col::kBirthDate] = "  ";
     entry.rows().appendRows({r});
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
-    EXPECT_EQ(stored()[0][col::kChusheng], std::nullopt);
+    EXPECT_EQ(stored()[0][col::kBirthDate], std::nullopt);
 
-    entry.rows().set(0, col::kChusheng, "1980-13-01");
+    entry.rows().set(0, col::kBirthDate, "1980-13-01");
     EXPECT_EQ(entry.update(), -1);
     EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
@@ -246,7 +246,7 @@ TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
     std::vector<Row> rows;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         Row r = student(texts[i], texts[i], std::to_string(500 + i));
-        r[col::kZhuzhi] = texts[i];
+        r[col::kAddress] = texts[i];
         rows.push_back(r);
     }
     entry.rows().appendRows(rows);
@@ -254,9 +254,9 @@ TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
     const auto now = stored();
     ASSERT_EQ(now.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        EXPECT_EQ(now[i][col::kXi], texts[i]);
-        EXPECT_EQ(now[i][col::kXingming], texts[i]);
-        EXPECT_EQ(now[i][col::kZhuzhi], texts[i]);
+        EXPECT_EQ(now[i][col::kDepartment], texts[i]);
+        EXPECT_EQ(now[i][col::kName], texts[i]);
+        EXPECT_EQ(now[i][col::kAddress], texts[i]);
     }
 
     DataView more(viewD3());
@@ -264,7 +264,7 @@ TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
     std::vector<Row> many;
     for (int i = 0; i < 2100; ++i)
         many.push_back(student("数学系", "乙", std::to_string(9000 + i)));
-    many[2050][col::kChusheng] = "2001-02-30";
+    many[2050][col::kBirthDate] = "2001-02-30";
     more.rows().appendRows(many);
     EXPECT_EQ(more.update(), -1);
     EXPECT_NE(db().SQLErrText.find("第 2051 行"), std::string::npos) << db().SQLErrText;
@@ -276,22 +276,22 @@ TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
            student("", "乙", "4")});
     Row noDept = student("数学系", "丙", "5");
-    noDept[col::kXi] = std::nullopt;
+    noDept[col::kDepartment] = std::nullopt;
     store({noDept});
     DataView list(viewD1());
     list.setTransObject(db());
     ASSERT_EQ(list.retrieve(), 5);
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kShenfenzheng));
+    for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kPeopleId));
     // Null department first, then the empty one, then the ties by number.
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
 }
 
 TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
     Row emptyGrade = student("物理系", "乙", "2");
-    emptyGrade[col::kNianji] = "";
+    emptyGrade[col::kGrade] = "";
     Row nullGrade = student("物理系", "丙", "3");
-    nullGrade[col::kNianji] = std::nullopt;
+    nullGrade[col::kGrade] = std::nullopt;
     Row emptyId = student("化学系", "丁", "4");
     store({student("数学系", "张三", "1"), emptyGrade, nullGrade, emptyId,
            student("数学系", "张三", "5")});
@@ -316,7 +316,7 @@ TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
         ASSERT_GE(query.retrieve(c.args), 0) << db().SQLErrText;
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
-            ids.emplace_back(*query.rows().get(i, col::kShenfenzheng));
+            ids.emplace_back(*query.rows().get(i, col::kPeopleId));
         EXPECT_EQ(ids, c.ids) << c.args[0] << "|" << c.args[1] << "|" << c.args[2];
     }
     EXPECT_FALSE(db().inTransaction());
@@ -345,14 +345,14 @@ TEST(QueryArguments, TheTypedTextGoesToTheCriterionsColumnOnly) {
 
 TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     Row emptyGrade = student("物理系", "乙", "2");
-    emptyGrade[col::kNianji] = "";
+    emptyGrade[col::kGrade] = "";
     store({student("数学系", "张三", "1"), emptyGrade, student("数学系", "李四", "3")});
     DataView query(viewD2());
     query.setTransObject(db());
     // The other three arguments are empty texts: they find the row whose 年级 is empty.
     ASSERT_EQ(query.retrieve(queryArguments("姓名", " 张三 ")), 2) << db().SQLErrText;
-    EXPECT_EQ(query.rows().get(0, col::kShenfenzheng), TextView("2"));
-    EXPECT_EQ(query.rows().get(1, col::kShenfenzheng), TextView("1"));
+    EXPECT_EQ(query.rows().get(0, col::kPeopleId), TextView("2"));
+    EXPECT_EQ(query.rows().get(1, col::kPeopleId), TextView("1"));
 }
 
 // Both stores compare the stored text exactly: no padding, no case folding,
@@ -369,14 +369,14 @@ TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
         ASSERT_GE(query.retrieve(queryArguments("姓名", name)), 0) << db().SQLErrText;
         std::vector<std::string> found;
         for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
-            found.emplace_back(*query.rows().get(i, col::kShenfenzheng));
+            found.emplace_back(*query.rows().get(i, col::kPeopleId));
         EXPECT_EQ(found, ids) << name;
     }
     DataView list(viewD1());
     list.setTransObject(db());
     ASSERT_EQ(list.retrieve(), 5);
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kXingming));
+    for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kName));
     EXPECT_EQ(names, (std::vector<std::string>{"Zhang", "zhang", "张 三", "张三", "张三 "}));
 }
 
@@ -413,7 +413,7 @@ TEST(ViewsUnbound, CellsByColumnNameOnSharedRows) {
     const std::size_t row = form.rows().insertRow();
     EXPECT_TRUE(form.setItem(row, "身份证号", "410105198001010011"));
     EXPECT_EQ(list.item(row, "身份证号"), "410105198001010011");
-    EXPECT_EQ(list.rows().get(row, col::kShenfenzheng), "410105198001010011");
+    EXPECT_EQ(list.rows().get(row, col::kPeopleId), "410105198001010011");
     EXPECT_EQ(form.rows().state(row), RowState::NewModified);
     // Unknown names and rows past the end neither crash nor write.
     EXPECT_FALSE(form.setItem(row, "学号", "1"));

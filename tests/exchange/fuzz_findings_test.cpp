@@ -16,9 +16,9 @@ namespace fs = std::filesystem;
 
 TEST(FuzzFindings, EveryFoundInputPassesItsCheck) {
     const std::pair<const char*, std::function<std::string(std::string_view)>> harnesses[] = {
-        {"fuzz_xlsx_bytes", checkXlsxBytes},
-        {"fuzz_xlsx_parts", checkXlsxParts},
-        {"fuzz_text_import", checkTextImport},
+        {"fuzz_xlsx_bytes", checkXlsxBytes},   {"fuzz_xlsx_parts", checkXlsxParts},
+        {"fuzz_text_import", checkTextImport}, {"fuzz_xls_container", checkXlsContainer},
+        {"fuzz_xls_records", checkXlsRecords},
     };
     int replayed = 0;
     for (const auto& [name, check] : harnesses) {

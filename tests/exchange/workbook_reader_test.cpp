@@ -116,7 +116,9 @@ TEST(CellText, NumberFormats) {
         {"[$-804]yyyy/m/d", FormatKind::Date},
         {"mm", FormatKind::Date},
         {"h:mm:ss", FormatKind::Time},
-        {"[h]:mm", FormatKind::Time},
+        {"[h]:mm", FormatKind::Elapsed},
+        {"[mm]:ss", FormatKind::Elapsed},
+        {"[$-804]h:mm", FormatKind::Time},
         {"0.00\" days\"", FormatKind::Number},
         {"[Red]0", FormatKind::Number},
         {"#,##0_);[Red](#,##0)", FormatKind::Number},
@@ -126,10 +128,37 @@ TEST(CellText, NumberFormats) {
     for (const auto& c : cases) EXPECT_EQ(formatCodeKind(c.code), c.kind) << c.code;
     for (int id : {14, 15, 16, 17, 22, 27, 31, 36, 50, 57, 58})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Date) << id;
-    for (int id : {18, 19, 20, 21, 32, 35, 45, 46, 47})
+    for (int id : {18, 19, 20, 21, 32, 35, 45, 47})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Time) << id;
+    EXPECT_EQ(builtinFormatKind(46), FormatKind::Elapsed);
     for (int id : {0, 1, 2, 10, 13, 23, 37, 44, 48, 49, 59, 60})
         EXPECT_EQ(builtinFormatKind(id), FormatKind::Number) << id;
+}
+
+TEST(CellText, DateTimeAndElapsedFormatsShowTheirTexts) {
+    struct Case {
+        double serial;
+        FormatKind kind;
+        const char* shown;  // nullptr: the caller shows the number
+    } cases[] = {
+        {36753.5, FormatKind::Date, "2000-08-15 12:00:00"},
+        {36753, FormatKind::Date, "2000-08-15"},
+        {-1, FormatKind::Date, nullptr},
+        {1.75, FormatKind::Time, "18:00:00"},
+        {1.5, FormatKind::Elapsed, "36:00:00"},
+        {10.632060185185185, FormatKind::Elapsed, "255:10:10"},
+        {0.0001, FormatKind::Elapsed, "00:00:09"},
+        {-0.25, FormatKind::Elapsed, "-06:00:00"},
+        {36753, FormatKind::Number, nullptr},
+    };
+    for (const auto& c : cases) {
+        Cell cell;
+        const bool filled = fillFormattedSerial(c.serial, c.kind, false, cell);
+        EXPECT_EQ(filled, c.shown != nullptr) << c.serial;
+        if (c.shown) {
+            EXPECT_EQ(cell.text, c.shown) << c.serial;
+        }
+    }
 }
 
 TEST(CellText, EscapesAndReferences) {

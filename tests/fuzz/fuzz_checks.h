@@ -22,4 +22,12 @@ std::string checkXlsxParts(std::string_view input);
 // batch check, which must account for every imported row.
 std::string checkTextImport(std::string_view input);
 
+// fuzz_xls_container: the input as a compound file; every stream read from it
+// fits in the file.
+std::string checkXlsContainer(std::string_view input);
+
+// fuzz_xls_records: the input as a workbook stream, read on the calling thread
+// and on the worker threads: the same rows, or the same refusal.
+std::string checkXlsRecords(std::string_view input);
+
 }  // namespace zor::fuzz

@@ -59,14 +59,14 @@ TEST_F(ZordTest, SavedDepartmentsReachTheFormAfterAClick) {
 
     EntryForm* form = window->entryForm();
     EXPECT_TRUE(form->departments().isEmpty());
-    QTest::mouseClick(form->field(col::kZhuzhi), Qt::LeftButton);
+    QTest::mouseClick(form->field(col::kAddress), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 2);
     EXPECT_TRUE(form->departments().contains(QStringLiteral("物理系")));
 
     // A click on a label of the form reads them as well.
     typeName(z, 3, "外语系");
     buttonOf(z, "cb_3")->click();
-    QTest::mouseClick(form->label(col::kXingming), Qt::LeftButton);
+    QTest::mouseClick(form->label(col::kName), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 3);
 }
 

@@ -79,7 +79,7 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     button("cb_9")->click();
     EXPECT_EQ(texts().size(), 2u);
     ASSERT_EQ(rows().rowCount(), 2u);
-    EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
     EXPECT_EQ(rows().sourceLine(1), 3);
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
     EXPECT_EQ(window->errorView().rows().rowCount(), 0u);
@@ -157,7 +157,7 @@ TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(op.shown().empty());
     ASSERT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(rows().get(0, col::kName), TextView("王五"));
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 }
 

@@ -50,11 +50,11 @@ TEST_F(ZorlTest, OpensWithOneRowSharedByFormAndList) {
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(&w.entryView().rows(), &w.studentView().rows());
     // No configuration: empty texts, not nulls.
-    EXPECT_EQ(rows().get(0, col::kXi), TextView(""));
-    EXPECT_EQ(rows().get(0, col::kNianji), TextView(""));
-    EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
+    EXPECT_EQ(rows().get(0, col::kDepartment), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kGrade), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kLowIncome), TextView("0"));
     EXPECT_EQ(w.studentList()->model()->rowCount(), 1);
-    EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
+    EXPECT_EQ(w.studentList()->model()->index(0, col::kLowIncome).data().toString(),
               QStringLiteral("否"));
     EXPECT_EQ(w.entryForm()->currentRow(), 1);
     // The defaults alone are nothing to save: closing asks nothing.
@@ -82,10 +82,10 @@ TEST_F(ZorlTest, OpensWithTheConfiguredDepartmentAndGrade) {
         writeFile("tavikon.INI", c.bytes);
         ZorlWindow& w = openWindow();
         EXPECT_EQ(w.defaultDepartment(), c.xi);
-        EXPECT_EQ(rows().get(0, col::kXi), TextView(c.xi));
-        EXPECT_EQ(rows().get(0, col::kNianji), TextView(c.nianji));
-        EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
-        auto* xiField = qobject_cast<QComboBox*>(w.entryForm()->field(col::kXi));
+        EXPECT_EQ(rows().get(0, col::kDepartment), TextView(c.xi));
+        EXPECT_EQ(rows().get(0, col::kGrade), TextView(c.nianji));
+        EXPECT_EQ(rows().get(0, col::kLowIncome), TextView("0"));
+        auto* xiField = qobject_cast<QComboBox*>(w.entryForm()->field(col::kDepartment));
         EXPECT_EQ(xiField->currentText(), QString::fromUtf8(c.xi));
         window.reset();
     }
@@ -100,7 +100,7 @@ TEST_F(ZorlTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
 
     openWindow();
     window->show();
-    rows().set(0, col::kXingming, "张三");
+    rows().set(0, col::kName, "张三");
     op.setNextAnswer(false);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -117,7 +117,7 @@ TEST_F(ZorlTest, UnsavedMeansChangedStoredRowsAndPendingDeletionsToo) {
     ZorlWindow& w = openWindow();
     button("cb_1")->click();
     EXPECT_FALSE(w.hasUnsavedRows());
-    rows().set(0, col::kXingming, "张三丰");
+    rows().set(0, col::kName, "张三丰");
     EXPECT_TRUE(w.hasUnsavedRows());
     button("cb_1")->click();
     rows().deleteRow(0);

@@ -22,7 +22,7 @@ class ZorlQueryTest : public ZorlTest {
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (std::size_t r = 0; r < rows().rowCount(); ++r)
-            out.emplace_back(rows().get(r, col::kXingming).value_or("<null>"));
+            out.emplace_back(rows().get(r, col::kName).value_or("<null>"));
         return out;
     }
 };
@@ -76,7 +76,7 @@ TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
     queryFor(2, QStringLiteral("计算机系"));
     // In the database's order of names.
     ASSERT_EQ(names(), (std::vector<std::string>{"张三", "王五"}));
-    rows().set(1, col::kXingming, "王五六");
+    rows().set(1, col::kName, "王五六");
     button("cb_2")->click();
     fill(2, student("物理系", "2024", "赵六", kId4));
     button("cb_14")->click();
@@ -129,7 +129,7 @@ TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
     button("cb_1")->click();
     button("cb_2")->click();
     fill(3, student("物理系", "2024", "赵六", kId4));
-    rows().set(0, col::kZhuzhi, "改过的地址");
+    rows().set(0, col::kAddress, "改过的地址");
     window->chooseRow(2);
     button("cb_8")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"删除成功"});

@@ -62,7 +62,7 @@ TEST_F(ZorlOnServerTest, OpensTheMainWindowAndSharesTheRowsWithAnotherDesk) {
     ASSERT_NE(listAll, nullptr);
     QTest::mouseClick(listAll, Qt::LeftButton);
     ASSERT_EQ(window.entryView().rows().rowCount(), 1u);
-    EXPECT_EQ(window.entryView().rows().get(0, col::kXingming), TextView("李四"));
+    EXPECT_EQ(window.entryView().rows().get(0, col::kName), TextView("李四"));
     EXPECT_TRUE(op.shown().empty()) << op.texts().front();
     EXPECT_EQ(readFile(sandbox.odbcIni()), ini);
     EXPECT_FALSE(fs::exists(sandbox.databasePath()));

@@ -10,7 +10,7 @@ namespace {
 
 void setText(Cell& cell, std::string_view s) {
     if (s.empty()) return;
-    cell.kind = Cell::Kind::Text;
+    cell.kind = Cell::Kind::String;
     cell.text.assign(s.data(), s.size());
 }
 void clear(Cell& cell) {
@@ -271,19 +271,7 @@ void SheetHandler::setNumber(Cell& cell) {
     if (format_ != FormatKind::Number) {
         char* end = nullptr;
         double serial = std::strtod(value_.c_str(), &end);
-        if (end != value_.c_str() && format_ == FormatKind::Time) {
-            cell.kind = Cell::Kind::Text;
-            cell.text = timeText(serial);
-            return;
-        }
-        if (end != value_.c_str()) {
-            if (auto d = serialToDate(serial, date1904_)) {
-                cell.kind = Cell::Kind::Date;
-                cell.date = *d;
-                cell.text = formatCellDate(*d);
-                return;
-            }
-        }
+        if (end != value_.c_str() && fillFormattedSerial(serial, format_, date1904_, cell)) return;
     }
     cell.kind = Cell::Kind::Number;
     cell.text = numberText(v);

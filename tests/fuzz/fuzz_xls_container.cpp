@@ -1,0 +1,9 @@
+// The compound file container of .xls fed raw bytes: header, allocation
+// tables, directory, mini stream. The check itself is in fuzz_checks.h.
+#include "fuzz_checks.h"
+#include "fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    zor::fuzz::abortOn(zor::fuzz::checkXlsContainer(zor::fuzz::asText(data, size)));
+    return 0;
+}
