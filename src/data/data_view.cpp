@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "data/chinese_order.h"
 #include "data/pending_writer.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
@@ -54,8 +55,11 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     TransactionScope read(*trans_);
     if (!read.begun()) return -1;
     const long n = trans_->query(def_->select, params, types, fetched);
-    if (n >= 0) read.commit();
-    return n < 0 ? -1 : n;
+    if (n < 0) return -1;
+    read.commit();
+    // The same order on every back end, whatever its own order of texts.
+    sortChinese(fetched, def_->chineseOrder);
+    return n;
 }
 
 bool DataView::writePending() { return write(false); }

@@ -21,6 +21,7 @@ std::string selectList(const Table& t) {
 
 // Ascending with nulls first (as the row buffer sorts), ending on the key so
 // that rows with equal sort values come back in the same order from any store.
+// The texts' own order is the database's; the fetch then sorts by chineseOrder.
 std::string orderBy(const Table& t, std::initializer_list<int> columns) {
     std::string out = " ORDER BY ";
     bool first = true;
@@ -49,7 +50,7 @@ std::string_view columnName(int c) {
 
 ViewDef makeD1() {
     const Table& t = studentTable();
-    ViewDef d{"d_1", &t, {}, {}, 0, {}};
+    ViewDef d{"d_1", &t, {}, {}, 0, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         ViewColumn v{c,
                      columnName(c),
@@ -79,12 +80,13 @@ ViewDef makeD1() {
     }
     d.select =
         studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
     return d;
 }
 
 ViewDef makeD2() {
     const Table& t = studentTable();
-    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}};
+    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const bool yearMonth = c == col::kEnrolMonth || c == col::kGraduationMonth;
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
@@ -96,6 +98,7 @@ ViewDef makeD2() {
     for (std::size_t i = 0; i < kQueryColumns.size(); ++i)
         d.select.append(i ? " OR (" : "(").append(qualified(t, kQueryColumns[i])).append(" = ?)");
     d.select += orderBy(t, {col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kName};
     return d;
 }
 
@@ -120,7 +123,7 @@ ViewDef makeD3() {
         {"低保标志:", EditStyle::CodeList, true},
         {"缴费年限:", EditStyle::CodeList, true},
     }};
-    ViewDef d{"d_3", &t, {}, {}, 0, {}};
+    ViewDef d{"d_3", &t, {}, {}, 0, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const Field& f = fields[static_cast<std::size_t>(c)];
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)], f.edit,
@@ -128,6 +131,7 @@ ViewDef makeD3() {
     }
     d.select =
         studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
     // 缴费年限 is stored by the save command's own statement, never by the form.
     for (int c = col::kDepartment; c <= col::kLowIncome; ++c) d.updateColumns.push_back(c);
     return d;
@@ -140,14 +144,14 @@ std::string departmentSelect() {
 
 ViewDef makeD4() {
     const Table& t = departmentTable();
-    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}};
+    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "", false, 10});
     return d;
 }
 
 ViewDef makeD5() {
     const Table& t = departmentTable();
-    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}};
+    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "系:", false, 10});
     return d;
 }

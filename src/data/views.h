@@ -48,6 +48,9 @@ struct ViewDef {
     std::string select;               // statement with ? for each argument
     int argumentCount = 0;
     std::vector<int> updateColumns;  // table columns the view writes; empty: read-only
+    // View columns the fetched rows are sorted by after the read, ascending, in
+    // the Chinese dictionary order (stable, so the statement's order breaks ties).
+    std::vector<int> chineseOrder;
     bool updatable() const { return !updateColumns.empty(); }
     const ViewColumn* find(std::string_view columnName) const;
 };
@@ -79,12 +82,13 @@ class DataView {
     void setTransObject(Transaction& t) { trans_ = &t; }
     Transaction* transaction() const { return trans_; }
 
-    // Runs the view's statement (arguments in order for d_2); the fetched rows
-    // replace the view's rows as unchanged rows. Returns the row count, or -1
-    // (the rows are then empty).
+    // Runs the view's statement (arguments in order for d_2); the fetched rows,
+    // in the view's Chinese order, replace the view's rows as unchanged rows. Returns the row
+    // count, or -1 (the rows are then empty).
     long retrieve(std::span<const std::string> arguments = {});
-    // The read alone: the rows the statement returns, leaving the view's rows as
-    // they are (so it may run off the window's thread); -1 when it fails.
+    // The read alone: the rows the statement returns, in the view's Chinese
+    // order, leaving the view's rows as they are (so it may run off the window's
+    // thread); -1 when it fails.
     long fetch(std::span<const std::string> arguments, std::vector<PackedRow>& out);
 
     // Writes the pending changes in one transaction of its own: deletions, then

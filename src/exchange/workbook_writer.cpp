@@ -133,15 +133,20 @@ struct WorkbookCloser {
     }
 };
 
-// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView).
+// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
+// the twelve student columns, and with `withReasons` the reason as a 13th.
 template <typename CellAt>
-std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path) {
+std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
+                          bool withReasons = false) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
 
     const auto& columns = studentTable().columns;
-    constexpr int kColumns = col::kStudentCount;
+    const int columnCount = col::kStudentCount + (withReasons ? 1 : 0);
+    auto headerText = [&](int c) -> std::string_view {
+        return c < col::kStudentCount ? columns[static_cast<std::size_t>(c)].name : kReasonHeader;
+    };
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
@@ -150,17 +155,17 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
     // First pass: the widths must be known before the first row is streamed out,
     // and a value the file cannot hold is refused before anything is written.
-    std::array<std::size_t, kColumns> widest{};
+    std::array<std::size_t, col::kStudentCount + 1> widest{};
     std::size_t totalBytes = 0;
-    for (int c = 0; c < kColumns; ++c) widest[c] = scanUtf8(columns[c].name).width;
+    for (int c = 0; c < columnCount; ++c) widest[c] = scanUtf8(headerText(c)).width;
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
+        for (int c = 0; c < columnCount; ++c) {
             const std::string_view v = cellText(r, c);
             if (v.empty()) continue;
             const Utf8Scan s = scanUtf8(v);
             if (!s.valid || s.chars > kMaxCellChars) {
                 const std::string where =
-                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(columns[c].name) + "”";
+                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(headerText(c)) + "”";
                 if (!s.valid) return where + "不是有效的UTF-8文本，无法写入工作簿";
                 return where + "超过" + std::to_string(kMaxCellChars) +
                        "个字符，工作簿的单元格放不下";
@@ -189,19 +194,19 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         format_set_num_format(header, "@");
         format_set_align(header, LXW_ALIGN_CENTER);
 
-        for (int c = 0; c < kColumns && !err; ++c) {
+        for (int c = 0; c < columnCount && !err; ++c) {
             const double width =
                 std::clamp(double(widest[c]) + kWidthPadding, kMinWidth, kMaxWidth);
             err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, text);
         }
         std::string name;
-        for (int c = 0; c < kColumns && !err; ++c) {
-            name.assign(columns[c].name);
+        for (int c = 0; c < columnCount && !err; ++c) {
+            name.assign(headerText(c));
             err = worksheet_write_string(ws, 0, lxw_col_t(c), name.c_str(), c == 0 ? header : text);
         }
         std::string value;
         for (std::size_t r = 0; r < rowCount && !err; ++r) {
-            for (int c = 0; c < kColumns && !err; ++c) {
+            for (int c = 0; c < columnCount && !err; ++c) {
                 const std::string_view v = cellText(r, c);
                 if (v.empty()) continue;  // null: the cell stays empty
                 assignCellText(value, v);
@@ -225,12 +230,16 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
-std::string exportStudents(const RowBuffer& rows, const std::string& path) {
-    const int columns = rows.columnCount();
+std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout) {
+    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
     return writeStudents(
         rows.rowCount(),
-        [&](std::size_t r, int c) -> TextView { return c < columns ? rows.get(r, c) : TextView(); },
-        path);
+        [&](std::size_t r, int c) -> TextView {
+            if (c < columns) return rows.get(r, c);
+            if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
+            return std::nullopt;
+        },
+        path, layout == ExportLayout::StudentsAndReasons);
 }
 
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {

@@ -3,6 +3,7 @@
 // the file dialogs and the printer dialog, shown over the window that is active.
 #include "app/operator.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace zor {
@@ -20,6 +21,7 @@ class QtOperator : public Operator {
 
   private:
     static QWidget* parentWidget();
+    static void prepareFileDialog(QFileDialog& dialog);
 };
 
 }  // namespace zor

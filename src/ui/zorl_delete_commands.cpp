@@ -31,6 +31,8 @@ void ZorlWindow::deleteRow() {
     // A row number past the last row deletes nothing.
     if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
+    // The next "删除" takes the row the operator now sees highlighted.
+    highlightChosenRow();
     if (writeDeletions())
         op_.message("", "删除成功");
     else

@@ -23,6 +23,7 @@ void ZorlWindow::insertRow() {
     setDefaults(row);
     entryForm_->scrollToRow(i_row);
     studentList_->scrollToRow(i_row);
+    entryForm_->focusFirstField();
 }
 
 void ZorlWindow::clearScreen() {

@@ -205,6 +205,33 @@ TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
     SQLCA().disconnect();
 }
 
+// dump lists the students as the student list does: by 系, 年级, 姓名 in a
+// dictionary's order, whatever the database's order of texts.
+TEST(DataSourceCommands, DumpWritesTheDictionaryOrder) {
+    test::OdbcSandbox sandbox;
+    Transaction db;
+    ASSERT_TRUE(sandbox.provisionAndConnect(db));
+    ASSERT_GE(db.execute(R"(INSERT INTO "表1" ("系", "年级", "姓名", "身份证号") VALUES
+                ('外国语学院', '2023', '张三', '1'), ('数学系', '2023', '张三', '2'),
+                ('数学系', '2023', '欧阳明月', '3'), ('计算机科学与技术系', '2023', '张三', '4'))"),
+              0)
+        << db.SQLErrText;
+    db.disconnect();
+    const CliRun dump = cli({"dump"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    std::vector<std::string> order;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t dept = line.find('\t');
+        const std::size_t grade = line.find('\t', dept + 1);
+        const std::size_t name = line.find('\t', grade + 1);
+        order.push_back(line.substr(0, dept) + " " + line.substr(grade + 1, name - grade - 1));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"计算机科学与技术系 张三", "数学系 欧阳明月",
+                                               "数学系 张三", "外国语学院 张三"}));
+    SQLCA().disconnect();
+}
+
 TEST(DataSourceCommands, BackupCopiesTheDatabaseBesideItOrWhereAsked) {
     test::OdbcSandbox sandbox;
     Transaction probe;

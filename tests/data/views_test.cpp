@@ -127,9 +127,9 @@ TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
     RowBuffer& rows = entry.rows();
-    ASSERT_EQ(rows.get(1, col::kName), "甲");  // 乙 sorts before 甲 in UTF-8
-    rows.deleteRow(1);                         // a pending deletion
-    rows.set(0, col::kName, "乙改");           // a changed row
+    ASSERT_EQ(rows.get(0, col::kName), "甲");                          // jiǎ before yǐ
+    rows.deleteRow(0);                                                 // a pending deletion
+    rows.set(0, col::kName, "乙改");                                   // a changed row
     rows.appendRows({student("物理系", "丙", "410105198001010022")});  // duplicate key: fails
     const auto before = stored();
 
@@ -220,10 +220,10 @@ TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     a[col::kYearsPaid] = std::nullopt;  // never written by the form
     b[col::kYearsPaid] = std::nullopt;
     c[col::kYearsPaid] = std::nullopt;
-    // d_1 order: 系, 年级, 姓名, then the key.
-    EXPECT_EQ(list.rows().rowValues(0), c);  // 丙 sorts before 乙 in UTF-8
-    EXPECT_EQ(list.rows().rowValues(1), b);
-    EXPECT_EQ(list.rows().rowValues(2), a);
+    // d_1 order: 系, 年级, 姓名 as a dictionary orders them, then the key.
+    EXPECT_EQ(list.rows().rowValues(0), a);  // 计 (jì) before 数 (shù)
+    EXPECT_EQ(list.rows().rowValues(1), c);  // 丙 (bǐng) before 乙 (yǐ)
+    EXPECT_EQ(list.rows().rowValues(2), b);
 }
 
 TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
@@ -285,6 +285,38 @@ TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kPeopleId));
     // Null department first, then the empty one, then the ties by number.
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
+}
+
+// The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
+// before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
+TEST_P(ViewsTest, FetchedRowsComeInDictionaryOrder) {
+    Row late = student("数学系", "欧阳明月", "6");
+    late[col::kGrade] = "2024";
+    store({student("外国语学院", "张三", "1"), student("数学系", "张三", "2"), late,
+           student("计算机科学与技术系", "张三", "4"), student("数学系", "欧阳明月", "5"),
+           student("计算机科学与技术系", "王五", "3")});
+    auto column = [](const DataView& v, int c) {
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r < v.rows().rowCount(); ++r)
+            out.emplace_back(v.rows().get(r, c).value_or("<null>"));
+        return out;
+    };
+    // d_1 and d_3: by 系, then 年级, then 姓名; equal rows by identity number.
+    for (const ViewDef* def : {&viewD1(), &viewD3()}) {
+        SCOPED_TRACE(def->name);
+        DataView v(*def);
+        v.setTransObject(db());
+        ASSERT_EQ(v.retrieve(), 6);
+        EXPECT_EQ(column(v, col::kPeopleId),
+                  (std::vector<std::string>{"3", "4", "5", "2", "6", "1"}));
+    }
+    // d_2: by 姓名 alone.
+    DataView query(viewD2());
+    query.setTransObject(db());
+    ASSERT_EQ(query.retrieve(queryArguments("年级", "2023")), 5);
+    EXPECT_EQ(column(query, col::kName),
+              (std::vector<std::string>{"欧阳明月", "王五", "张三", "张三", "张三"}));
+    EXPECT_EQ(column(query, col::kPeopleId), (std::vector<std::string>{"5", "3", "1", "2", "4"}));
 }
 
 TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
@@ -355,8 +387,8 @@ TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     EXPECT_EQ(query.rows().get(1, col::kPeopleId), TextView("1"));
 }
 
-// Both stores compare the stored text exactly: no padding, no case folding,
-// and the list orders by the characters' codes, nulls first.
+// Both stores compare the stored text exactly: no padding, no case folding;
+// the list comes in the same (dictionary) order from both.
 TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
     store({student("数学系", "张三 ", "1"), student("数学系", "张三", "2"),
            student("数学系", "Zhang", "3"), student("数学系", "zhang", "4"),
@@ -377,7 +409,7 @@ TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
     ASSERT_EQ(list.retrieve(), 5);
     std::vector<std::string> names;
     for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kName));
-    EXPECT_EQ(names, (std::vector<std::string>{"Zhang", "zhang", "张 三", "张三", "张三 "}));
+    EXPECT_EQ(names, (std::vector<std::string>{"张 三", "张三", "张三 ", "zhang", "Zhang"}));
 }
 
 TEST_P(ViewsTest, DepartmentsInsertAndDeleteByKey) {

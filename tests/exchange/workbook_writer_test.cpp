@@ -277,6 +277,37 @@ TEST_F(WorkbookWriterTest, ColumnWidthsFitTheWidestCell) {
     EXPECT_EQ(sheet.columns.count("M"), 0u);
 }
 
+// The erroneous list carries why each row was set apart in column M, as text;
+// the import still reads A to L, so the file comes back as the same students.
+TEST_F(WorkbookWriterTest, TheReasonsGoToColumnMAndTheImportLeavesThemOut) {
+    RowBuffer rows(col::kStudentCount);
+    rows.appendRows(
+        {student("张三", "110101199003071234"), student("李四", "12345"), student("王五", "=1+1")});
+    rows.setReason(1, "长度错误");
+    rows.setReason(2, "=身份证号重复");
+    const fs::path plain = dir_ / "plain.xlsx";
+    const fs::path reasons = dir_ / "reasons.xlsx";
+    ASSERT_EQ(exportStudents(rows, plain), "");
+    ASSERT_EQ(exportStudents(rows, reasons, ExportLayout::StudentsAndReasons), "");
+
+    EXPECT_FALSE(readBack(plain).cells.count("M1"));
+    const SheetInfo sheet = readBack(reasons);
+    EXPECT_EQ(sheet.cells.at("M1").value, "错误原因");
+    EXPECT_FALSE(sheet.cells.count("M2"));  // no reason: an empty cell
+    EXPECT_EQ(sheet.cells.at("M3").value, "长度错误");
+    EXPECT_EQ(sheet.cells.at("M4").value, "=身份证号重复");
+    EXPECT_EQ(sheet.cells.at("M4").type, "s");
+    EXPECT_EQ(sheet.columns.at("M").format, "@");
+    EXPECT_GE(sheet.columns.at("M").width, 8.0);
+
+    const StudentImport back = importStudentFile(reasons.string());
+    ASSERT_TRUE(back.error.empty()) << back.error;
+    const StudentImport before = importStudentFile(plain.string());
+    EXPECT_EQ(back.rows, before.rows);
+    ASSERT_EQ(back.rows.size(), 3u);
+    EXPECT_EQ(back.rows[1].size(), std::size_t(col::kStudentCount));
+}
+
 TEST_F(WorkbookWriterTest, AnEmptyListGivesTheHeaderRowAlone) {
     RowBuffer rows(col::kStudentCount);
     const fs::path out = dir_ / "empty.xlsx";

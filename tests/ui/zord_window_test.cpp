@@ -78,7 +78,11 @@ TEST_F(ZordTest, DeleteTakesTheChosenRowThenTheOneAbove) {
     z.chooseRow(3);
     EXPECT_TRUE(z.isRowSelected(3));
     buttonOf(z, "cb_8")->click();
+    // The highlight moves to the row the next deletion takes.
+    EXPECT_TRUE(z.isRowSelected(2));
+    EXPECT_FALSE(z.isRowSelected(3));
     buttonOf(z, "cb_8")->click();
+    EXPECT_TRUE(z.isRowSelected(1));
     EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
     EXPECT_EQ(shown(z), (std::vector<std::string>{before[0], before[3], "<null>"}));
     EXPECT_EQ(storedDepartments().size(), 2u);

@@ -117,13 +117,13 @@ TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
     button("cb_1")->click();
     EXPECT_EQ(w.saveMode(), "2");
     ASSERT_EQ(rows().rowCount(), 2u);
-    // d_3's order: 系, then 年级, then 姓名.
-    EXPECT_EQ(rows().get(0, col::kDepartment), TextView("数学系"));
+    // d_3's order: 系, then 年级, then 姓名, as a dictionary orders them.
+    EXPECT_EQ(rows().get(0, col::kDepartment), TextView("计算机系"));
     EXPECT_EQ(states(), (std::vector{RowState::Unchanged, RowState::Unchanged}));
 
     // A change to a listed student is written by the next checked save.
-    rows().set(1, col::kAddress, "郑州市大学路2号");
-    EXPECT_EQ(w.studentList()->model()->headerData(1, Qt::Vertical).toString(), "2 !");
+    rows().set(0, col::kAddress, "郑州市大学路2号");
+    EXPECT_EQ(w.studentList()->model()->headerData(0, Qt::Vertical).toString(), "1 !");
     button("cb_14")->click();
     button("cb_3")->click();
     EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市大学路2号", "郑州市金水路1号"}));

@@ -5,6 +5,7 @@
 
 #include "data/text_codec.h"
 #include "ui/row_buffer_model.h"
+#include "ui/screen_fit.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -43,6 +44,55 @@ TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
     EXPECT_FALSE(button("cb_3")->isEnabled());
     EXPECT_TRUE(op.shown().empty());
+}
+
+TEST(FittedSize, ThePreferredSizeShrinksToTheScreenButNotBelowTheMinimum) {
+    struct Case {
+        const char* name;
+        QSize preferred, minimum;
+        QRect area;
+        QMargins frame;
+        QSize expected;
+    };
+    const QMargins frame(4, 30, 4, 4);
+    const Case cases[] = {
+        {"room enough", {874, 720}, {800, 500}, {0, 0, 1920, 1040}, frame, {874, 720}},
+        // 1366x768 less a task bar of 40, less the frame: 694 left of 720.
+        {"a laptop screen", {874, 720}, {800, 500}, {0, 0, 1366, 728}, frame, {874, 694}},
+        {"narrower than preferred", {874, 720}, {600, 500}, {0, 0, 800, 600}, frame, {792, 566}},
+        {"smaller than the minimum", {874, 720}, {800, 500}, {0, 0, 640, 480}, frame, {800, 500}},
+        {"minimum above preferred", {720, 720}, {874, 500}, {0, 0, 1920, 1040}, frame, {874, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fittedSize(c.preferred, c.minimum, c.area, c.frame), c.expected);
+    }
+}
+
+// With a title bar and a task bar, 1366x768 leaves about 1358x694 for the
+// window; the lists give up the height the window lacks.
+TEST_F(ZorlTest, TheWholeWindowFitsALaptopScreen) {
+    ZorlWindow& w = openWindow();
+    const QSize room = fittedSize({2000, 2000}, {}, {0, 0, 1366, 728}, {4, 30, 4, 4});
+    EXPECT_LE(w.minimumSizeHint().width(), room.width());
+    EXPECT_LE(w.minimumSizeHint().height(), room.height());
+    w.resize(w.width(), room.height());
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.height(), room.height());
+    for (const char* name : {"cb_4", "cb_13", "cb_17", "dw_1", "dw_2", "dw_4"}) {
+        const QWidget* c = w.findChild<QWidget*>(name);
+        const QRect inWindow(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << name;
+    }
+    const int form = w.findChild<QWidget*>("dw_1")->height();
+    const int list = w.studentList()->height(), errors = w.errorList()->height();
+    EXPECT_GT(list, 3 * w.fontMetrics().height());
+    EXPECT_NEAR(list, errors, 2);
+    w.resize(w.width(), room.height() - 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.findChild<QWidget*>("dw_1")->height(), form);  // the form keeps its height
+    EXPECT_LT(w.studentList()->height(), list);
 }
 
 TEST_F(ZorlTest, OpensWithOneRowSharedByFormAndList) {

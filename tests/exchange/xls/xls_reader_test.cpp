@@ -29,8 +29,11 @@ std::string show(const SheetRows& sheet) {
             const Cell& cell = sheet.rows[i][c];
             if (cell.kind == Cell::Kind::Empty) continue;
             if (!row.empty()) row += ' ';
-            row += std::string(1, static_cast<char>('A' + c)) + std::to_string(sheet.sheetRows[i]) +
-                   "=" + cell.text;
+            // Appended piece by piece: GCC 12 warns falsely on the temporaries of a + chain.
+            row += static_cast<char>('A' + c);
+            row += std::to_string(sheet.sheetRows[i]);
+            row += '=';
+            row += cell.text;
         }
         if (row.empty()) continue;
         if (!out.empty()) out += " | ";
