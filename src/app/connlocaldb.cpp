@@ -10,6 +10,8 @@
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
+#include "app/server_database.h"
+#include "app/server_datasource.h"
 #include "data/database_backup.h"
 #include "data/schema.h"
 #include "data/store_fault.h"
@@ -84,6 +86,8 @@ std::string readOnlyWarning(const std::string& databasePath) {
 std::string localDatabasePath() { return std::filesystem::current_path().string() + "/zor.mdb"; }
 
 int connlocaldb(Transaction& sqlca, Operator& op) {
+    // A shared server: no file of the working directory is involved.
+    if (isServerDataSource()) return connectServerAtStart(sqlca, op);
     const std::string databasePath = localDatabasePath();
     // Such a path written into odbc.ini would end its line there.
     if (holdsControlCharacter(databasePath)) {

@@ -79,15 +79,24 @@ std::string pathForConnectString(const std::string& path) {
 }
 }  // namespace
 
-InstalledDriver installedSqliteDriver() {
+InstalledDriver installedDriver(std::string_view library, const InstalledDriver& fallback) {
     for (const auto& name : installedDriverNames()) {
         const std::string driver = profileString(name, "Driver", "odbcinst.ini");
-        if (driver.find("libsqlite3odbc") == std::string::npos) continue;
+        if (driver.find(library) == std::string::npos) continue;
         std::string description = profileString(name, "Description", "odbcinst.ini");
         if (description.empty()) description = name;
         return {name, description, driver};
     }
-    return {"SQLite3", "SQLite3 ODBC Driver", "libsqlite3odbc.so"};
+    return fallback;
+}
+
+std::string installedDriverValue(const std::string& name, const char* key) {
+    return profileString(name, key, "odbcinst.ini");
+}
+
+InstalledDriver installedSqliteDriver() {
+    return installedDriver("libsqlite3odbc",
+                           {"SQLite3", "SQLite3 ODBC Driver", "libsqlite3odbc.so"});
 }
 
 std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
@@ -175,6 +184,15 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
 std::string dataSourceValue(std::string_view key) {
     UserMode mode;
     return profileString(std::string(kDataSourceName), std::string(key).c_str(), "odbc.ini");
+}
+
+bool removeDataSource() {
+    UserMode mode;
+    const std::string dsn(kDataSourceName);
+    // A null key removes the whole section, a null value one key.
+    return SQLWritePrivateProfileString(dsn.c_str(), nullptr, nullptr, "odbc.ini") &&
+           SQLWritePrivateProfileString(std::string(kDataSourcesSection).c_str(), dsn.c_str(),
+                                        nullptr, "odbc.ini");
 }
 
 }  // namespace zor

@@ -29,6 +29,13 @@ struct InstalledDriver {
 // nothing found gives the names Debian's package registers.
 InstalledDriver installedSqliteDriver();
 
+// The first installed driver whose Driver (its library) contains `library`;
+// `fallback` when none does.
+InstalledDriver installedDriver(std::string_view library, const InstalledDriver& fallback);
+
+// The odbcinst.ini value `key` of the installed driver `name`; empty when absent.
+std::string installedDriverValue(const std::string& name, const char* key);
+
 // The values to write, in order, for the database file at `databasePath`.
 std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
                                                   const InstalledDriver& driver);
@@ -55,5 +62,8 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
 
 // A value of the user data source "zor"; empty when absent.
 std::string dataSourceValue(std::string_view key);
+
+// Removes the user data source "zor", every key of it. False when that failed.
+bool removeDataSource();
 
 }  // namespace zor

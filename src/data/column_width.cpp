@@ -11,7 +11,7 @@ std::size_t characterCount(std::string_view utf8) {
 
 bool fitsColumn(const Column& column, TextView value) {
     if (!value || column.type != ColumnType::String) return true;
-    return characterCount(*value) <= std::size_t(column.width);
+    return characterCount(*value) <= static_cast<std::size_t>(column.width);
 }
 
 std::optional<std::string> columnWidthFault(const Column& column, TextView value) {

@@ -100,8 +100,7 @@ fs::path freshName(const fs::path& folder) {
 }  // namespace
 
 bool isEmbeddedStore(Transaction& trans) {
-    odbc::Connection* conn = trans.connection();
-    return conn && conn->dbmsName().starts_with("SQLite");
+    return trans.isConnected() && trans.dialect() == Dialect::Sqlite;
 }
 
 fs::path backupFolderFor(const fs::path& databaseFile) {

@@ -91,7 +91,9 @@ bool Connection::endTransaction(bool commit) {
 std::string Connection::dbmsName() {
     char name[128] = {};
     SQLSMALLINT length = 0;
-    if (!check(SQLGetInfo(dbc_, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length))) return {};
+    if (!check(
+            SQLGetInfo(dbc_, SQL_DBMS_NAME, name, static_cast<SQLSMALLINT>(sizeof name), &length)))
+        return {};
     return name;
 }
 

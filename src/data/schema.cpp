@@ -71,9 +71,11 @@ std::string quotedName(std::string_view name) {
 }
 
 namespace {
-std::string tableDdl(const Table& t) {
-    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
-    // refuse an over-long value alike.
+
+std::string tableDdl(const Table& t, Dialect dialect) {
+    // SQLite does not enforce VARCHAR widths; its CHECK makes both stores
+    // refuse an over-long value alike, even from another program. The system's
+    // own writes check the widths before (column_width.h).
     std::string ddl = "CREATE TABLE ";
     ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -86,15 +88,19 @@ std::string tableDdl(const Table& t) {
             continue;
         }
         const std::string width = std::to_string(c.width);
-        ddl.append(" VARCHAR(").append(width).append(")");
+        ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
         if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
-        ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
+        // PostgreSQL's VARCHAR(n) counts the same characters itself.
+        if (dialect == Dialect::Sqlite)
+            ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");
     return ddl;
 }
 }  // namespace
 
-std::vector<std::string> schemaDdl() { return {tableDdl(kStudents), tableDdl(kDepartments)}; }
+std::vector<std::string> schemaDdl(Dialect dialect) {
+    return {tableDdl(kStudents, dialect), tableDdl(kDepartments, dialect)};
+}
 
 }  // namespace zor

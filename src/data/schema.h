@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/sql_dialect.h"
+
 namespace zor {
 
 enum class ColumnType { String, DateTime };
@@ -62,7 +64,8 @@ std::string_view displayText(int studentColumn, std::string_view stored);
 // stores read as an identifier (the names are Chinese, and never hold a quote).
 std::string quotedName(std::string_view name);
 
-// CREATE TABLE statements, portable to SQLite and PostgreSQL.
-std::vector<std::string> schemaDdl();
+// CREATE TABLE statements of the students' and the departments' table, in
+// that order, for the store's dialect.
+std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
 
 }  // namespace zor

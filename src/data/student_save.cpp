@@ -1,11 +1,12 @@
 #include "data/student_save.h"
 
 #include "data/database_backup.h"
-#include "data/odbc.h"
+#include "data/pending_writer.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
 #include "data/write_failure.h"
+#include "data/years_paid.h"
 
 namespace zor {
 
@@ -23,40 +24,6 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
     return std::nullopt;
 }
 
-namespace {
-
-// UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?
-std::string yearsPaidStatement() {
-    const Table& t = studentTable();
-    const auto column = [&](int c) {
-        return quotedName(t.columns[static_cast<std::size_t>(c)].name);
-    };
-    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kYearsPaid) + " = ? WHERE " +
-           column(col::kPeopleId) + " = ?";
-}
-
-// The 缴费年限 of every row, one prepared statement for all rows.
-bool writeYearsPaid(const DataView& entry, Transaction& trans, WriteFailure& failure) {
-    const RowBuffer& rows = entry.rows();
-    odbc::Statement stmt(*trans.connection());
-    if (!stmt.prepare(yearsPaidStatement())) {
-        failure = storeWriteFailure(stmt.error());
-        return false;
-    }
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kYearsPaid)},
-                                          {rows.get(r, col::kPeopleId)}};
-        if (!stmt.execute(params)) {
-            const std::size_t row[] = {r};
-            failure = rowsWriteFailure(entry.def(), rows, row, stmt.error(), trans, {});
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result = writeEntryRows(entry, trans);
     if (result.ok) entry.rows().acceptUpdate();
@@ -72,9 +39,12 @@ StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
         return result;
     }
     TransactionScope scope(trans);
-    if (scope.begun() && entry.writePending()) {
+    // The rows it inserts carry their 缴费年限; the statement then writes the others.
+    PendingWrite what;
+    what.alsoWritten = {col::kYearsPaid};
+    if (scope.begun() && entry.writePending(what)) {
         WriteFailure failure;
-        if (writeYearsPaid(entry, trans, failure))
+        if (writeYearsPaid(entry.rows(), trans, failure))
             result.ok = scope.commit();
         else
             trans.setResult(false, failure.text, failure.details);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/ascii.h"
+#include "data/block_fetch.h"
 #include "data/odbc.h"
 #include "data/write_failure.h"
 
@@ -75,6 +76,22 @@ bool Transaction::connect() {
     // Between commands the connection commits each statement by itself, so
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
+    dialect_ = dialectOfDbms(conn_->dbmsName());
+    odbc::Statement settings(*conn_);
+    if (dialect_ == Dialect::PostgreSql) {
+        // A desk waits a few seconds at most for rows another desk is saving.
+        if (!settings.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) +
+                                    "'")) {
+            setResult(false, settings.error());
+            conn_.reset();
+            return false;
+        }
+    } else {
+        // A save of every student (read, then written) stays in memory instead
+        // of spilling pages before its commit. Only a help: a locked or damaged
+        // file refusing it is found and told by the start-up check.
+        settings.executeDirect("PRAGMA cache_size = -65536");
+    }
     setResult(true);
     return true;
 }
@@ -155,23 +172,21 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     const auto executed = run(sql, params);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
-    std::vector<Text> cells(resultTypes.size());
+    // Not a vector<bool>, which has no span.
+    const std::unique_ptr<bool[]> dates(new bool[resultTypes.size() + 1]);
+    for (std::size_t c = 0; c < resultTypes.size(); ++c)
+        dates[c] = resultTypes[c] == ColumnType::DateTime;
     long count = 0;
-    while (stmt.fetch()) {
-        for (std::size_t c = 0; c < resultTypes.size(); ++c) {
-            const bool ok = resultTypes[c] == ColumnType::DateTime
-                                ? stmt.getDate(static_cast<int>(c), cells[c])
-                                : stmt.getText(static_cast<int>(c), cells[c]);
-            if (!ok) {
-                setResult(false, stmt.error());
-                return -1;
-            }
-        }
-        out.emplace_back(cells);
-        ++count;
-    }
-    if (!stmt.error().empty()) {
-        setResult(false, stmt.error());
+    std::string error;
+    const bool ok = odbc::fetchRows(
+        stmt, std::span<const bool>(dates.get(), resultTypes.size()),
+        [&](std::span<const Text> cells) {
+            out.emplace_back(cells);
+            ++count;
+        },
+        error);
+    if (!ok) {
+        setResult(false, error);
         return -1;
     }
     stmt.closeCursor();

@@ -12,6 +12,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "data/value.h"
 
 namespace zor {
@@ -53,6 +54,8 @@ class Transaction {
     bool connect();  // SQLCode 0 on success
     void disconnect();
     bool isConnected() const;
+    // The kind of store connected to (SQLite until a connect says otherwise).
+    Dialect dialect() const { return dialect_; }
 
     // One command's writes.
     bool begin();
@@ -87,7 +90,12 @@ class Transaction {
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     bool inTransaction_ = false;
+    Dialect dialect_ = Dialect::Sqlite;
 };
+
+// How long a statement on the shared server waits for rows another desk holds
+// before it fails (the embedded store's driver waits 2 s for the file).
+inline constexpr std::string_view kServerLockTimeout = "3s";
 
 // The process's transaction object.
 Transaction& SQLCA();

@@ -15,6 +15,7 @@
 namespace zor {
 
 class Transaction;
+struct PendingWrite;
 
 enum class EditStyle {
     TextField,     // plain text field
@@ -102,6 +103,8 @@ class DataView {
     // Only the pending deletions, inside the caller's transaction; new and
     // changed rows stay pending. The caller calls rows().acceptDeletions() after its commit.
     bool writePendingDeletions();
+    // The pending writes as `what` says (pending_writer.h), inside the caller's transaction.
+    bool writePending(const PendingWrite& what);
 
     // A cell by the column's name, as the view's object properties reach it (by
     // number it is rows().get/set). A name the view lacks or a row past the end

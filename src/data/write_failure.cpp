@@ -81,7 +81,7 @@ class RowRules {
             if (const auto other = otherWithSameKey(row))
                 return keyName + " " + k + " 在" + rowName(std::min(row, *other)) + "和" +
                        rowName(std::max(row, *other)) + "重复";
-            return keyName + " " + k + " 已存在（" + rowName(row) + "）";
+            return storedKeyText(keyName, k, row);
         }
         if (auto width = widthFault(row)) return rowName(row) + "：" + *width;
         if (lacksKey(row)) return rowName(row) + "：字段<" + keyName + ">不可为空";
@@ -116,6 +116,11 @@ std::optional<std::size_t> probe(std::span<const std::size_t> block, Transaction
 }
 
 }  // namespace
+
+std::string storedKeyText(std::string_view keyName, std::string_view key, std::size_t row) {
+    return std::string(keyName) + " " + std::string(key) + " 已由其他操作员保存（" + rowName(row) +
+           "）";
+}
 
 WriteFailure storeWriteFailure(std::string_view diagnostics) {
     const std::string_view words = storeFaultMessage(storeFault(diagnostics));

@@ -23,6 +23,10 @@ struct WriteFailure {
     std::string details;  // the driver's words; empty when `text` is all there is
 };
 
+// "身份证号 410105… 已由其他操作员保存（第 12 行）": a key stored (by another
+// desk, or another program) since the rows were checked.
+std::string storedKeyText(std::string_view keyName, std::string_view key, std::size_t row);
+
 // A failure that concerns no particular row: a deletion, a commit, a prepare.
 WriteFailure storeWriteFailure(std::string_view diagnostics);
 

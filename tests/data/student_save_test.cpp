@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -32,17 +32,19 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
     EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
 }
 
-class StudentSaveTest : public test::OdbcSandboxTest {};
+class StudentSaveTest : public test::StoreTest {};
 
-TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
+TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     DataView entry(viewD3());
     entry.setTransObject(db());
     // The second row repeats the first one's key.
     entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
+    // The rows named, the store's own words (SQLite's, or PostgreSQL's SQLSTATE) as the details.
     EXPECT_EQ(result.reason, "身份证号 410105198001010011 在第 1 行和第 2 行重复");
-    EXPECT_NE(result.details.find("UNIQUE"), std::string::npos) << result.details;
+    EXPECT_NE(result.details.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
+        << result.details;
     EXPECT_FALSE(db().inTransaction());
     const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> stored;
@@ -55,6 +57,8 @@ TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     EXPECT_TRUE(again.ok) << again.reason;
     EXPECT_EQ(entry.rows().state(1), RowState::Unchanged);
 }
+
+ZOR_ON_BOTH_STORES(StudentSaveTest);
 
 }  // namespace
 }  // namespace zor

@@ -1,11 +1,12 @@
-// The views over a real zor.mdb through the SQLite3 ODBC driver: row states
+// The views on both stores (zor.mdb through the SQLite3 driver, the server
+// through psqlODBC), the same cases on each: row states
 // across retrieve and update, what an update writes, and the query's arguments.
 #include "data/views.h"
 
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -19,10 +20,11 @@ Row student(std::string xi, std::string name, std::string id) {
             "1", "0",    "3"};
 }
 
-class ViewsTest : public test::OdbcSandboxTest {
+class ViewsTest : public test::StoreTest {
   protected:
     void SetUp() override {
-        OdbcSandboxTest::SetUp();
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         entry.setTransObject(db());
     }
     // Stores rows through the entry form, as the save does.
@@ -56,7 +58,7 @@ class ViewsTest : public test::OdbcSandboxTest {
     DataView entry{viewD3()};
 };
 
-TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
+TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     RowBuffer& rows = entry.rows();
     const std::size_t blank = rows.insertRow();
     const std::size_t given = rows.insertRow();
@@ -90,7 +92,7 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(now[0][col::kPeopleId], "410105198001010011");
 }
 
-TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
+TEST_P(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     // More rows than one statement carries, with a last part of another size.
     std::vector<Row> many;
     for (int i = 0; i < 205; ++i) many.push_back(student("数学系", "甲", std::to_string(1000 + i)));
@@ -111,7 +113,7 @@ TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     EXPECT_EQ(now.back()[col::kAddress].value().rfind("新地址", 0), 0u);
 }
 
-TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
+TEST_P(ViewsTest, DeletingANewRowWritesNothing) {
     store({student("数学系", "李四", "410105198001010022")});
     entry.rows().appendRows({student("数学系", "李四", "410105198001010022")});
     entry.rows().deleteRow(0);
@@ -120,7 +122,7 @@ TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
-TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
+TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     store({student("数学系", "甲", "410105198001010011"),
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
@@ -147,7 +149,7 @@ TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     EXPECT_EQ(stored().size(), 2u);
 }
 
-TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
+TEST_P(ViewsTest, OverLongValueFailsTheUpdate) {
     Row r = student("数学系", "甲", "410105198001010011");
     r[col::kEnrolMonth] = "2023091";  // seven characters in a six-character column
     entry.rows().appendRows({r});
@@ -156,7 +158,7 @@ TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
     EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
 }
 
-TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
+TEST_P(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     store({student("数学系", "甲", "410105800101001")});
     ASSERT_EQ(entry.retrieve(), 1);
     entry.rows().set(0, col::kPeopleId, "410105198001010011");
@@ -170,7 +172,7 @@ TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     EXPECT_EQ(stored()[0][col::kName], "甲二");
 }
 
-TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
+TEST_P(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     store({student("数学系", "甲", "410105198001010011")});
     ASSERT_EQ(entry.retrieve(), 1);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1")"), 1);
@@ -179,7 +181,7 @@ TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     EXPECT_EQ(entry.rows().state(0), RowState::Changed);
 }
 
-TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
+TEST_P(ViewsTest, EntryFormNeverWritesYearsPaid) {
     store({student("数学系", "甲", "410105198001010011")});
     const SqlParam six[] = {{"6", ColumnType::String}};
     ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
@@ -191,7 +193,7 @@ TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
     EXPECT_EQ(stored()[0][col::kName], "乙");
 }
 
-TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
+TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     // Chinese text, the empty text kept apart from null, a date and a date-time.
     Row a = {"计算机科学与技术系",
              "",
@@ -224,7 +226,7 @@ TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     EXPECT_EQ(list.rows().rowValues(2), b);
 }
 
-TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
+TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     Row r = student("数学系", "甲", "410105198001010011");
     r[col::kBirthDate] = "  ";
     entry.rows().appendRows({r});
@@ -233,10 +235,44 @@ TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
 
     entry.rows().set(0, col::kBirthDate, "1980-13-01");
     EXPECT_EQ(entry.update(), -1);
-    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos);
+    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
 
-TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
+// Texts that mean something inside the server's array and list syntax are
+// stored as typed, on both stores; a bad date among many new rows names its row.
+TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
+    const std::vector<std::string> texts = {
+        "他说\"好\"", "C:\\目录\\", "{1,2}", "a,b", " 前后空格 ", "NULL", "", "\\\"", "'单引号'"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Row r = student(texts[i], texts[i], std::to_string(500 + i));
+        r[col::kAddress] = texts[i];
+        rows.push_back(r);
+    }
+    entry.rows().appendRows(rows);
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    const auto now = stored();
+    ASSERT_EQ(now.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(now[i][col::kDepartment], texts[i]);
+        EXPECT_EQ(now[i][col::kName], texts[i]);
+        EXPECT_EQ(now[i][col::kAddress], texts[i]);
+    }
+
+    DataView more(viewD3());
+    more.setTransObject(db());
+    std::vector<Row> many;
+    for (int i = 0; i < 2100; ++i)
+        many.push_back(student("数学系", "乙", std::to_string(9000 + i)));
+    many[2050][col::kBirthDate] = "2001-02-30";
+    more.rows().appendRows(many);
+    EXPECT_EQ(more.update(), -1);
+    EXPECT_NE(db().SQLErrText.find("第 2051 行"), std::string::npos) << db().SQLErrText;
+    EXPECT_NE(db().SQLErrText.find("2001-02-30"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(stored().size(), texts.size());
+}
+
+TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
            student("", "乙", "4")});
     Row noDept = student("数学系", "丙", "5");
@@ -253,7 +289,7 @@ TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
 
 // The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
 // before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
-TEST_F(ViewsTest, FetchedRowsComeInDictionaryOrder) {
+TEST_P(ViewsTest, FetchedRowsComeInDictionaryOrder) {
     Row late = student("数学系", "欧阳明月", "6");
     late[col::kGrade] = "2024";
     store({student("外国语学院", "张三", "1"), student("数学系", "张三", "2"), late,
@@ -283,7 +319,7 @@ TEST_F(ViewsTest, FetchedRowsComeInDictionaryOrder) {
     EXPECT_EQ(column(query, col::kPeopleId), (std::vector<std::string>{"5", "3", "1", "2", "4"}));
 }
 
-TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
+TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
     Row emptyGrade = student("物理系", "乙", "2");
     emptyGrade[col::kGrade] = "";
     Row nullGrade = student("物理系", "丙", "3");
@@ -339,7 +375,7 @@ TEST(QueryArguments, TheTypedTextGoesToTheCriterionsColumnOnly) {
         EXPECT_EQ(queryArguments(c.criterion, c.typed), c.args) << c.criterion << " " << c.typed;
 }
 
-TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
+TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     Row emptyGrade = student("物理系", "乙", "2");
     emptyGrade[col::kGrade] = "";
     store({student("数学系", "张三", "1"), emptyGrade, student("数学系", "李四", "3")});
@@ -351,7 +387,32 @@ TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
     EXPECT_EQ(query.rows().get(1, col::kPeopleId), TextView("1"));
 }
 
-TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
+// Both stores compare the stored text exactly: no padding, no case folding;
+// the list comes in the same (dictionary) order from both.
+TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
+    store({student("数学系", "张三 ", "1"), student("数学系", "张三", "2"),
+           student("数学系", "Zhang", "3"), student("数学系", "zhang", "4"),
+           student("数学系", "张 三", "5")});
+    DataView query(viewD2());
+    query.setTransObject(db());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"张三", {"2"}}, {"zhang", {"4"}}, {"Zhang", {"3"}}, {"张", {}}};
+    for (const auto& [name, ids] : cases) {
+        ASSERT_GE(query.retrieve(queryArguments("姓名", name)), 0) << db().SQLErrText;
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
+            found.emplace_back(*query.rows().get(i, col::kPeopleId));
+        EXPECT_EQ(found, ids) << name;
+    }
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 5);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kName));
+    EXPECT_EQ(names, (std::vector<std::string>{"张 三", "张三", "张三 ", "zhang", "Zhang"}));
+}
+
+TEST_P(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     DataView form(viewD5());
     form.setTransObject(db());
     form.rows().appendRows({{"数学系"}, {"物理系"}});
@@ -369,7 +430,7 @@ TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     EXPECT_EQ(list.rows().get(0, 0), "物理系");
 }
 
-TEST_F(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
+TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     entry.rows().appendRows({student("数学系", "甲", "1")});
     ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
     EXPECT_EQ(entry.retrieve(), -1);
@@ -400,6 +461,8 @@ TEST(ViewsUnbound, WithoutTransactionNothingHappens) {
     EXPECT_EQ(v.retrieve(), -1);
     EXPECT_EQ(v.update(), -1);
 }
+
+ZOR_ON_BOTH_STORES(ViewsTest);
 
 }  // namespace
 }  // namespace zor

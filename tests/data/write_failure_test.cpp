@@ -90,10 +90,10 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
     const std::vector<Case> cases = {
         {"a key already stored", 30, 12, [this] { store({student(500)}); },
          [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
-         "身份证号 " + idOf(500) + " 已存在（第 12 行）", "UNIQUE constraint failed"},
+         "身份证号 " + idOf(500) + " 已由其他操作员保存（第 12 行）", "UNIQUE constraint failed"},
         {"a key already stored, second block", 150, 120, [this] { store({student(500)}); },
          [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
-         "身份证号 " + idOf(500) + " 已存在（第 120 行）", "UNIQUE constraint failed"},
+         "身份证号 " + idOf(500) + " 已由其他操作员保存（第 120 行）", "UNIQUE constraint failed"},
         {"a key twice in the save",
          30,
          12,

@@ -172,7 +172,8 @@ TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
     button("cb_3")->click();
     ASSERT_EQ(op.shown().size(), 1u);
     const std::string& message = op.shown()[0].text;
-    EXPECT_EQ(message, std::string("保存失败\n身份证号 ") + kId1 + " 已存在（第 2 行）");
+    EXPECT_EQ(message,
+              std::string("保存失败\n身份证号 ") + kId1 + " 已由其他操作员保存（第 2 行）");
     // The driver's own words are the message's details.
     EXPECT_NE(op.details()[0].find("UNIQUE constraint failed"), std::string::npos)
         << op.details()[0];
