@@ -75,7 +75,7 @@ for n in $sizes; do
   sbest=""
   for _ in $(seq "$runs"); do
     cp "$ds/empty.mdb" "$ds/raw.sqlite"
-    read -r sw sc sm < <(measure "$build/bench/sqlite_insert" "$ds/raw.sqlite" "$tsv")
+    read -r sw sc sm < <(runs=1 measure "$build/bench/sqlite_insert" "$ds/raw.sqlite" "$tsv")
     if [ -z "$sbest" ] || awk -v a="$sw" -v b="${sbest%% *}" 'BEGIN{exit !(a<b)}'; then sbest="$sw $sc $sm"; fi
   done
   read -r sw sc sm <<<"$sbest"
