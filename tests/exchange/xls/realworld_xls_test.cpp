@@ -166,12 +166,17 @@ TEST(RealworldXls, SameCellsAsXlrd) {
 }
 
 int importExitStatus(const std::string& file, std::string& err) {
-    const std::string errFile = (fs::temp_directory_path() / "zor-import-err").string();
+    // One file per process: ctest runs the tests of this file side by side.
+    const std::string errFile =
+        (fs::temp_directory_path() / ("zor-import-err-" + std::to_string(::getpid()))).string();
     const std::string cmd =
         std::string(ZOR_CLI_PATH) + " import '" + file + "' >/dev/null 2>'" + errFile + "'";
     const int status = std::system(cmd.c_str());
-    std::ifstream in(errFile);
-    err.assign(std::istreambuf_iterator<char>(in), {});
+    {
+        std::ifstream in(errFile);
+        err.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
