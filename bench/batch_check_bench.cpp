@@ -54,17 +54,17 @@ std::vector<std::vector<Text>> makeStudents(std::size_t n) {
         if (i % 20 == 3) id = id.substr(0, 6) + id.substr(8, 9);
 
         std::vector<Text> cells(col::kStudentCount);
-        cells[col::kXi] = "计算机科学与技术系";
-        cells[col::kNianji] = "2023级";
-        cells[col::kXingming] = "学生" + std::to_string(i);
-        cells[col::kXingbie] = "9";
-        cells[col::kShenfenzheng] = id;
-        cells[col::kRuxue] = "202309";
-        cells[col::kBiye] = "202707";
-        cells[col::kJiaofei] = "3";
-        cells[col::kZhuzhi] = "河南省郑州市金水区某某路" + std::to_string(i % 500) + "号";
-        cells[col::kHukou] = "1";
-        cells[col::kDibao] = "0";
+        cells[col::kDepartment] = "计算机科学与技术系";
+        cells[col::kGrade] = "2023级";
+        cells[col::kName] = "学生" + std::to_string(i);
+        cells[col::kSex] = "9";
+        cells[col::kPeopleId] = id;
+        cells[col::kEnrolMonth] = "202309";
+        cells[col::kGraduationMonth] = "202707";
+        cells[col::kYearsPaid] = "3";
+        cells[col::kAddress] = "河南省郑州市金水区某某路" + std::to_string(i % 500) + "号";
+        cells[col::kResidence] = "1";
+        cells[col::kLowIncome] = "0";
         students.push_back(std::move(cells));
     }
     return students;
@@ -87,7 +87,7 @@ void pairwiseCheck(zor::RowBuffer& rows, zor::RowBuffer& erroneous) {
     std::vector<char> moved(n, 0);
     std::vector<std::size_t> order;
     for (std::size_t i = 0; i < n; ++i) {
-        const TextView id = rows.get(i, col::kShenfenzheng);
+        const TextView id = rows.get(i, col::kPeopleId);
         const auto c =
             zor::checkPeopleId(id ? std::optional<std::string_view>(*id) : std::nullopt, kToday);
         if (c.isNull) continue;
@@ -96,13 +96,13 @@ void pairwiseCheck(zor::RowBuffer& rows, zor::RowBuffer& erroneous) {
             order.push_back(i);
             continue;
         }
-        rows.set(i, col::kShenfenzheng, c.id18View());
-        rows.set(i, col::kXingbie, std::string_view(&c.sex, 1));
-        rows.set(i, col::kChusheng, zor::formatCellDate(c.birthday));
+        rows.set(i, col::kPeopleId, c.id18View());
+        rows.set(i, col::kSex, std::string_view(&c.sex, 1));
+        rows.set(i, col::kBirthDate, zor::formatCellDate(c.birthday));
     }
     std::vector<TextView> ids(n);
     for (std::size_t i = 0; i < n; ++i)
-        if (!moved[i]) ids[i] = rows.get(i, col::kShenfenzheng);
+        if (!moved[i]) ids[i] = rows.get(i, col::kPeopleId);
     std::vector<char> repeated(n, 0);
     for (std::size_t i = 0; i < n; ++i) {
         if (moved[i] || !ids[i]) continue;
@@ -125,7 +125,7 @@ void pairwiseCheck(zor::RowBuffer& rows, zor::RowBuffer& erroneous) {
     const std::vector<std::size_t> copyOrder(order.rbegin(), order.rend());
     rows.copyRowsTo(copyOrder, erroneous, 0);
     rows.deleteRows(ascending);
-    const zor::SortKey key[] = {{col::kShenfenzheng, true}};
+    const zor::SortKey key[] = {{col::kPeopleId, true}};
     erroneous.sort(key);
 }
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-zor_cli=${1:-$here/../build/zor-cli}
+zor_cli=${1:-$here/../build/src/zor-cli}
 [ -x "$zor_cli" ] || { echo "zor-cli not found at $zor_cli (pass its path)" >&2; exit 1; }
 command -v node >/dev/null && command -v npm >/dev/null ||
   { echo "node and npm are needed" >&2; exit 1; }

@@ -77,7 +77,7 @@ void BM_Odbc_UpdateChanged(benchmark::State& state) {
         entry.retrieve();
         const std::string address = "新地址" + std::to_string(++round);
         for (std::size_t r = 0; r < entry.rows().rowCount(); ++r)
-            entry.rows().set(r, zor::col::kZhuzhi, address);
+            entry.rows().set(r, zor::col::kAddress, address);
         state.ResumeTiming();
         if (entry.update() != 1) state.SkipWithError(s.trans.SQLErrText.c_str());
     }
@@ -165,8 +165,8 @@ void BM_Sqlite_UpdateChanged(benchmark::State& state) {
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         for (const auto& row : s.students) {
             for (int c = 0; c < 11; ++c)
-                bindText(st, c + 1, c == zor::col::kZhuzhi ? address : row[std::size_t(c)]);
-            bindText(st, 12, row[zor::col::kShenfenzheng]);
+                bindText(st, c + 1, c == zor::col::kAddress ? address : row[std::size_t(c)]);
+            bindText(st, 12, row[zor::col::kPeopleId]);
             if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(st);
         }

@@ -17,7 +17,8 @@ build="$root/build-fuzz"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DZOR_FUZZ=ON \
   -DZOR_BUILD_GUI=OFF -DZOR_BUILD_TESTS=OFF -DZOR_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" -j6
+"$root/tools/install-deps.sh"
+ninja -C "$build" -j"$(nproc)"
 
 sources=("$root/tests/fixtures/workbooks")
 [[ -d "$root/../shared/workbooks" ]] && sources+=("$root/../shared/workbooks")
@@ -41,6 +42,13 @@ seeds() {
     fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
     fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xls*) copy_seeds "$2" '*.xls' ;;
+    fuzz_tsv*) copy_seeds "$2" '*.tsv' '*.txt' '*.csv' ;;
+    fuzz_peopleid)
+      local n=0 id
+      for id in 11010519491231002X 110105194912310029 130503670401001 44052418800101001x \
+                " 110105194912310021 " 110105190002290021 11010520991231002X; do
+        printf '%s' "$id" >"$2/id-$((n++))"
+      done ;;
     *) copy_seeds "$2" '*' ;;
   esac
 }

@@ -7,4 +7,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 data=${ZOR_DATA_DIR:-$HOME/zor}
 mkdir -p "$data"
 cd "$data"
-exec "$root/build/zor" "$@"
+exec "$root/build/src/zor" "$@"

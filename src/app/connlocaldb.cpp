@@ -1,13 +1,20 @@
 #include "app/connlocaldb.h"
 
-#include <algorithm>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
+#include "app/server_database.h"
+#include "app/server_datasource.h"
+#include "data/database_backup.h"
 #include "data/schema.h"
+#include "data/store_fault.h"
 #include "data/transaction.h"
 
 namespace zor {
@@ -18,14 +25,17 @@ constexpr std::string_view kProvisionText = "本地数据库不存在，程序�
 constexpr std::string_view kRestartTitle = "提示";
 constexpr std::string_view kRestartText = "本程序所需要使用的本地数据库配置完毕，请重新启动程序!";
 
-enum class FileKind { AbsentOrEmpty, Sqlite, Access, Other };
+enum class FileKind { AbsentOrEmpty, Sqlite, Access, Other, Directory, Unreadable };
 
 // What the database file holds, judged by its first bytes: Access files carry
 // their engine's name near the start of the first page, SQLite files begin with
 // their format's name. An empty file is an empty SQLite database to the driver.
 FileKind databaseFileKind(const std::string& path) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) return FileKind::Directory;
     std::ifstream in(path, std::ios::binary);
-    if (!in) return FileKind::AbsentOrEmpty;
+    if (!in)
+        return std::filesystem::exists(path, ec) ? FileKind::Unreadable : FileKind::AbsentOrEmpty;
     std::string head(64, '\0');
     in.read(head.data(), std::streamsize(head.size()));
     head.resize(static_cast<std::size_t>(in.gcount()));
@@ -37,21 +47,55 @@ FileKind databaseFileKind(const std::string& path) {
     return FileKind::Other;
 }
 
-// The table the connected database lacks, in a message; empty when both are there.
-std::string missingTableMessage(Transaction& sqlca) {
-    const auto names = sqlca.tableNames();
-    for (const Table* t : {&studentTable(), &departmentTable()})
-        if (std::find(names.begin(), names.end(), t->name) == names.end())
-            return "本地数据库 zor.mdb 中缺少表“" + std::string(t->name) +
-                   "”，程序无法使用该数据库。请换用完整的数据库文件后重新启动程序!";
+// Why the connected database cannot be used, in a message; empty when both
+// tables can be read. Each table is read rather than looked up in the catalog:
+// the driver's catalog answers "no tables" for a locked or damaged file.
+std::string unreadableDatabaseMessage(Transaction& sqlca) {
+    for (const Table* t : {&studentTable(), &departmentTable()}) {
+        if (sqlca.execute("SELECT 1 FROM " + quotedName(t->name) + " WHERE 1 = 0") >= 0) continue;
+        switch (storeFault(sqlca.SQLErrText)) {
+            case StoreFault::MissingTable:
+                return "本地数据库 zor.mdb 中缺少表“" + std::string(t->name) +
+                       "”，程序无法使用该数据库。请换用完整的数据库文件后重新启动程序!";
+            case StoreFault::Busy:
+                return std::string(kLockedAtStartMessage);
+            case StoreFault::Damaged:
+                return std::string(kDamagedMessage);
+            default:
+                return "无法读取本地数据库 zor.mdb：" + sqlca.SQLErrText;
+        }
+    }
     return {};
+}
+
+// The warning for a database that can be read but takes no writes: the file
+// or its folder (where the journal of every write is made) is read-only.
+std::string readOnlyWarning(const std::string& databasePath) {
+    const std::string folder = std::filesystem::path(databasePath).parent_path().string();
+    std::string why;
+    if (access(databasePath.c_str(), W_OK) != 0)
+        why = "数据库文件 zor.mdb 不允许写入（" + std::string(std::strerror(errno)) + "）";
+    else if (access(folder.c_str(), W_OK) != 0)
+        why = "zor.mdb 所在的文件夹 " + folder + " 不允许写入（" + std::strerror(errno) +
+              "），而每次保存都要在其中建立日志文件";
+    if (why.empty()) return {};
+    return why + "。可以查询学生信息，但无法保存、删除或备份。";
 }
 }  // namespace
 
 std::string localDatabasePath() { return std::filesystem::current_path().string() + "/zor.mdb"; }
 
 int connlocaldb(Transaction& sqlca, Operator& op) {
+    // A shared server: no file of the working directory is involved.
+    if (isServerDataSource()) return connectServerAtStart(sqlca, op);
     const std::string databasePath = localDatabasePath();
+    // Such a path written into odbc.ini would end its line there.
+    if (holdsControlCharacter(databasePath)) {
+        op.message(kRestartTitle,
+                   "工作目录的路径中含有控制字符（如换行符），无法在此配置本地数据库。"
+                   "请换用名称中没有这种字符的文件夹后重新启动程序!");
+        return 1;
+    }
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.
     switch (databaseFileKind(databasePath)) {
@@ -65,6 +109,19 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
                        "工作目录中的 zor.mdb 不是本程序的数据库文件或已损坏，无法打开。"
                        "请换用完整的数据库文件（或移走该文件）后重新启动程序!");
             return 1;
+        case FileKind::Directory:
+            op.message(kRestartTitle,
+                       "工作目录中的 zor.mdb 是一个文件夹，不是数据库文件。"
+                       "请移走该文件夹（或为它改名）后重新启动程序!");
+            return 1;
+        case FileKind::Unreadable: {
+            const std::string why = access(databasePath.c_str(), R_OK) != 0
+                                        ? std::string(std::strerror(errno))
+                                        : std::string("无法打开");
+            op.message(kRestartTitle, "无法读取工作目录中的 zor.mdb（" + why +
+                                          "）。请检查该文件的权限后重新启动程序!");
+            return 1;
+        }
         case FileKind::AbsentOrEmpty:
         case FileKind::Sqlite:
             break;
@@ -72,17 +129,28 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     const std::string registeredPath = dataSourceValue("DBQ");
 
     if (connectDataSource(sqlca) && databasePath == registeredPath) {
-        const std::string missing = missingTableMessage(sqlca);
-        if (!missing.empty()) {
-            op.message(kRestartTitle, missing);
+        const std::string unreadable = unreadableDatabaseMessage(sqlca);
+        if (!unreadable.empty()) {
+            op.message(kRestartTitle, unreadable);
             return 1;
         }
+        if (const std::string readOnly = readOnlyWarning(databasePath); !readOnly.empty()) {
+            op.message(kRestartTitle, readOnly);
+            return 0;
+        }
+        // The day's copy; a failure is told, but the work of the day may go on.
+        if (const BackupResult backup = backupAtFirstStartOfDay(sqlca); !backup.ok)
+            op.message(kRestartTitle, "今天的数据库备份未能完成：" + backup.error);
         return 0;
     }
 
     op.message(kProvisionTitle, kProvisionText);
     const InstalledDriver driver = installedSqliteDriver();
-    writeDataSourceDefinition(dataSourceDefinition(databasePath, driver));
+    std::string reason;
+    if (!writeDataSourceDefinition(dataSourceDefinition(databasePath, driver), &reason)) {
+        op.message(kRestartTitle, "无法写入数据源配置：" + reason);
+        return 1;
+    }
     std::error_code ec;
     if (!std::filesystem::exists(databasePath, ec)) {
         std::string error;

@@ -6,7 +6,9 @@ namespace zor {
 class Transaction;
 
 // Connects `sqlca` to the user data source "zor" with an empty user name and
-// password. True when connected; otherwise SQLCode and SQLErrText say why.
+// password; on the shared server it then makes sure of the tables
+// (server_database.h). True when connected; otherwise SQLCode and SQLErrText
+// say why, and nothing stays connected.
 bool connectDataSource(Transaction& sqlca);
 
 }  // namespace zor

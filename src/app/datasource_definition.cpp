@@ -1,7 +1,11 @@
 #include "app/datasource_definition.h"
 
 #include <odbcinst.h>
+#include <pwd.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -33,6 +37,24 @@ std::string profileString(const std::string& section, const char* key, const cha
     return buffer;
 }
 
+// Why the user data source file takes no writes, in words: the driver manager
+// itself only says that the request failed.
+std::string unwritableReason(const std::string& file) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const std::string named = "“" + file + "”";
+    if (fs::is_directory(file, ec)) return named + "是一个文件夹，不是配置文件";
+    if (!fs::exists(file, ec)) {
+        const fs::path folder = fs::path(file).parent_path();
+        if (access(folder.c_str(), W_OK) != 0)
+            return "无法在文件夹“" + folder.string() + "”中建立" + named + "：" +
+                   std::strerror(errno);
+        return "无法建立" + named;
+    }
+    if (access(file.c_str(), W_OK) != 0) return "无法写入" + named + "：" + std::strerror(errno);
+    return named + "不是可以读写的配置文本文件（可能已损坏），请检查或移走该文件";
+}
+
 std::vector<std::string> installedDriverNames() {
     // A list of names, each ended by a null, the list by a second null.
     std::vector<char> buffer(8192, '\0');
@@ -57,15 +79,24 @@ std::string pathForConnectString(const std::string& path) {
 }
 }  // namespace
 
-InstalledDriver installedSqliteDriver() {
+InstalledDriver installedDriver(std::string_view library, const InstalledDriver& fallback) {
     for (const auto& name : installedDriverNames()) {
         const std::string driver = profileString(name, "Driver", "odbcinst.ini");
-        if (driver.find("libsqlite3odbc") == std::string::npos) continue;
+        if (driver.find(library) == std::string::npos) continue;
         std::string description = profileString(name, "Description", "odbcinst.ini");
         if (description.empty()) description = name;
         return {name, description, driver};
     }
-    return {"SQLite3", "SQLite3 ODBC Driver", "libsqlite3odbc.so"};
+    return fallback;
+}
+
+std::string installedDriverValue(const std::string& name, const char* key) {
+    return profileString(name, key, "odbcinst.ini");
+}
+
+InstalledDriver installedSqliteDriver() {
+    return installedDriver("libsqlite3odbc",
+                           {"SQLite3", "SQLite3 ODBC Driver", "libsqlite3odbc.so"});
 }
 
 std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
@@ -95,13 +126,33 @@ std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePat
     };
 }
 
-bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries) {
+bool holdsControlCharacter(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return true;
+    return false;
+}
+
+std::string userDataSourceFile() {
+    if (const char* ini = std::getenv("ODBCINI"); ini && *ini) return ini;
+    const passwd* pw = getpwuid(getuid());
+    const char* home = pw && pw->pw_dir ? pw->pw_dir : std::getenv("HOME");
+    return std::string(home ? home : "") + "/.odbc.ini";
+}
+
+bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries, std::string* reason) {
+    for (const auto& e : entries)
+        if (holdsControlCharacter(e.section) || holdsControlCharacter(e.key) ||
+            holdsControlCharacter(e.value)) {
+            if (reason) *reason = "值“" + e.value + "”中含有控制字符（如换行符）";
+            return false;
+        }
     UserMode mode;
     bool ok = true;
     for (const auto& e : entries)
         ok = SQLWritePrivateProfileString(e.section.c_str(), e.key.c_str(), e.value.c_str(),
                                           "odbc.ini") &&
              ok;
+    if (!ok && reason) *reason = unwritableReason(userDataSourceFile());
     return ok;
 }
 
@@ -133,6 +184,15 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
 std::string dataSourceValue(std::string_view key) {
     UserMode mode;
     return profileString(std::string(kDataSourceName), std::string(key).c_str(), "odbc.ini");
+}
+
+bool removeDataSource() {
+    UserMode mode;
+    const std::string dsn(kDataSourceName);
+    // A null key removes the whole section, a null value one key.
+    return SQLWritePrivateProfileString(dsn.c_str(), nullptr, nullptr, "odbc.ini") &&
+           SQLWritePrivateProfileString(std::string(kDataSourcesSection).c_str(), dsn.c_str(),
+                                        nullptr, "odbc.ini");
 }
 
 }  // namespace zor

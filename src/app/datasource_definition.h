@@ -29,13 +29,30 @@ struct InstalledDriver {
 // nothing found gives the names Debian's package registers.
 InstalledDriver installedSqliteDriver();
 
+// The first installed driver whose Driver (its library) contains `library`;
+// `fallback` when none does.
+InstalledDriver installedDriver(std::string_view library, const InstalledDriver& fallback);
+
+// The odbcinst.ini value `key` of the installed driver `name`; empty when absent.
+std::string installedDriverValue(const std::string& name, const char* key);
+
 // The values to write, in order, for the database file at `databasePath`.
 std::vector<DataSourceEntry> dataSourceDefinition(const std::string& databasePath,
                                                   const InstalledDriver& driver);
 
+// True when the text holds a control character (a line end among them): in a
+// value of odbc.ini it would end the line and could start keys of its own.
+bool holdsControlCharacter(std::string_view text);
+
+// The user data source file as the driver manager finds it: $ODBCINI, else
+// ~/.odbc.ini of the user.
+std::string userDataSourceFile();
+
 // Writes every entry into the user data source file (user mode, restored after).
-// False when any write failed.
-bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries);
+// False when any write failed or a value holds a control character (then
+// nothing is written); `reason`, when given, then says why in words.
+bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries,
+                               std::string* reason = nullptr);
 
 // Creates the database file at `path` with the two tables, through the driver
 // itself (every statement goes through ODBC). False, with the driver's words
@@ -45,5 +62,8 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
 
 // A value of the user data source "zor"; empty when absent.
 std::string dataSourceValue(std::string_view key);
+
+// Removes the user data source "zor", every key of it. False when that failed.
+bool removeDataSource();
 
 }  // namespace zor

@@ -29,6 +29,12 @@ class Operator {
   public:
     virtual ~Operator() = default;
     virtual void message(std::string_view title, std::string_view text) = 0;
+    // A failure's message, with the database's own words as details the
+    // person may unfold; without details it is a plain message.
+    virtual void failure(std::string_view title, std::string_view text,
+                         std::string_view /*details*/) {
+        message(title, text);
+    }
     // true for Yes.
     virtual bool question(std::string_view title, std::string_view text) = 0;
     // nullopt when the person cancels. `filter` is in the Qt form "名称 (*.xls *.xlsx)".

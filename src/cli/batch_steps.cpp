@@ -2,6 +2,8 @@
 
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
+#include "app/server_database.h"
+#include "app/server_datasource.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "exchange/student_import.h"
@@ -29,13 +31,19 @@ bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream
 
 bool openDataSource(Transaction& sqlca, std::ostream& err) {
     // Said in words the operator can act on, before the driver manager is asked.
-    if (dataSourceValue("DBQ").empty()) {
+    const bool server = isServerDataSource();
+    if (!server && dataSourceValue("DBQ").empty()) {
         err << "数据源 zor 尚未配置：请先在存放数据库的文件夹中启动一次 zor。\n";
         return false;
     }
     prepareLocaleForOdbc();
     if (connectDataSource(sqlca)) return true;
-    err << "无法连接数据源 zor：" << sqlca.SQLErrText << '\n';
+    const std::string& reason = sqlca.SQLErrText;
+    if (!server)
+        err << "无法连接数据源 zor：";
+    else if (!reason.starts_with(kTablesNotCreated))
+        err << kServerUnreachable;
+    err << reason << '\n';
     return false;
 }
 

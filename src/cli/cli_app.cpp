@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "cli/cli_command.h"
+#include "cli/cmd_backup.h"
 #include "cli/cmd_check.h"
 #include "cli/cmd_check_id.h"
 #include "cli/cmd_dump.h"
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"
+#include "cli/cmd_setup_server.h"
 #include "cli/exit_codes.h"
 
 namespace zor {
@@ -29,6 +31,9 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<LoadCommand>());
     commands.push_back(std::make_unique<DumpCommand>());
+    commands.push_back(std::make_unique<SetupServerCommand>());
+    commands.push_back(std::make_unique<SetupLocalCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
     return commands;
 }
 

@@ -39,7 +39,7 @@ void writeRow(std::ostream& out, std::string& line, std::size_t count, Cell cell
     line.clear();
     for (int c = 0; c < col::kStudentCount; ++c) {
         if (c) line.push_back('\t');
-        if (static_cast<std::size_t>(c) < count) putField(line, cell(c), c == col::kChusheng);
+        if (static_cast<std::size_t>(c) < count) putField(line, cell(c), c == col::kBirthDate);
     }
     line.push_back('\n');
     out.write(line.data(), std::streamsize(line.size()));
@@ -98,6 +98,10 @@ TsvRead readTsvRows(std::istream& in, std::size_t columns) {
                         return result;
                 }
                 ++i;
+            } else if (c == '\0') {
+                // No workbook cell can hold it: refused rather than silently dropped.
+                result.error = "第" + std::to_string(lineNo) + "行含有空字符（NUL），不是文本";
+                return result;
             } else {
                 field.push_back(c);
             }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <numeric>
+#include <unordered_map>
 
 namespace zor {
 
@@ -68,26 +69,45 @@ int compareChinese(std::string_view a, std::string_view b) {
 
 void sortChinese(std::vector<PackedRow>& rows, std::span<const int> columns) {
     if (rows.size() < 2 || columns.empty()) return;
-    // One key per row: for each column a null mark (nulls first) and the
-    // collation key, closed by a 0 byte that sorts before every key byte.
-    std::vector<std::string> keys(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::string& key = keys[i];
-        for (int c : columns) {
-            const TextView v = rows[i].get(c);
-            if (!v) {
-                key.push_back('\x01');
-            } else {
-                key.push_back('\x02');
-                key.append(chineseSortKey(*v));
+    // Departments, grades and names repeat: each distinct text is collated once
+    // and stands for its rank among the distinct texts (0 for null, so nulls
+    // come first); the rows are then ordered by their ranks, column by column.
+    // The texts stay where they are while the ranks are made.
+    const std::size_t width = columns.size();
+    std::vector<std::uint32_t> ranks(rows.size() * width);  // first the text's number + 1
+    std::unordered_map<std::string_view, std::uint32_t> numberOf;
+    std::vector<std::string_view> texts;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        for (std::size_t c = 0; c < width; ++c)
+            if (const TextView v = rows[i].get(columns[c])) {
+                const auto [at, added] =
+                    numberOf.try_emplace(*v, static_cast<std::uint32_t>(texts.size()));
+                if (added) texts.push_back(*v);
+                ranks[i * width + c] = at->second + 1;
             }
-            key.push_back('\0');
-        }
+    std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    keyed.reserve(texts.size());
+    for (std::uint32_t n = 0; n < texts.size(); ++n)
+        keyed.emplace_back(chineseSortKey(texts[n]), n);
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<std::uint32_t> rankOf(texts.size());
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyed[k].first != keyed[k - 1].first) ++rank;  // equal keys, equal rank
+        rankOf[keyed[k].second] = rank;
     }
+    for (std::uint32_t& r : ranks)
+        if (r != 0) r = rankOf[r - 1];
+
     std::vector<std::size_t> order(rows.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    const auto ranksOf = [&](std::size_t row) {
+        return std::span<const std::uint32_t>(ranks).subspan(row * width, width);
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        const auto x = ranksOf(a), y = ranksOf(b);
+        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+    });
     std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order) sorted.push_back(std::move(rows[i]));

@@ -7,9 +7,9 @@
 namespace zor {
 
 std::vector<CellDefault> newRowDefaults(std::string_view department, std::string_view grade) {
-    return {{col::kXi, std::string(department)},
-            {col::kNianji, std::string(grade)},
-            {col::kDibao, "0"}};
+    return {{col::kDepartment, std::string(department)},
+            {col::kGrade, std::string(grade)},
+            {col::kLowIncome, "0"}};
 }
 
 namespace {

@@ -88,6 +88,15 @@ bool Connection::endTransaction(bool commit) {
     return check(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK));
 }
 
+std::string Connection::dbmsName() {
+    char name[128] = {};
+    SQLSMALLINT length = 0;
+    if (!check(
+            SQLGetInfo(dbc_, SQL_DBMS_NAME, name, static_cast<SQLSMALLINT>(sizeof name), &length)))
+        return {};
+    return name;
+}
+
 // ---- Statement
 
 std::optional<SQL_TIMESTAMP_STRUCT> toTimestamp(std::string_view text) {

@@ -48,6 +48,8 @@ class Connection {
     bool connected() const { return connected_; }
     bool setAutoCommit(bool on);
     bool endTransaction(bool commit);
+    // The database product the driver reports (SQL_DBMS_NAME), e.g. "PostgreSQL".
+    std::string dbmsName();
     // The last failure's diagnostics.
     const std::string& error() const { return error_; }
 

@@ -22,12 +22,12 @@ constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
 constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
 
 constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
-constexpr std::array<CodeValue, 2> kHukou{{{"非郑州", "0"}, {"郑州", "1"}}};
-constexpr std::array<CodeValue, 2> kDibao{{{"否", "0"}, {"是", "1"}}};
+constexpr std::array<CodeValue, 2> kResidence{{{"非郑州", "0"}, {"郑州", "1"}}};
+constexpr std::array<CodeValue, 2> kLowIncome{{{"否", "0"}, {"是", "1"}}};
 constexpr std::array<CodeValue, 6> kYears{
     {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}}};
 
-const Table kStudents{"表1", kStudentColumns, col::kShenfenzheng};
+const Table kStudents{"表1", kStudentColumns, col::kPeopleId};
 const Table kDepartments{"表2", kDepartmentColumns, 0};
 }  // namespace
 
@@ -42,13 +42,13 @@ const Table& departmentTable() { return kDepartments; }
 
 std::span<const CodeValue> codeValues(int c) {
     switch (c) {
-        case col::kXingbie:
+        case col::kSex:
             return kSex;
-        case col::kHukou:
-            return kHukou;
-        case col::kDibao:
-            return kDibao;
-        case col::kJiaofei:
+        case col::kResidence:
+            return kResidence;
+        case col::kLowIncome:
+            return kLowIncome;
+        case col::kYearsPaid:
             return kYears;
         default:
             return {};
@@ -71,9 +71,11 @@ std::string quotedName(std::string_view name) {
 }
 
 namespace {
-std::string tableDdl(const Table& t) {
-    // SQLite does not enforce VARCHAR widths; the CHECK makes both stores
-    // refuse an over-long value alike.
+
+std::string tableDdl(const Table& t, Dialect dialect) {
+    // SQLite does not enforce VARCHAR widths; its CHECK makes both stores
+    // refuse an over-long value alike, even from another program. The system's
+    // own writes check the widths before (column_width.h).
     std::string ddl = "CREATE TABLE ";
     ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -86,15 +88,19 @@ std::string tableDdl(const Table& t) {
             continue;
         }
         const std::string width = std::to_string(c.width);
-        ddl.append(" VARCHAR(").append(width).append(")");
+        ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
         if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
-        ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
+        // PostgreSQL's VARCHAR(n) counts the same characters itself.
+        if (dialect == Dialect::Sqlite)
+            ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");
     return ddl;
 }
 }  // namespace
 
-std::vector<std::string> schemaDdl() { return {tableDdl(kStudents), tableDdl(kDepartments)}; }
+std::vector<std::string> schemaDdl(Dialect dialect) {
+    return {tableDdl(kStudents, dialect), tableDdl(kDepartments, dialect)};
+}
 
 }  // namespace zor

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/sql_dialect.h"
+
 namespace zor {
 
 enum class ColumnType { String, DateTime };
@@ -32,18 +34,18 @@ struct Table {
 
 // Student columns by position (0-based), in table order.
 namespace col {
-inline constexpr int kXi = 0;            // 系
-inline constexpr int kNianji = 1;        // 年级
-inline constexpr int kXingming = 2;      // 姓名
-inline constexpr int kXingbie = 3;       // 性别
-inline constexpr int kShenfenzheng = 4;  // 身份证号
-inline constexpr int kChusheng = 5;      // 出生日期
-inline constexpr int kRuxue = 6;         // 入学年月
-inline constexpr int kBiye = 7;          // 毕业年月
-inline constexpr int kZhuzhi = 8;        // 家庭住址
-inline constexpr int kHukou = 9;         // 户口所在地
-inline constexpr int kDibao = 10;        // 低保标志
-inline constexpr int kJiaofei = 11;      // 缴费年限
+inline constexpr int kDepartment = 0;       // 系
+inline constexpr int kGrade = 1;            // 年级
+inline constexpr int kName = 2;             // 姓名
+inline constexpr int kSex = 3;              // 性别
+inline constexpr int kPeopleId = 4;         // 身份证号
+inline constexpr int kBirthDate = 5;        // 出生日期
+inline constexpr int kEnrolMonth = 6;       // 入学年月
+inline constexpr int kGraduationMonth = 7;  // 毕业年月
+inline constexpr int kAddress = 8;          // 家庭住址
+inline constexpr int kResidence = 9;        // 户口所在地
+inline constexpr int kLowIncome = 10;       // 低保标志
+inline constexpr int kYearsPaid = 11;       // 缴费年限
 inline constexpr int kStudentCount = 12;
 }  // namespace col
 
@@ -62,7 +64,8 @@ std::string_view displayText(int studentColumn, std::string_view stored);
 // stores read as an identifier (the names are Chinese, and never hold a quote).
 std::string quotedName(std::string_view name);
 
-// CREATE TABLE statements, portable to SQLite and PostgreSQL.
-std::vector<std::string> schemaDdl();
+// CREATE TABLE statements of the students' and the departments' table, in
+// that order, for the store's dialect.
+std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
 
 }  // namespace zor

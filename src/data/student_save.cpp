@@ -1,9 +1,12 @@
 #include "data/student_save.h"
 
-#include "data/odbc.h"
+#include "data/database_backup.h"
+#include "data/pending_writer.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
+#include "data/write_failure.h"
+#include "data/years_paid.h"
 
 namespace zor {
 
@@ -21,38 +24,6 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
     return std::nullopt;
 }
 
-namespace {
-
-// UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?
-std::string yearsPaidStatement() {
-    const Table& t = studentTable();
-    const auto column = [&](int c) {
-        return quotedName(t.columns[static_cast<std::size_t>(c)].name);
-    };
-    return "UPDATE " + quotedName(t.name) + " SET " + column(col::kJiaofei) + " = ? WHERE " +
-           column(col::kShenfenzheng) + " = ?";
-}
-
-// The 缴费年限 of every row, one prepared statement for all rows.
-bool writeYearsPaid(const RowBuffer& rows, odbc::Connection& conn, std::string& error) {
-    odbc::Statement stmt(conn);
-    if (!stmt.prepare(yearsPaidStatement())) {
-        error = stmt.error();
-        return false;
-    }
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const odbc::ParamView params[] = {{rows.get(r, col::kJiaofei)},
-                                          {rows.get(r, col::kShenfenzheng)}};
-        if (!stmt.execute(params)) {
-            error = stmt.error();
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result = writeEntryRows(entry, trans);
     if (result.ok) entry.rows().acceptUpdate();
@@ -61,15 +32,27 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
 
 StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     StoreResult result;
+    // Before the transaction: the copy cannot be made inside one.
+    if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
+        !backup.ok) {
+        result.reason = backup.error;
+        return result;
+    }
     TransactionScope scope(trans);
-    if (scope.begun() && entry.writePending()) {
-        std::string error;
-        if (writeYearsPaid(entry.rows(), *trans.connection(), error))
+    // The rows it inserts carry their 缴费年限; the statement then writes the others.
+    PendingWrite what;
+    what.alsoWritten = {col::kYearsPaid};
+    if (scope.begun() && entry.writePending(what)) {
+        WriteFailure failure;
+        if (writeYearsPaid(entry.rows(), trans, failure))
             result.ok = scope.commit();
         else
-            trans.setResult(false, error);
+            trans.setResult(false, failure.text, failure.details);
     }
-    if (!result.ok) result.reason = trans.SQLErrText;
+    if (!result.ok) {
+        result.reason = trans.SQLErrText;
+        result.details = trans.SQLErrDetails;
+    }
     return result;
 }
 

@@ -20,10 +20,13 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
 
 struct StoreResult {
     bool ok = false;
-    std::string reason;  // the database's words when it failed
+    std::string reason;   // why it failed, naming the row and the value
+    std::string details;  // the driver's own words behind `reason`, if any
 };
 
-// In one transaction: the view's pending writes, then for every row
+// When the rows delete kDeletionsNeedingBackup or more stored rows, first a
+// copy of the database (database_backup.h); a failed copy stops the save.
+// Then in one transaction: the view's pending writes, then for every row
 // UPDATE 表1 SET 缴费年限 = row's value WHERE 身份证号 = row's number. On commit
 // the rows count as unchanged; on any failure everything is rolled back and
 // every row keeps its state.

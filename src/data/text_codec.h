@@ -14,6 +14,11 @@ bool isValidUtf8(std::string_view s);
 // bytes, or 0 when it is malformed (overlong, a surrogate, past U+10FFFF, cut off).
 std::size_t decodeUtf8At(std::string_view s, std::size_t i, char32_t& cp);
 
+// Columns a character takes in a fixed-pitch reckoning of widths: scripts below
+// U+1100 (Latin, Greek, Cyrillic, ...) one; from the Hangul Jamo on, the
+// characters met here (CJK, kana, full-width forms) two.
+constexpr int displayColumns(char32_t cp) { return cp < 0x1100 ? 1 : 2; }
+
 // A byte that continues a character rather than starting one (10xxxxxx).
 constexpr bool isUtf8Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "data/ascii.h"
+#include "data/block_fetch.h"
 #include "data/odbc.h"
+#include "data/write_failure.h"
 
 namespace zor {
 
@@ -52,9 +54,10 @@ std::string Transaction::connectString() const {
     return out;
 }
 
-void Transaction::setResult(bool ok, std::string_view errorText) {
+void Transaction::setResult(bool ok, std::string_view errorText, std::string_view details) {
     SQLCode = ok ? 0 : -1;
     SQLErrText = ok ? std::string() : std::string(errorText);
+    SQLErrDetails = ok ? std::string() : std::string(details);
 }
 
 bool Transaction::connect() {
@@ -73,6 +76,22 @@ bool Transaction::connect() {
     // Between commands the connection commits each statement by itself, so
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
+    dialect_ = dialectOfDbms(conn_->dbmsName());
+    odbc::Statement settings(*conn_);
+    if (dialect_ == Dialect::PostgreSql) {
+        // A desk waits a few seconds at most for rows another desk is saving.
+        if (!settings.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) +
+                                    "'")) {
+            setResult(false, settings.error());
+            conn_.reset();
+            return false;
+        }
+    } else {
+        // A save of every student (read, then written) stays in memory instead
+        // of spilling pages before its commit. Only a help: a locked or damaged
+        // file refusing it is found and told by the start-up check.
+        settings.executeDirect("PRAGMA cache_size = -65536");
+    }
     setResult(true);
     return true;
 }
@@ -109,11 +128,12 @@ bool Transaction::commit() {
         return false;
     }
     const bool ok = conn_->endTransaction(true);
-    const std::string error = ok ? std::string() : conn_->error();
+    // A commit fails for the store as a whole: busy, read-only, full.
+    const WriteFailure failure = ok ? WriteFailure{} : storeWriteFailure(conn_->error());
     if (!ok) conn_->endTransaction(false);
     conn_->setAutoCommit(true);
     inTransaction_ = false;
-    setResult(ok, error);
+    setResult(ok, failure.text, failure.details);
     return ok;
 }
 
@@ -152,23 +172,21 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     const auto executed = run(sql, params);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
-    std::vector<Text> cells(resultTypes.size());
+    // Not a vector<bool>, which has no span.
+    const std::unique_ptr<bool[]> dates(new bool[resultTypes.size() + 1]);
+    for (std::size_t c = 0; c < resultTypes.size(); ++c)
+        dates[c] = resultTypes[c] == ColumnType::DateTime;
     long count = 0;
-    while (stmt.fetch()) {
-        for (std::size_t c = 0; c < resultTypes.size(); ++c) {
-            const bool ok = resultTypes[c] == ColumnType::DateTime
-                                ? stmt.getDate(static_cast<int>(c), cells[c])
-                                : stmt.getText(static_cast<int>(c), cells[c]);
-            if (!ok) {
-                setResult(false, stmt.error());
-                return -1;
-            }
-        }
-        out.emplace_back(cells);
-        ++count;
-    }
-    if (!stmt.error().empty()) {
-        setResult(false, stmt.error());
+    std::string error;
+    const bool ok = odbc::fetchRows(
+        stmt, std::span<const bool>(dates.get(), resultTypes.size()),
+        [&](std::span<const Text> cells) {
+            out.emplace_back(cells);
+            ++count;
+        },
+        error);
+    if (!ok) {
+        setResult(false, error);
         return -1;
     }
     stmt.closeCursor();

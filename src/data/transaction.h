@@ -12,6 +12,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "data/sql_dialect.h"
 #include "data/value.h"
 
 namespace zor {
@@ -42,6 +43,9 @@ class Transaction {
     // Outcome of the last operation.
     long SQLCode = 0;
     std::string SQLErrText;
+    // The driver's own words behind SQLErrText when that holds the operator's
+    // words for them (a write's failure); otherwise empty.
+    std::string SQLErrDetails;
 
     // The ODBC connection string built from DBParm: the data source name, and
     // a user name or password only when not empty.
@@ -50,6 +54,8 @@ class Transaction {
     bool connect();  // SQLCode 0 on success
     void disconnect();
     bool isConnected() const;
+    // The kind of store connected to (SQLite until a connect says otherwise).
+    Dialect dialect() const { return dialect_; }
 
     // One command's writes.
     bool begin();
@@ -72,8 +78,9 @@ class Transaction {
     // The open connection, for code that prepares a statement once and runs it
     // for many rows (the views' updates); null when not connected.
     odbc::Connection* connection() { return isConnected() ? conn_.get() : nullptr; }
-    // Records an operation's outcome: SQLCode 0, or -1 with the error text.
-    void setResult(bool ok, std::string_view errorText = {});
+    // Records an operation's outcome: SQLCode 0, or -1 with the error text
+    // and the driver's words behind it.
+    void setResult(bool ok, std::string_view errorText = {}, std::string_view details = {});
 
   private:
     // Runs one statement with its values on a statement of its own; null, with
@@ -83,7 +90,12 @@ class Transaction {
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     bool inTransaction_ = false;
+    Dialect dialect_ = Dialect::Sqlite;
 };
+
+// How long a statement on the shared server waits for rows another desk holds
+// before it fails (the embedded store's driver waits 2 s for the file).
+inline constexpr std::string_view kServerLockTimeout = "3s";
 
 // The process's transaction object.
 Transaction& SQLCA();

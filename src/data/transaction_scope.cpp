@@ -17,9 +17,11 @@ TransactionScope::~TransactionScope() {
     if (!owner_) return;
     const long code = trans_.SQLCode;
     const std::string reason = trans_.SQLErrText;
+    const std::string details = trans_.SQLErrDetails;
     trans_.rollback();
     trans_.SQLCode = code;
     trans_.SQLErrText = reason;
+    trans_.SQLErrDetails = details;
 }
 
 bool TransactionScope::commit() {

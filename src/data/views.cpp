@@ -21,6 +21,7 @@ std::string selectList(const Table& t) {
 
 // Ascending with nulls first (as the row buffer sorts), ending on the key so
 // that rows with equal sort values come back in the same order from any store.
+// The texts' own order is the database's; the fetch then sorts by chineseOrder.
 std::string orderBy(const Table& t, std::initializer_list<int> columns) {
     std::string out = " ORDER BY ";
     bool first = true;
@@ -40,8 +41,8 @@ std::string studentSelect() {
 constexpr std::array<int, col::kStudentCount> kListWidths{503, 366, 238, 210, 571, 498,
                                                           352, 315, 603, 517, 247, 818};
 
-constexpr std::array<int, 4> kQueryColumns{col::kXi, col::kNianji, col::kXingming,
-                                           col::kShenfenzheng};
+constexpr std::array<int, 4> kQueryColumns{col::kDepartment, col::kGrade, col::kName,
+                                           col::kPeopleId};
 
 std::string_view columnName(int c) {
     return studentTable().columns[static_cast<std::size_t>(c)].name;
@@ -49,7 +50,7 @@ std::string_view columnName(int c) {
 
 ViewDef makeD1() {
     const Table& t = studentTable();
-    ViewDef d{"d_1", &t, {}, {}, 0, {}};
+    ViewDef d{"d_1", &t, {}, {}, 0, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         ViewColumn v{c,
                      columnName(c),
@@ -59,17 +60,17 @@ ViewDef makeD1() {
                      false,
                      0};
         switch (c) {
-            case col::kXingbie:
-            case col::kHukou:
-            case col::kDibao:
-            case col::kJiaofei:
+            case col::kSex:
+            case col::kResidence:
+            case col::kLowIncome:
+            case col::kYearsPaid:
                 v.edit = EditStyle::CodeList;
                 break;
-            case col::kChusheng:
+            case col::kBirthDate:
                 v.edit = EditStyle::Date;
                 break;
-            case col::kRuxue:
-            case col::kBiye:
+            case col::kEnrolMonth:
+            case col::kGraduationMonth:
                 v.edit = EditStyle::Mask;
                 break;
             default:
@@ -78,15 +79,16 @@ ViewDef makeD1() {
         d.columns.push_back(v);
     }
     d.select =
-        studentSelect() + orderBy(t, {col::kXi, col::kNianji, col::kXingming, col::kShenfenzheng});
+        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
     return d;
 }
 
 ViewDef makeD2() {
     const Table& t = studentTable();
-    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}};
+    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        const bool yearMonth = c == col::kRuxue || c == col::kBiye;
+        const bool yearMonth = c == col::kEnrolMonth || c == col::kGraduationMonth;
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
                              yearMonth ? EditStyle::Mask : EditStyle::TextField, "", false,
                              10 * (c + 1)});
@@ -95,7 +97,8 @@ ViewDef makeD2() {
     d.select = studentSelect() + " WHERE ";
     for (std::size_t i = 0; i < kQueryColumns.size(); ++i)
         d.select.append(i ? " OR (" : "(").append(qualified(t, kQueryColumns[i])).append(" = ?)");
-    d.select += orderBy(t, {col::kXingming, col::kShenfenzheng});
+    d.select += orderBy(t, {col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kName};
     return d;
 }
 
@@ -120,16 +123,17 @@ ViewDef makeD3() {
         {"低保标志:", EditStyle::CodeList, true},
         {"缴费年限:", EditStyle::CodeList, true},
     }};
-    ViewDef d{"d_3", &t, {}, {}, 0, {}};
+    ViewDef d{"d_3", &t, {}, {}, 0, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const Field& f = fields[static_cast<std::size_t>(c)];
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)], f.edit,
                              f.label, f.required, 10 * (c + 1)});
     }
     d.select =
-        studentSelect() + orderBy(t, {col::kXi, col::kNianji, col::kXingming, col::kShenfenzheng});
+        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
     // 缴费年限 is stored by the save command's own statement, never by the form.
-    for (int c = col::kXi; c <= col::kDibao; ++c) d.updateColumns.push_back(c);
+    for (int c = col::kDepartment; c <= col::kLowIncome; ++c) d.updateColumns.push_back(c);
     return d;
 }
 
@@ -140,14 +144,14 @@ std::string departmentSelect() {
 
 ViewDef makeD4() {
     const Table& t = departmentTable();
-    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}};
+    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "", false, 10});
     return d;
 }
 
 ViewDef makeD5() {
     const Table& t = departmentTable();
-    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}};
+    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "系:", false, 10});
     return d;
 }

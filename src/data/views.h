@@ -15,6 +15,7 @@
 namespace zor {
 
 class Transaction;
+struct PendingWrite;
 
 enum class EditStyle {
     TextField,     // plain text field
@@ -47,6 +48,9 @@ struct ViewDef {
     std::string select;               // statement with ? for each argument
     int argumentCount = 0;
     std::vector<int> updateColumns;  // table columns the view writes; empty: read-only
+    // View columns the fetched rows are sorted by after the read, ascending, in
+    // the Chinese dictionary order (stable, so the statement's order breaks ties).
+    std::vector<int> chineseOrder;
     bool updatable() const { return !updateColumns.empty(); }
     const ViewColumn* find(std::string_view columnName) const;
 };
@@ -78,12 +82,13 @@ class DataView {
     void setTransObject(Transaction& t) { trans_ = &t; }
     Transaction* transaction() const { return trans_; }
 
-    // Runs the view's statement (arguments in order for d_2); the fetched rows
-    // replace the view's rows as unchanged rows. Returns the row count, or -1
-    // (the rows are then empty).
+    // Runs the view's statement (arguments in order for d_2); the fetched rows,
+    // in the view's Chinese order, replace the view's rows as unchanged rows. Returns the row
+    // count, or -1 (the rows are then empty).
     long retrieve(std::span<const std::string> arguments = {});
-    // The read alone: the rows the statement returns, leaving the view's rows as
-    // they are (so it may run off the window's thread); -1 when it fails.
+    // The read alone: the rows the statement returns, in the view's Chinese
+    // order, leaving the view's rows as they are (so it may run off the window's
+    // thread); -1 when it fails.
     long fetch(std::span<const std::string> arguments, std::vector<PackedRow>& out);
 
     // Writes the pending changes in one transaction of its own: deletions, then
@@ -98,6 +103,8 @@ class DataView {
     // Only the pending deletions, inside the caller's transaction; new and
     // changed rows stay pending. The caller calls rows().acceptDeletions() after its commit.
     bool writePendingDeletions();
+    // The pending writes as `what` says (pending_writer.h), inside the caller's transaction.
+    bool writePending(const PendingWrite& what);
 
     // A cell by the column's name, as the view's object properties reach it (by
     // number it is rows().get/set). A name the view lacks or a row past the end

@@ -179,11 +179,11 @@ bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& ce
         case FormatKind::Number:
             return false;
         case FormatKind::Time:
-            cell.kind = Cell::Kind::Text;
+            cell.kind = Cell::Kind::String;
             cell.text = timeText(serial);
             return true;
         case FormatKind::Elapsed:
-            cell.kind = Cell::Kind::Text;
+            cell.kind = Cell::Kind::String;
             cell.text = elapsedTimeText(serial);
             return true;
         case FormatKind::Date:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "data/text_codec.h"
+
 namespace zor {
 
 namespace {
@@ -16,20 +18,12 @@ struct CodePoint {
 // Invalid bytes count as one character each, so that every byte lands on a line.
 std::vector<CodePoint> decode(std::string_view s) {
     std::vector<CodePoint> out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const std::size_t extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : 0;
-        char32_t cp = extra == 0 ? b : b & (0x3F >> extra);
-        std::size_t n = 1;
-        for (; n <= extra && i + n < s.size(); ++n) {
-            const auto c = static_cast<unsigned char>(s[i + n]);
-            if ((c & 0xC0) != 0x80) break;
-            cp = (cp << 6) | (c & 0x3F);
-        }
-        if (n != extra + 1) {
+    for (std::size_t i = 0; i < s.size();) {
+        char32_t cp;
+        std::size_t n = decodeUtf8At(s, i, cp);
+        if (n == 0) {
             n = 1;
-            cp = b;
+            cp = static_cast<unsigned char>(s[i]);
         }
         out.push_back({i, i + n, cp});
         i += n;
@@ -39,9 +33,8 @@ std::vector<CodePoint> decode(std::string_view s) {
 
 bool isSpace(char32_t c) { return c == U' ' || c == U'\u3000'; }
 
-// From the Hangul Jamo on, the characters met here (CJK, kana, full-width
-// forms) are wide and each one is a word of its own.
-bool isWide(char32_t c) { return c >= 0x1100; }
+// A wide character is a word of its own.
+bool isWide(char32_t c) { return displayColumns(c) == 2; }
 
 bool neverStartsLine(char32_t c) {
     static constexpr std::u32string_view kClosing =

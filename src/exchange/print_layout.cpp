@@ -192,11 +192,11 @@ PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
     for (std::size_t r = 0; r < layout.cells.size(); ++r)
         paginator.addRow(r, linesOfRow(layout.cells[r]));
 
-    const IdentityCounts counts = countIdentities(rows, col::kShenfenzheng);
+    const PeopleIdCounts counts = countPeopleIds(rows, col::kPeopleId);
     layout.recordCount = recordCountText(counts);
     layout.personCount = personCountText(counts);
-    layout.recordCountColumn = positionOf(view, col::kXi);
-    layout.personCountColumn = positionOf(view, col::kNianji);
+    layout.recordCountColumn = positionOf(view, col::kDepartment);
+    layout.personCountColumn = positionOf(view, col::kGrade);
     layout.countsHeight = rowHeight(1, area.lineHeight);
     paginator.addCounts(layout.countsHeight);
     return layout;

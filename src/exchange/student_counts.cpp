@@ -5,12 +5,12 @@
 
 namespace zor {
 
-IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
-    IdentityCounts counts;
+PeopleIdCounts countPeopleIds(const RowBuffer& rows, int peopleIdColumn) {
+    PeopleIdCounts counts;
     std::unordered_set<std::string_view> seen;
     seen.reserve(rows.rowCount());
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const TextView id = rows.get(r, identityColumn);
+        const TextView id = rows.get(r, peopleIdColumn);
         if (!id) continue;
         ++counts.records;
         seen.insert(*id);
@@ -19,11 +19,11 @@ IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn) {
     return counts;
 }
 
-std::string recordCountText(const IdentityCounts& counts) {
+std::string recordCountText(const PeopleIdCounts& counts) {
     return "记录数" + std::to_string(counts.records);
 }
 
-std::string personCountText(const IdentityCounts& counts) {
+std::string personCountText(const PeopleIdCounts& counts) {
     return "人数" + std::to_string(counts.persons);
 }
 

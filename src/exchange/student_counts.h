@@ -9,14 +9,14 @@
 
 namespace zor {
 
-struct IdentityCounts {
+struct PeopleIdCounts {
     std::size_t records = 0;  // rows whose identity number is not null
     std::size_t persons = 0;  // distinct identity numbers
 };
 
-IdentityCounts countIdentities(const RowBuffer& rows, int identityColumn);
+PeopleIdCounts countPeopleIds(const RowBuffer& rows, int peopleIdColumn);
 
-std::string recordCountText(const IdentityCounts& counts);  // "记录数N"
-std::string personCountText(const IdentityCounts& counts);  // "人数N"
+std::string recordCountText(const PeopleIdCounts& counts);  // "记录数N"
+std::string personCountText(const PeopleIdCounts& counts);  // "人数N"
 
 }  // namespace zor

@@ -66,13 +66,13 @@ namespace {
 Text fieldOf(Cell& cell, int column) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
     switch (column) {
-        case col::kChusheng: {
+        case col::kBirthDate: {
             if (cell.kind == Cell::Kind::Date) return formatIsoDay(cell.date);
             auto d = parseTypedDate(cell.text);
             return d ? Text(formatIsoDay(*d)) : std::nullopt;
         }
-        case col::kRuxue:
-        case col::kBiye:
+        case col::kEnrolMonth:
+        case col::kGraduationMonth:
             if (cell.kind == Cell::Kind::Date) return yearMonth(cell.date);
             return std::move(cell.text);
         default:

@@ -22,11 +22,7 @@ class ImportProgress {
 
 // One cell as read from the sheet.
 struct Cell {
-    // GCC 12 takes the scoped enumerator Text for a shadow of the type zor::Text.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wshadow"
-    enum class Kind : std::uint8_t { Empty, Text, Number, Date, Boolean, Error };
-#pragma GCC diagnostic pop
+    enum class Kind : std::uint8_t { Empty, String, Number, Date, Boolean, Error };
     Kind kind = Kind::Empty;
     // What a person sees in the cell: the text itself, a number without
     // exponent or trailing ".0", a date as "yyyy-MM-dd" (with the time when

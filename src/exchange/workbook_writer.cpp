@@ -8,6 +8,7 @@
 
 #include "data/date.h"
 #include "data/schema.h"
+#include "data/text_codec.h"
 #include "exchange/atomic_file.h"
 
 namespace zor {
@@ -33,68 +34,23 @@ struct Utf8Scan {
 Utf8Scan scanUtf8(std::string_view s) {
     Utf8Scan r;
     std::size_t line = 0;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        const unsigned char b = *p;
+    for (std::size_t i = 0; i < s.size();) {
         char32_t cp;
-        int extra;
-        if (b < 0x80) {
-            cp = b;
-            extra = 0;
-        } else if (b >= 0xC2 && b < 0xE0) {
-            cp = b & 0x1F;
-            extra = 1;
-        } else if (b >= 0xE0 && b < 0xF0) {
-            cp = b & 0x0F;
-            extra = 2;
-        } else if (b >= 0xF0 && b < 0xF5) {
-            cp = b & 0x07;
-            extra = 3;
-        } else {
+        const std::size_t n = decodeUtf8At(s, i, cp);
+        if (n == 0) {
             r.valid = false;
             return r;
         }
-        if (end - p <= extra) {
-            r.valid = false;
-            return r;
-        }
-        for (int i = 1; i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) {
-                r.valid = false;
-                return r;
-            }
-            cp = (cp << 6) | (p[i] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF)) {
-            r.valid = false;
-            return r;
-        }
-        p += extra + 1;
+        i += n;
         ++r.chars;
         if (cp == '\n') {
             line = 0;
             continue;
         }
-        // Scripts below U+1100 (Latin, Greek, Cyrillic, ...) are narrow; from the
-        // Hangul Jamo on, the characters met here (CJK, kana, full-width forms) are wide.
-        line += cp < 0x1100 ? 1 : 2;
+        line += static_cast<std::size_t>(displayColumns(cp));
         r.width = std::max(r.width, line);
     }
     return r;
-}
-
-std::string_view birthDatePart(std::string_view stored) {
-    std::size_t pos = 0;
-    for (int chars = 0; chars < 10 && pos < stored.size(); ++chars) {
-        if (stored[pos] == ' ') break;
-        ++pos;
-        while (pos < stored.size() && (static_cast<unsigned char>(stored[pos]) & 0xC0) == 0x80)
-            ++pos;
-    }
-    return stored.substr(0, pos);
 }
 
 bool isHex(char c) {
@@ -177,34 +133,39 @@ struct WorkbookCloser {
     }
 };
 
-// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView).
+// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
+// the twelve student columns, and with `withReasons` the reason as a 13th.
 template <typename CellAt>
-std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path) {
+std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
+                          bool withReasons = false) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
 
     const auto& columns = studentTable().columns;
-    constexpr int kColumns = col::kStudentCount;
+    const int columnCount = col::kStudentCount + (withReasons ? 1 : 0);
+    auto headerText = [&](int c) -> std::string_view {
+        return c < col::kStudentCount ? columns[static_cast<std::size_t>(c)].name : kReasonHeader;
+    };
     auto cellText = [&](std::size_t r, int c) -> std::string_view {
         const TextView v = cellAt(r, c);
         if (!v) return {};
-        return c == col::kChusheng ? dayPart(*v) : *v;
+        return c == col::kBirthDate ? dayPart(*v) : *v;
     };
 
     // First pass: the widths must be known before the first row is streamed out,
     // and a value the file cannot hold is refused before anything is written.
-    std::array<std::size_t, kColumns> widest{};
+    std::array<std::size_t, col::kStudentCount + 1> widest{};
     std::size_t totalBytes = 0;
-    for (int c = 0; c < kColumns; ++c) widest[c] = scanUtf8(columns[c].name).width;
+    for (int c = 0; c < columnCount; ++c) widest[c] = scanUtf8(headerText(c)).width;
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < kColumns; ++c) {
+        for (int c = 0; c < columnCount; ++c) {
             const std::string_view v = cellText(r, c);
             if (v.empty()) continue;
             const Utf8Scan s = scanUtf8(v);
             if (!s.valid || s.chars > kMaxCellChars) {
                 const std::string where =
-                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(columns[c].name) + "”";
+                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(headerText(c)) + "”";
                 if (!s.valid) return where + "不是有效的UTF-8文本，无法写入工作簿";
                 return where + "超过" + std::to_string(kMaxCellChars) +
                        "个字符，工作簿的单元格放不下";
@@ -233,19 +194,19 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         format_set_num_format(header, "@");
         format_set_align(header, LXW_ALIGN_CENTER);
 
-        for (int c = 0; c < kColumns && !err; ++c) {
+        for (int c = 0; c < columnCount && !err; ++c) {
             const double width =
                 std::clamp(double(widest[c]) + kWidthPadding, kMinWidth, kMaxWidth);
             err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, text);
         }
         std::string name;
-        for (int c = 0; c < kColumns && !err; ++c) {
-            name.assign(columns[c].name);
+        for (int c = 0; c < columnCount && !err; ++c) {
+            name.assign(headerText(c));
             err = worksheet_write_string(ws, 0, lxw_col_t(c), name.c_str(), c == 0 ? header : text);
         }
         std::string value;
         for (std::size_t r = 0; r < rowCount && !err; ++r) {
-            for (int c = 0; c < kColumns && !err; ++c) {
+            for (int c = 0; c < columnCount && !err; ++c) {
                 const std::string_view v = cellText(r, c);
                 if (v.empty()) continue;  // null: the cell stays empty
                 assignCellText(value, v);
@@ -267,16 +228,18 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 }  // namespace
 
-std::string birthDateText(std::string_view stored) { return std::string(birthDatePart(stored)); }
-
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
-std::string exportStudents(const RowBuffer& rows, const std::string& path) {
-    const int columns = rows.columnCount();
+std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout) {
+    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
     return writeStudents(
         rows.rowCount(),
-        [&](std::size_t r, int c) -> TextView { return c < columns ? rows.get(r, c) : TextView(); },
-        path);
+        [&](std::size_t r, int c) -> TextView {
+            if (c < columns) return rows.get(r, c);
+            if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
+            return std::nullopt;
+        },
+        path, layout == ExportLayout::StudentsAndReasons);
 }
 
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {

@@ -21,15 +21,20 @@ namespace zor {
 // Data rows a worksheet can hold below the header row.
 inline constexpr std::size_t kMaxExportRows = 1048575;
 
+// The header of the note that says why a check set a row apart.
+inline constexpr std::string_view kReasonHeader = "错误原因";
+
+enum class ExportLayout {
+    Students,            // columns A to L
+    StudentsAndReasons,  // and in M each row's reason (the import reads A to L only)
+};
+
 // Writes the rows (twelve columns in table order; missing cells count as null,
 // extra ones are ignored) to `path`. Returns an empty string on success, else
 // the reason in Chinese (the window puts "导出失败：" before it).
-std::string exportStudents(const RowBuffer& rows, const std::string& path);
+std::string exportStudents(const RowBuffer& rows, const std::string& path,
+                           ExportLayout layout = ExportLayout::Students);
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path);
-
-// The text a birth date cell shows: the day part "yyyy-MM-dd" of a stored
-// "yyyy-MM-dd[ HH:mm:ss]" value (the first ten characters, cut at a space).
-std::string birthDateText(std::string_view stored);
 
 // Column width, in characters of the default font, that shows `text` in full:
 // ASCII and other narrow characters count one, CJK and other wide characters two.

@@ -9,12 +9,14 @@
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 
 #include "app/operator.h"
 #include "data/date.h"
 #include "data/schema.h"
 #include "ui/row_buffer_model.h"
+#include "ui/whole_text_tip.h"
 
 namespace zor {
 
@@ -59,8 +61,15 @@ void EntryForm::build() {
         switch (f.def->edit) {
             case EditStyle::CodeList: {
                 f.combo = new QComboBox(this);
-                for (const CodeValue& cv : codeValues(f.def->column))
+                QStringList codes;
+                for (const CodeValue& cv : codeValues(f.def->column)) {
                     f.combo->addItem(fromUtf8(cv.display), fromUtf8(cv.stored));
+                    if (cv.display != cv.stored)
+                        codes << fromUtf8(cv.stored) + QLatin1Char(' ') + fromUtf8(cv.display);
+                }
+                if (!codes.isEmpty())
+                    f.combo->setToolTip(QStringLiteral("键入代码：") +
+                                        codes.join(QStringLiteral("，")));
                 connect(f.combo, &QComboBox::activated, this, [this, i] { commitField(int(i)); });
                 f.widget = f.combo;
                 break;
@@ -252,7 +261,15 @@ void EntryForm::loadField(int column) {
         }
         f.combo->setCurrentIndex(index);
     }
+    if (QLineEdit* edit = textEdit(column)) edit->setCursorPosition(0);
     f.shown = fieldText(column);
+    f.rejected.clear();
+}
+
+QLineEdit* EntryForm::textEdit(int column) const {
+    const Field& f = fields_[std::size_t(column)];
+    if (f.edit) return f.edit;
+    return f.combo->isEditable() ? f.combo->lineEdit() : nullptr;
 }
 
 bool EntryForm::commitField(int column) {
@@ -265,7 +282,12 @@ bool EntryForm::commitField(int column) {
     if (f.def->edit == EditStyle::Date && !text.isEmpty()) {
         const auto day = parseIsoDate(stored);
         if (!day) {
-            op_.message("", "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
+            // Once per text: the box itself takes the focus from the field,
+            // which would refuse the same text again.
+            const bool told = f.rejected == text;
+            f.rejected = text;
+            if (!told) op_.message("", "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
+            keepFocus(column);
             return false;
         }
         stored = formatCellDate(*day);
@@ -283,6 +305,25 @@ bool EntryForm::commitField(int column) {
     committing_ = -1;
     if (row == view_.currentRow) loadField(column);
     return true;
+}
+
+// A code list takes its stored code from the keys (1 男, 2 女, 9 未说明性别, ...):
+// its display texts cannot be typed without an input method.
+bool EntryForm::chooseByCode(int column, const QString& typed) {
+    Field& f = fields_[std::size_t(column)];
+    if (f.def->edit != EditStyle::CodeList || typed.isEmpty()) return false;
+    const int index = f.combo->findData(typed);
+    if (index < 0) return false;
+    f.combo->setCurrentIndex(index);
+    commitField(column);
+    return true;
+}
+
+void EntryForm::keepFocus(int column) {
+    QLineEdit* edit = textEdit(column);
+    if (!edit) return;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
 }
 
 bool EntryForm::acceptText() { return editing_ < 0 || commitField(editing_); }
@@ -314,19 +355,39 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
             const int column = columnOf(watched);
             // A drop-down's own popup takes the focus without leaving the field.
             const auto* fe = static_cast<QFocusEvent*>(event);
-            if (column >= 0 && fe->reason() != Qt::PopupFocusReason) commitField(column);
+            if (column < 0 || fe->reason() == Qt::PopupFocusReason) break;
+            if (!commitField(column)) {
+                // Refused and given the focus back (at once, or when the window is
+                // active again after the message): the field must not go on to act
+                // as if it had lost it, dropping the selection of its text.
+                if (window()->focusWidget() == textEdit(column)) return true;
+                break;
+            }
+            // Left, a field shows the start of its text.
+            if (QLineEdit* edit = textEdit(column)) edit->setCursorPosition(0);
+            break;
+        }
+        case QEvent::ToolTip: {
+            const int column = columnOf(watched);
+            QLineEdit* edit = column >= 0 ? textEdit(column) : nullptr;
+            if (edit && isCut(*edit)) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), edit->text(),
+                                   edit);
+                return true;
+            }
             break;
         }
         case QEvent::KeyPress: {
             const auto* ke = static_cast<QKeyEvent*>(event);
-            if ((ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) &&
-                ke->modifiers() == Qt::NoModifier) {
-                auto* w = qobject_cast<QWidget*>(watched);
-                if (columnOf(w) >= 0) {
-                    if (commitField(columnOf(w))) moveToNextField(w);
-                    return true;
-                }
+            auto* w = qobject_cast<QWidget*>(watched);
+            const int column = columnOf(w);
+            // The number pad's keys come with the keypad modifier.
+            if (column < 0 || (ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
+            if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+                if (commitField(column)) moveToNextField(w);
+                return true;
             }
+            if (chooseByCode(column, ke->text())) return true;
             break;
         }
         default:

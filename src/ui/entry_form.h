@@ -3,9 +3,10 @@
 // of its DataView. Text columns are line edits, code columns drop-downs of
 // their display texts that store the code, 系 a drop-down of the departments,
 // 入学年月/毕业年月 six digits and 出生日期 a yyyy-MM-dd field. Enter moves to
-// the next field in tab order. A changed field is written into the row when it
-// is left or its text is accepted; just before, itemChanged lets the entry
-// checks look at the text (and write other cells of the row).
+// the next field in tab order; a code list also takes its code from the keys. A field not being
+// edited shows the start of its text, and the whole of a cut text as its tooltip. A changed field
+// is written into the row when it is left or its text is accepted; just before, itemChanged lets
+// the entry checks look at the text (and write other cells of the row).
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -87,6 +88,7 @@ class EntryForm : public QWidget, private RowBufferObserver {
         bool tabChanged = false;  // set at run time; wins a tie
         QString shown;            // what load() put there, to tell a change
         bool extraItem = false;   // the combo holds a value outside its code list
+        QString rejected;         // the text last refused, told to the operator once
     };
 
     void build();
@@ -96,6 +98,12 @@ class EntryForm : public QWidget, private RowBufferObserver {
     void load();
     void loadField(int column);
     bool commitField(int column);
+    // Chooses the item of a code list whose stored code was typed; false when none.
+    bool chooseByCode(int column, const QString& typed);
+    // Refuses the field's text: the focus stays there with the text selected.
+    void keepFocus(int column);
+    // The line edit that shows a field's text, null for a code list.
+    QLineEdit* textEdit(int column) const;
 
     // RowBufferObserver
     void aboutToInsertRows(std::size_t first, std::size_t count) override;

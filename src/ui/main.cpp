@@ -8,6 +8,7 @@
 #include "app/connlocaldb.h"
 #include "data/transaction.h"
 #include "ui/application.h"
+#include "ui/qt_translations.h"
 
 namespace {
 bool isSet(const char* name) {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
     zor::prepareLocaleForOdbc();
     QApplication app(argc, argv);
     QApplication::setApplicationName("zor");
+    zor::installQtTranslations(app, zor::dialogLocale());
     zor::Transaction& sqlca = zor::SQLCA();
     if (zor::connlocaldb(sqlca, zor::windowOperator()) != 0) return 1;
     return zor::runWindows(app, sqlca);

@@ -3,6 +3,7 @@
 // the file dialogs and the printer dialog, shown over the window that is active.
 #include "app/operator.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace zor {
@@ -10,6 +11,7 @@ namespace zor {
 class QtOperator : public Operator {
   public:
     void message(std::string_view title, std::string_view text) override;
+    void failure(std::string_view title, std::string_view text, std::string_view details) override;
     bool question(std::string_view title, std::string_view text) override;
     std::optional<std::string> openFileName(std::string_view title,
                                             std::string_view filter) override;
@@ -19,6 +21,7 @@ class QtOperator : public Operator {
 
   private:
     static QWidget* parentWidget();
+    static void prepareFileDialog(QFileDialog& dialog);
 };
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 
 #include "data/date.h"
 #include "data/schema.h"
+#include "exchange/workbook_writer.h"
 
 namespace zor {
 
@@ -78,7 +79,7 @@ QVariant RowBufferModel::headerData(int section, Qt::Orientation orientation, in
         if (role != Qt::DisplayRole) return {};
         if (section < viewColumnCount())
             return fromUtf8(view_.def().columns[std::size_t(section)].header);
-        if (section == viewColumnCount()) return QStringLiteral("错误原因");
+        if (section == viewColumnCount()) return fromUtf8(kReasonHeader);
         return QStringLiteral("行号");
     }
     if (section < 0 || std::size_t(section) >= rows_->rowCount()) return {};

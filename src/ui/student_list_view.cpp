@@ -1,7 +1,10 @@
 #include "ui/student_list_view.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -13,6 +16,7 @@
 #include "data/schema.h"
 #include "exchange/student_counts.h"
 #include "ui/row_buffer_model.h"
+#include "ui/whole_text_tip.h"
 
 namespace zor {
 
@@ -39,6 +43,10 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     model_ = new RowBufferModel(view, reasonColumns, this);
     table_->setModel(model_);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One stop in the window's tab order: the arrow keys move within the list,
+    // Tab goes on to the next control.
+    table_->setTabKeyNavigation(false);
+    table_->setItemDelegate(new WholeTextTipDelegate(table_));
     // Highlighting is the commands' business (SelectRow); a click only moves the current row.
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -62,6 +70,7 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
         table_->setColumnWidth(int(columns.size()) + 1, 50);
     }
     table_->viewport()->installEventFilter(this);
+    table_->installEventFilter(this);
 
     footer_ = new QWidget(this);
     footer_->setFixedHeight(fontMetrics().height() + 6);
@@ -133,6 +142,16 @@ bool StudentListView::isRowSelected(long row) const {
     return table_->selectionModel()->isRowSelected(int(row - 1), {});
 }
 
+std::vector<std::size_t> StudentListView::chosenRows() const {
+    std::vector<std::size_t> rows;
+    for (const QModelIndex& i : table_->selectionModel()->selectedRows())
+        rows.push_back(std::size_t(i.row()));
+    if (rows.empty() && table_->currentIndex().isValid())
+        rows.push_back(std::size_t(table_->currentIndex().row()));
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 QString StudentListView::recordCountText() const {
     updateCounts();
     return compute1_->text();
@@ -147,7 +166,7 @@ void StudentListView::updateCounts() const {
     if (!countsDirty_) return;
     countsDirty_ = false;
     const int id = view_.def().table->keyColumn;
-    const IdentityCounts c = countIdentities(view_.rows(), id);
+    const PeopleIdCounts c = countPeopleIds(view_.rows(), id);
     compute1_->setText(QString::fromStdString(zor::recordCountText(c)));
     compute2_->setText(QString::fromStdString(zor::personCountText(c)));
     compute1_->adjustSize();
@@ -178,6 +197,20 @@ void StudentListView::placeCounts() {
 }
 
 bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        // Shift+F10 opens the context menu at the current cell, as the menu key
+        // does where the platform turns it into a context menu of its own.
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_F10 && ke->modifiers() == Qt::ShiftModifier &&
+            table_->contextMenuPolicy() != Qt::NoContextMenu) {
+            const QRect cell = table_->visualRect(table_->currentIndex());
+            const QPoint at =
+                table_->viewport()->mapTo(table_, cell.isValid() ? cell.center() : QPoint(4, 4));
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, table_->mapToGlobal(at));
+            QApplication::sendEvent(table_, &menu);
+            return true;
+        }
+    }
     if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* me = static_cast<QMouseEvent*>(event);
         const QModelIndex i = table_->indexAt(me->position().toPoint());

@@ -3,6 +3,7 @@
 // of d_1, and under the 系 and 年级 columns the two counts "记录数N" (rows with
 // an identity number) and "人数N" (distinct identity numbers).
 #include <QWidget>
+#include <vector>
 
 #include "data/row_buffer.h"
 #include "data/views.h"
@@ -28,6 +29,9 @@ class StudentListView : public QWidget {
     // SelectRow: highlight one row on or off; row 0 means every row.
     void selectRow(long row, bool on);
     bool isRowSelected(long row) const;
+    // The rows the operator picked out (0-based, ascending): the highlighted
+    // ones, or else the current one; none when there is neither.
+    std::vector<std::size_t> chosenRows() const;
 
     // The texts under the 系 and 年级 columns.
     QString recordCountText() const;

@@ -1,34 +1,39 @@
 #include "ui/zord_window.h"
 
 #include <QEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QScreen>
-#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
 
 #include "app/operator.h"
 #include "data/transaction.h"
+#include "ui/cell_grid.h"
 #include "ui/delete_children_first.h"
 #include "ui/failure_message.h"
 #include "ui/row_buffer_model.h"
+#include "ui/screen_fit.h"
+#include "ui/whole_text_tip.h"
 #include "ui/window_font.h"
 
 namespace zor {
 
 // Remembers the editor open in the grid, so that a command can take its text.
-class EditorTrackingDelegate : public QStyledItemDelegate {
+class EditorTrackingDelegate : public WholeTextTipDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using WholeTextTipDelegate::WholeTextTipDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        QWidget* e = QStyledItemDelegate::createEditor(parent, option, index);
+        QWidget* e = WholeTextTipDelegate::createEditor(parent, option, index);
         editor_ = e;
         return e;
+    }
+    // A closed editor may outlive its closing a while; it holds no text to take.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        if (editor == editor_) editor_ = nullptr;
+        WholeTextTipDelegate::destroyEditor(editor, index);
     }
     QWidget* openEditor() const { return editor_; }
 
@@ -42,7 +47,8 @@ ZordWindow::ZordWindow(Operator& op, Transaction& trans, QWidget* parent)
     setWindowTitle(QStringLiteral("Untitled"));
     setFont(windowFont());
 
-    departmentTable_ = new QTableView(this);
+    // Tab walks the cells and leaves from the last one (Ctrl+Tab from any).
+    departmentTable_ = new CellGrid(this);
     departmentTable_->setObjectName("dw_1");
     model_ = new RowBufferModel(departmentView_, false, this);
     model_->setEditable(true);
@@ -83,9 +89,7 @@ ZordWindow::ZordWindow(Operator& op, Transaction& trans, QWidget* parent)
     QWidget::setTabOrder(saveButton_, insertButton_);
     QWidget::setTabOrder(insertButton_, deleteButton_);
 
-    resize(280, 320);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(screen->availableGeometry().center() - rect().center());
+    fitToScreen(*this, QSize(280, 320));
     open();
 }
 
@@ -141,6 +145,9 @@ void ZordWindow::deleteRow() {
     acceptText();
     departmentView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
+    // The next "删除" takes the row the operator now sees highlighted.
+    departmentTable_->selectionModel()->clearSelection();
+    if (i_row > 0) chooseRow(i_row);
     if (departmentView_.update() == 1)
         op_.message("", "删除成功");
     else

@@ -1,10 +1,11 @@
 // "删除" and "全部删除" of the main window. Both write only the deletions, in
 // one transaction: rows inserted, imported or changed and not yet saved stay
-// pending for the checked save.
+// pending for the checked save. Many stored rows are copied first (database_backup.h).
 #include <numeric>
 #include <vector>
 
 #include "app/operator.h"
+#include "data/database_backup.h"
 #include "data/transaction_scope.h"
 #include "ui/busy_cursor.h"
 #include "ui/zorl_window.h"
@@ -15,6 +16,10 @@ bool ZorlWindow::writeDeletions() {
     RowBuffer& rows = entryView_.rows();
     if (rows.deletedCount() == 0) return true;
     const BusyCursor busy;
+    if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount()); !backup.ok) {
+        trans_.setResult(false, backup.error);
+        return false;
+    }
     TransactionScope scope(trans_);
     if (!scope.begun() || !entryView_.writePendingDeletions() || !scope.commit()) return false;
     rows.acceptDeletions();
@@ -26,10 +31,12 @@ void ZorlWindow::deleteRow() {
     // A row number past the last row deletes nothing.
     if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;
+    // The next "删除" takes the row the operator now sees highlighted.
+    highlightChosenRow();
     if (writeDeletions())
         op_.message("", "删除成功");
     else
-        op_.message("", withReason("删除失败"));
+        op_.failure("", withReason("删除失败"), trans_.SQLErrDetails);
 }
 
 void ZorlWindow::deleteAll() {
@@ -40,7 +47,7 @@ void ZorlWindow::deleteAll() {
     if (writeDeletions())
         op_.message("", "全部删除成功");
     else
-        op_.message("", withReason("全部删除失败"));
+        op_.failure("", withReason("全部删除失败"), trans_.SQLErrDetails);
 }
 
 }  // namespace zor

@@ -23,6 +23,7 @@ void ZorlWindow::insertRow() {
     setDefaults(row);
     entryForm_->scrollToRow(i_row);
     studentList_->scrollToRow(i_row);
+    entryForm_->focusFirstField();
 }
 
 void ZorlWindow::clearScreen() {
@@ -34,15 +35,15 @@ void ZorlWindow::clearScreen() {
     deleteButton_->setEnabled(true);
     // The identity number moves to the front: the operator types it first.
     static constexpr std::array<std::pair<int, int>, 9> kTabs{{
-        {col::kShenfenzheng, 10},
-        {col::kXingming, 20},
-        {col::kXingbie, 30},
-        {col::kChusheng, 40},
-        {col::kRuxue, 50},
-        {col::kBiye, 60},
-        {col::kZhuzhi, 80},
-        {col::kHukou, 90},
-        {col::kDibao, 110},
+        {col::kPeopleId, 10},
+        {col::kName, 20},
+        {col::kSex, 30},
+        {col::kBirthDate, 40},
+        {col::kEnrolMonth, 50},
+        {col::kGraduationMonth, 60},
+        {col::kAddress, 80},
+        {col::kResidence, 90},
+        {col::kLowIncome, 110},
     }};
     for (const auto& [column, tab] : kTabs) entryForm_->setTabPosition(column, tab);
     saveButton_->setEnabled(false);
@@ -77,8 +78,10 @@ void ZorlWindow::save() {
         this, QStringLiteral("正在保存…"), QString(),
         [&] { stored = writeEntryRows(entryView_, trans_); }, [](QProgressDialog&) {});
     if (stored.ok) entryView_.rows().acceptUpdate();
-    op_.message("",
-                stored.ok ? std::string("保存成功") : zor::withReason("保存失败", stored.reason));
+    if (stored.ok)
+        op_.message("", "保存成功");
+    else
+        op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
     saveButton_->setEnabled(false);
 }
 

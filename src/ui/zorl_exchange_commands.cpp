@@ -13,6 +13,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
+#include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
 
@@ -21,10 +22,26 @@ namespace zor {
 void ZorlWindow::checkRows() {
     {
         const BusyCursor busy;
-        runBatchCheck(studentView_.rows(), errorView_.rows(), storedIdentityNumbers(trans_));
+        runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
     }
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
+}
+
+// Copies of the rows picked out in the erroneous list go back to the end of
+// the student list as new rows, where the next "数据校验" checks them again.
+void ZorlWindow::moveErrorsBack() {
+    const std::vector<std::size_t> chosen = errorList_->chosenRows();
+    if (chosen.empty()) return;
+    RowBuffer& rows = entryView_.rows();
+    const std::size_t first = rows.rowCount();
+    errorView_.rows().copyRowsTo(chosen, rows);
+    // The old reason no longer holds once the row is checked again.
+    for (std::size_t r = first; r < rows.rowCount(); ++r) rows.setReason(r, {});
+    errorView_.rows().deleteRows(chosen);
+    studentList_->scrollToRow(long(rows.rowCount()));
+    // Rows once found wrong are in hand unchecked: no save before the next check.
+    saveButton_->setEnabled(false);
 }
 
 namespace {
@@ -81,11 +98,12 @@ void ZorlWindow::importFile() {
     studentView_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
 }
 
-void ZorlWindow::exportStudents() { exportList(studentView_); }
+void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
 
-void ZorlWindow::exportErrors() { exportList(errorView_); }
+// The erroneous rows go with why each was set apart, for the one who corrects them.
+void ZorlWindow::exportErrors() { exportList(errorView_, ExportLayout::StudentsAndReasons); }
 
-void ZorlWindow::exportList(DataView& list) {
+void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     const auto path = op_.saveFileName("保存文件", "Microsoft Office Excel 工作薄(*.xlsx)", "xlsx");
     if (!path) return;
     std::error_code ec;
@@ -94,7 +112,7 @@ void ZorlWindow::exportList(DataView& list) {
     std::string error;
     {
         const BusyCursor busy;
-        error = zor::exportStudents(list.rows(), *path);
+        error = zor::exportStudents(list.rows(), *path, layout);
     }
     if (!error.empty())
         op_.message("", "导出失败：" + error);

@@ -1,14 +1,13 @@
 #include "ui/zorl_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -17,13 +16,14 @@
 
 #include "app/ini_profile.h"
 #include "app/operator.h"
+#include "data/chinese_order.h"
 #include "data/entry_rows.h"
 #include "data/schema.h"
-#include "data/text_codec.h"
 #include "data/transaction.h"
 #include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
+#include "ui/screen_fit.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
 #include "ui/zord_window.h"
@@ -34,12 +34,12 @@ namespace {
 QString fromUtf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
 // The criteria of the query, as the drop-down holds them; it shows them sorted
-// in the character order of the code page (年级, 身份证号, 系, 姓名).
+// in the Chinese order the lists use (年级, 身份证号, 系, 姓名).
 QStringList sortedCriteria() {
     std::vector<std::string> items;
     for (int c : queryColumns()) items.emplace_back(studentTable().columns[std::size_t(c)].name);
-    std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
-        return utf8ToGb18030(a).value_or(a) < utf8ToGb18030(b).value_or(b);
+    std::stable_sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
+        return compareChinese(a, b) < 0;
     });
     QStringList list;
     for (const auto& s : items) list << fromUtf8(s);
@@ -157,7 +157,14 @@ void ZorlWindow::buildControls() {
     connect(studentList_, &StudentListView::doubleClicked, this, &ZorlWindow::chooseRow);
     connect(entryForm_, &EntryForm::clicked, this, &ZorlWindow::refreshDepartments);
     connect(entryForm_, &EntryForm::itemChanged, this, &ZorlWindow::checkEnteredField);
-    // A double-click in the erroneous list does nothing.
+    // A double-click in the erroneous list does nothing; its context menu (the
+    // right button, the menu key or Shift+F10) moves the rows picked out back.
+    QTableView* errorTable = errorList_->table();
+    errorTable->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    errorTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    moveBackAction_ = new QAction(QStringLiteral("移回学生列表"), errorTable);
+    errorTable->addAction(moveBackAction_);
+    connect(moveBackAction_, &QAction::triggered, this, &ZorlWindow::moveErrorsBack);
 }
 
 void ZorlWindow::buildLayout() {
@@ -229,11 +236,7 @@ void ZorlWindow::buildLayout() {
         previous = w;
     }
 
-    resize(720, 720);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        move(area.center() - rect().center());
-    }
+    fitToScreen(*this, QSize(720, 720));
 }
 
 void ZorlWindow::open() {
@@ -248,6 +251,8 @@ void ZorlWindow::open() {
     ls_nianji = profileString(ini, "configer", "nianji", "");
     setDefaults(0);
     saveButton_->setEnabled(false);
+    // The operator starts typing at once.
+    entryForm_->focusFirstField();
 }
 
 void ZorlWindow::setDefaults(std::size_t row) {
@@ -269,6 +274,13 @@ void ZorlWindow::chooseRow(long row) {
     studentList_->selectRow(0, false);
     studentList_->selectRow(row, true);
     i_row = row;
+}
+
+void ZorlWindow::highlightChosenRow() {
+    studentList_->selectRow(0, false);
+    if (i_row <= 0) return;
+    studentList_->selectRow(i_row, true);
+    studentList_->scrollToRow(i_row);
 }
 
 ZordWindow* ZorlWindow::departmentWindow() const { return departmentWindow_.data(); }

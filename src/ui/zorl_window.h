@@ -9,7 +9,9 @@
 #include <string>
 
 #include "data/views.h"
+#include "exchange/workbook_writer.h"
 
+class QAction;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -73,6 +75,7 @@ class ZorlWindow : public QWidget {
     void exportErrors();              // cb_17 "导出有误信息"
     void printList();                 // cb_10 "打印"
     void openDepartments();           // cb_13 "系信息维护"
+    void moveErrorsBack();            // dw_4 context menu "移回学生列表"
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,8 +85,10 @@ class ZorlWindow : public QWidget {
     void buildLayout();
     void open();
     void setDefaults(std::size_t row);
+    // Highlights the row i_row names, and only that one.
+    void highlightChosenRow();
     void checkEnteredField(int column, const QString& text);
-    void exportList(DataView& list);
+    void exportList(DataView& list, ExportLayout layout);
     // Writes only the pending deletions of the entry rows, in one transaction;
     // the other pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();
@@ -134,6 +139,7 @@ class ZorlWindow : public QWidget {
     QGroupBox* listGroup_ = nullptr;             // gb_2, frames dw_2
     QGroupBox* queryGroup_ = nullptr;            // gb_3, hidden
     QGroupBox* errorGroup_ = nullptr;            // gb_4, frames dw_4
+    QAction* moveBackAction_ = nullptr;          // dw_4's "移回学生列表"
 
     QPointer<ZordWindow> departmentWindow_;
 };

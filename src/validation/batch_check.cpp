@@ -42,21 +42,21 @@ class BatchGuard {
 
 // Step 1: normalises a valid (or null) number in place; returns the fault otherwise.
 Reason checkAndNormalise(RowBuffer& rows, std::size_t row, const Date& today) {
-    const TextView id = rows.get(row, col::kShenfenzheng);
+    const TextView id = rows.get(row, col::kPeopleId);
     const IdCheck c =
         checkPeopleId(id ? std::optional<std::string_view>(*id) : std::nullopt, today);
     if (c.isNull) {
         // The check reports no fault for a null number, so the row stays with
         // null written into the derived columns; the save's required-field check stops it.
-        rows.set(row, col::kShenfenzheng, std::nullopt);
-        rows.set(row, col::kXingbie, std::nullopt);
-        rows.set(row, col::kChusheng, std::nullopt);
+        rows.set(row, col::kPeopleId, std::nullopt);
+        rows.set(row, col::kSex, std::nullopt);
+        rows.set(row, col::kBirthDate, std::nullopt);
         return kStays;
     }
     if (!c.valid()) return static_cast<Reason>(c.fault);
-    rows.set(row, col::kShenfenzheng, c.id18View());
-    rows.set(row, col::kXingbie, std::string_view(&c.sex, 1));
-    rows.set(row, col::kChusheng, formatCellDate(c.birthday));
+    rows.set(row, col::kPeopleId, c.id18View());
+    rows.set(row, col::kSex, std::string_view(&c.sex, 1));
+    rows.set(row, col::kBirthDate, formatCellDate(c.birthday));
     return kStays;
 }
 
@@ -123,7 +123,7 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
         numbers.reserve(n - movedOrder.size());
         for (std::size_t i = 0; i < n; ++i) {
             if (reason[i] != kStays) continue;
-            if (const TextView id = rows.get(i, col::kShenfenzheng)) {
+            if (const TextView id = rows.get(i, col::kPeopleId)) {
                 candidates.push_back(i);
                 numbers.push_back(*id);
             }
@@ -140,7 +140,7 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
         std::string key;  // reused, so that the look-ups do not allocate
         for (std::size_t i = 0; i < n; ++i) {
             if (reason[i] != kStays || isFetched(rows.state(i))) continue;
-            const TextView id = rows.get(i, col::kShenfenzheng);
+            const TextView id = rows.get(i, col::kPeopleId);
             if (!id) continue;
             key.assign(*id);
             if (storedNumbers.contains(key)) {
@@ -177,18 +177,18 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
     rows.copyRowsTo(copyOrder, erroneous, 0);
     rows.deleteRows(movedAscending);
 
-    const SortKey byNumber[] = {{col::kShenfenzheng, true}};
+    const SortKey byNumber[] = {{col::kPeopleId, true}};
     erroneous.sort(byNumber);
     return summary;
 }
 
-std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans) {
+std::unordered_set<std::string> storedPeopleIds(Transaction& trans) {
     std::vector<PackedRow> found;
     const ColumnType types[] = {ColumnType::String};
     std::unordered_set<std::string> numbers;
     const Table& t = studentTable();
     const std::string select =
-        "SELECT " + quotedName(t.columns[col::kShenfenzheng].name) + " FROM " + quotedName(t.name);
+        "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
     if (trans.query(select, {}, types, found) < 0) return numbers;
     numbers.reserve(found.size());
     for (const auto& row : found)

@@ -51,6 +51,6 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
 
 // Every 身份证号 stored in 表1, read with one query. Empty when the query fails
 // (the save then reports the database's fault in its own words).
-std::unordered_set<std::string> storedIdentityNumbers(Transaction& trans);
+std::unordered_set<std::string> storedPeopleIds(Transaction& trans);
 
 }  // namespace zor

@@ -63,7 +63,7 @@ bool isYearMonthWrong(std::string_view data) {
     return year < 1900 || year > 2900 || month == 0 || month > 12 || gbkByteLength(data) != 6;
 }
 
-void checkIdentityNumber(TextView data, const Date& today, EntryCheckResult& out) {
+void checkEnteredPeopleId(TextView data, const Date& today, EntryCheckResult& out) {
     if (isBlank(data)) return;
     Text id15, id18, sex, msg;
     std::optional<Date> birthday;
@@ -71,9 +71,9 @@ void checkIdentityNumber(TextView data, const Date& today, EntryCheckResult& out
     if (isBlank(msg)) {
         Text birthText;
         if (birthday) birthText = formatCellDate(*birthday);
-        out.writes.push_back({col::kShenfenzheng, std::move(id18)});
-        out.writes.push_back({col::kXingbie, std::move(sex)});
-        out.writes.push_back({col::kChusheng, std::move(birthText)});
+        out.writes.push_back({col::kPeopleId, std::move(id18)});
+        out.writes.push_back({col::kSex, std::move(sex)});
+        out.writes.push_back({col::kBirthDate, std::move(birthText)});
         return;
     }
     out.messages.push_back(*msg);
@@ -83,11 +83,11 @@ void checkName(TextView data, EntryCheckResult& out) {
     if (isBlank(data)) return;
     const std::string_view name = trimSpaces(*data);
     if (hasForbiddenNameCharacter(name)) {
-        out.writes.push_back({col::kXingming, std::string()});
+        out.writes.push_back({col::kName, std::string()});
         out.messages.emplace_back("输入非法字符");
         return;
     }
-    out.writes.push_back({col::kXingming, std::string(name)});
+    out.writes.push_back({col::kName, std::string(name)});
 }
 
 void checkRequired(TextView data, std::string_view message, EntryCheckResult& out) {
@@ -110,7 +110,7 @@ void checkYearsPaid(TextView data, EntryCheckResult& out) {
     const long years = longOfText(*data);
     if (years >= 1 && years < 7) return;
     out.messages.emplace_back("缴费年限为1到6");
-    out.writes.push_back({col::kJiaofei, std::string()});
+    out.writes.push_back({col::kYearsPaid, std::string()});
 }
 
 }  // namespace
@@ -118,25 +118,25 @@ void checkYearsPaid(TextView data, EntryCheckResult& out) {
 EntryCheckResult checkEnteredField(std::string_view column, TextView data, const Date& today) {
     EntryCheckResult out;
     switch (studentTable().columnIndex(column)) {
-        case col::kShenfenzheng:
-            checkIdentityNumber(data, today, out);
+        case col::kPeopleId:
+            checkEnteredPeopleId(data, today, out);
             break;
-        case col::kXingming:
+        case col::kName:
             checkName(data, out);
             break;
-        case col::kHukou:
+        case col::kResidence:
             checkRequired(data, "户口所在地为必录项", out);
             break;
-        case col::kDibao:
+        case col::kLowIncome:
             checkRequired(data, "低保标志为必录项", out);
             break;
-        case col::kRuxue:
-            checkYearMonth(data, col::kRuxue, "入学年月录入错误", out);
+        case col::kEnrolMonth:
+            checkYearMonth(data, col::kEnrolMonth, "入学年月录入错误", out);
             break;
-        case col::kBiye:
-            checkYearMonth(data, col::kBiye, "毕业年月录入错误", out);
+        case col::kGraduationMonth:
+            checkYearMonth(data, col::kGraduationMonth, "毕业年月录入错误", out);
             break;
-        case col::kJiaofei:
+        case col::kYearsPaid:
             checkYearsPaid(data, out);
             break;
         default:

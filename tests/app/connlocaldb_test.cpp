@@ -11,11 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "app/datasource_definition.h"
 #include "data/odbc.h"
+#include "data/store_fault.h"
 #include "data/transaction.h"
+#include "support/file_access.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"
 
@@ -25,11 +28,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kOutcomeVariable = "ZOR_START_OUTCOME";
+constexpr const char* kBoundByPermissionsVariable = "ZOR_START_BOUND_BY_PERMISSIONS";
 
 // The child side: one start, its result and messages written to a file.
 TEST(ConnLocalDbChild, Start) {
     const char* outcome = std::getenv(kOutcomeVariable);
     if (!outcome) GTEST_SKIP() << "runs only as a start of its own";
+    if (std::getenv(kBoundByPermissionsVariable)) {
+        ASSERT_TRUE(test::dropPermissionOverride());
+    }
     prepareLocaleForOdbc();
     ScriptedOperator op;
     Transaction t;
@@ -44,13 +51,17 @@ struct Start {
     std::vector<ScriptedOperator::Shown> shown;
 };
 
-Start startIn(const fs::path& dir) {
-    const fs::path outcome = dir / "start-outcome.txt";
+// A start in `dir`; its outcome is written to `outcomeDir` (`dir` when empty).
+// `boundByPermissions`: read-only files and folders bind the start even when
+// the tests run as root.
+Start startIn(const fs::path& dir, bool boundByPermissions = false, fs::path outcomeDir = {}) {
+    const fs::path outcome = (outcomeDir.empty() ? dir : outcomeDir) / "start-outcome.txt";
     fs::remove(outcome);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(127);
         setenv(kOutcomeVariable, outcome.c_str(), 1);
+        if (boundByPermissions) setenv(kBoundByPermissionsVariable, "1", 1);
         // The child's own test report would only clutter this one's.
         if (FILE* quiet = std::freopen("/dev/null", "w", stdout)) (void)quiet;
         execl("/proc/self/exe", "connlocaldb_start", "--gtest_filter=ConnLocalDbChild.Start",
@@ -216,6 +227,173 @@ TEST_F(ConnLocalDbTest, MissingTableIsReported) {
     EXPECT_EQ(s.code, 1);
     ASSERT_EQ(s.shown.size(), 1u);
     EXPECT_NE(s.shown[0].text.find("表2"), std::string::npos) << s.shown[0].text;
+}
+
+// Each way the data source file can refuse the definition is said, and the
+// start ends without claiming a configuration it did not make.
+TEST_F(ConnLocalDbTest, ADataSourceFileThatTakesNoWritesIsReported) {
+    struct Case {
+        std::string what;
+        std::function<void(const fs::path&)> make;
+        std::string inReason;
+    };
+    const std::vector<Case> cases = {
+        {"read-only",
+         [](const fs::path& ini) {
+             std::ofstream(ini) << "[zor]\nDBQ=/elsewhere/zor.mdb\n";
+             fs::permissions(ini, fs::perms::owner_read | fs::perms::group_read);
+         },
+         "无法写入"},
+        {"binary",
+         [](const fs::path& ini) {
+             std::string bytes(
+                 "\x7f"
+                 "ELF\x02\x01\x01\0\0\0",
+                 10);
+             for (int i = 0; i < 3000; ++i) bytes.push_back(static_cast<char>(i * 37 % 256));
+             std::ofstream(ini, std::ios::binary) << bytes;
+         },
+         "不是可以读写的配置文本文件"},
+        {"folder", [](const fs::path& ini) { fs::create_directory(ini); }, "是一个文件夹"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path ini = sandbox.odbcIni();
+        fs::remove_all(ini);
+        c.make(ini);
+        const std::string before = fs::is_directory(ini) ? std::string() : readFile(ini);
+        for (int start = 0; start < 2; ++start) {
+            const Start s = startIn(dir, true);
+            EXPECT_EQ(s.code, 1);
+            ASSERT_EQ(s.shown.size(), 2u);
+            EXPECT_EQ(s.shown[0], kProvisionMessages[0]);
+            EXPECT_EQ(s.shown[1].text.rfind("无法写入数据源配置：", 0), 0u) << s.shown[1].text;
+            EXPECT_NE(s.shown[1].text.find(c.inReason), std::string::npos) << s.shown[1].text;
+            EXPECT_NE(s.shown[1].text.find(ini.string()), std::string::npos) << s.shown[1].text;
+        }
+        if (!fs::is_directory(ini)) {
+            EXPECT_EQ(readFile(ini), before);
+        }
+        fs::permissions(ini, fs::perms::owner_all);
+    }
+}
+
+TEST_F(ConnLocalDbTest, ADatabaseThatIsAFolderIsReportedAndNothingConfigured) {
+    fs::create_directory(dbPath);
+    for (int start = 0; start < 2; ++start) {
+        const Start s = startIn(dir);
+        EXPECT_EQ(s.code, 1);
+        ASSERT_EQ(s.shown.size(), 1u);
+        EXPECT_NE(s.shown[0].text.find("zor.mdb 是一个文件夹"), std::string::npos)
+            << s.shown[0].text;
+    }
+    EXPECT_FALSE(fs::exists(sandbox.odbcIni()));
+    EXPECT_TRUE(fs::is_empty(dbPath));
+}
+
+// A line end in the folder's name would write lines of its own into odbc.ini.
+TEST_F(ConnLocalDbTest, AFolderNameWithAControlCharacterIsRefused) {
+    for (const std::string name : {"班级\nDriver=evil", "a\rb", "tab\there"}) {
+        SCOPED_TRACE(name);
+        const fs::path odd = dir / name;
+        fs::create_directory(odd);
+        const Start s = startIn(odd);
+        EXPECT_EQ(s.code, 1);
+        ASSERT_EQ(s.shown.size(), 1u);
+        EXPECT_NE(s.shown[0].text.find("控制字符"), std::string::npos) << s.shown[0].text;
+        EXPECT_FALSE(fs::exists(sandbox.odbcIni()));
+        EXPECT_FALSE(fs::exists(odd / "zor.mdb"));
+    }
+}
+
+// The values are refused by the writer itself, whoever gives them.
+TEST_F(ConnLocalDbTest, TheWriterRefusesAValueWithALineEnd) {
+    std::string reason;
+    EXPECT_FALSE(writeDataSourceDefinition({{"zor", "DBQ", "/a\nDriver=/tmp/evil.so"}}, &reason));
+    EXPECT_NE(reason.find("控制字符"), std::string::npos) << reason;
+    EXPECT_FALSE(fs::exists(sandbox.odbcIni()));
+}
+
+// A healthy database another program holds, a read-only one, a damaged one
+// and one truly lacking a table each get their own words; only the last is
+// told to replace the file for a missing table.
+TEST_F(ConnLocalDbTest, ALockedDatabaseIsNotReportedAsMissingATable) {
+    provisioned();
+    const test::ExclusiveLock lock(dbPath);
+    ASSERT_TRUE(lock.held());
+    const Start s = startIn(dir);
+    EXPECT_EQ(s.code, 1);
+    ASSERT_EQ(s.shown.size(), 1u);
+    EXPECT_EQ(s.shown[0].text, kLockedAtStartMessage);
+}
+
+TEST_F(ConnLocalDbTest, AReadOnlyDatabaseOpensWithAWarning) {
+    struct Case {
+        std::string what;
+        bool folder;  // the folder is read-only, else the file
+        std::string inMessage;
+    };
+    const std::vector<Case> cases = {
+        {"folder", true, "所在的文件夹"},
+        {"file", false, "数据库文件 zor.mdb 不允许写入"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path desk = dir / c.what;
+        fs::create_directory(desk);
+        ASSERT_EQ(startIn(desk).code, 1);
+        ASSERT_EQ(startIn(desk).code, 0);
+        const fs::path locked = c.folder ? desk : desk / "zor.mdb";
+        const fs::perms old = fs::status(locked).permissions();
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+        const Start s = startIn(desk, true, dir);
+        fs::permissions(locked, old);
+        EXPECT_EQ(s.code, 0);
+        ASSERT_EQ(s.shown.size(), 1u);
+        EXPECT_NE(s.shown[0].text.find(c.inMessage), std::string::npos) << s.shown[0].text;
+        EXPECT_NE(s.shown[0].text.find("无法保存"), std::string::npos) << s.shown[0].text;
+        EXPECT_EQ(s.shown[0].text.find("缺少"), std::string::npos) << s.shown[0].text;
+    }
+}
+
+TEST_F(ConnLocalDbTest, ADamagedDatabaseIsNotReportedAsMissingATable) {
+    provisioned();
+    {
+        // The header stays a database's; the page holding the tables' definitions breaks.
+        std::fstream f(dbPath, std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(100);
+        const std::string garbage(400, '\x5a');
+        f.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    const Start s = startIn(dir);
+    EXPECT_EQ(s.code, 1);
+    ASSERT_EQ(s.shown.size(), 1u);
+    EXPECT_EQ(s.shown[0].text, kDamagedMessage);
+}
+
+// The day's first start keeps a copy of the database; later starts that day add none.
+TEST_F(ConnLocalDbTest, TheDaysFirstStartKeepsACopy) {
+    ASSERT_EQ(startIn(dir).code, 1);
+    EXPECT_FALSE(fs::exists(dir / "zor-backup"));  // nothing to copy yet at the first start
+    for (int start = 0; start < 2; ++start) {
+        const Start s = startIn(dir);
+        EXPECT_EQ(s.code, 0);
+        EXPECT_TRUE(s.shown.empty());
+    }
+    std::vector<fs::path> copies;
+    for (const auto& e : fs::directory_iterator(dir / "zor-backup")) copies.push_back(e.path());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readFile(copies.front()).rfind("SQLite format 3", 0), 0u);
+}
+
+// A copy that cannot be made is told, and the work of the day goes on.
+TEST_F(ConnLocalDbTest, ADaysCopyThatFailsIsToldAndTheStartGoesOn) {
+    ASSERT_EQ(startIn(dir).code, 1);
+    std::ofstream(dir / "zor-backup") << "a file where the folder should be";
+    const Start s = startIn(dir);
+    EXPECT_EQ(s.code, 0);
+    ASSERT_EQ(s.shown.size(), 1u);
+    EXPECT_EQ(s.shown[0].text.rfind("今天的数据库备份未能完成：", 0), 0u) << s.shown[0].text;
 }
 
 }  // namespace

@@ -47,8 +47,7 @@ std::string readFile(const std::string& path) {
 
 // The table the producer workbooks hold, without its header line.
 std::string expectedRows() {
-    std::string tsv = readFile(std::string(ZOR_SHARED_WORKBOOKS) + "/producers/students-20.tsv");
-    if (tsv.empty()) tsv = readFile(kProducers + "/students-20.tsv");
+    const std::string tsv = readFile(kProducers + "/students-20.tsv");
     return tsv.substr(tsv.find('\n') + 1);
 }
 
@@ -203,6 +202,53 @@ TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
     EXPECT_EQ(again.code, 3) << again.err;
     EXPECT_NE(again.out.find("correct 0 erroneous 20"), std::string::npos) << again.out;
     EXPECT_EQ(cli({"dump"}).out, dump.out);
+    SQLCA().disconnect();
+}
+
+// dump lists the students as the student list does: by 系, 年级, 姓名 in a
+// dictionary's order, whatever the database's order of texts.
+TEST(DataSourceCommands, DumpWritesTheDictionaryOrder) {
+    test::OdbcSandbox sandbox;
+    Transaction db;
+    ASSERT_TRUE(sandbox.provisionAndConnect(db));
+    ASSERT_GE(db.execute(R"(INSERT INTO "表1" ("系", "年级", "姓名", "身份证号") VALUES
+                ('外国语学院', '2023', '张三', '1'), ('数学系', '2023', '张三', '2'),
+                ('数学系', '2023', '欧阳明月', '3'), ('计算机科学与技术系', '2023', '张三', '4'))"),
+              0)
+        << db.SQLErrText;
+    db.disconnect();
+    const CliRun dump = cli({"dump"});
+    ASSERT_EQ(dump.code, 0) << dump.err;
+    std::vector<std::string> order;
+    std::istringstream lines(dump.out);
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t dept = line.find('\t');
+        const std::size_t grade = line.find('\t', dept + 1);
+        const std::size_t name = line.find('\t', grade + 1);
+        order.push_back(line.substr(0, dept) + " " + line.substr(grade + 1, name - grade - 1));
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"计算机科学与技术系 张三", "数学系 欧阳明月",
+                                               "数学系 张三", "外国语学院 张三"}));
+    SQLCA().disconnect();
+}
+
+TEST(DataSourceCommands, BackupCopiesTheDatabaseBesideItOrWhereAsked) {
+    test::OdbcSandbox sandbox;
+    Transaction probe;
+    ASSERT_TRUE(sandbox.provisionAndConnect(probe));
+    ASSERT_GE(probe.execute(R"(INSERT INTO "表2" ("系") VALUES ('数学系'))"), 0);
+    for (const fs::path& folder : {fs::path(), sandbox.dir() / "u盘"}) {
+        SCOPED_TRACE(folder.string());
+        std::vector<std::string> args{"backup"};
+        if (!folder.empty()) args.push_back(folder.string());
+        const CliRun r = cli(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        ASSERT_EQ(r.out.rfind("backup ", 0), 0u) << r.out;
+        const fs::path made = r.out.substr(7, r.out.size() - 8);
+        EXPECT_EQ(made.parent_path(), folder.empty() ? sandbox.dir() / "zor-backup" : folder);
+        EXPECT_EQ(readFile(made.string()).rfind("SQLite format 3", 0), 0u);
+        EXPECT_NE(readFile(made.string()).find("数学系"), std::string::npos);
+    }
     SQLCA().disconnect();
 }
 

@@ -54,6 +54,26 @@ TEST(ChineseOrder, NullsFirstStableAndByLaterColumns) {
     EXPECT_EQ(ids, (std::vector<std::string>{"2", "4", "5", "1", "3"}));
 }
 
+// Texts the collation cannot tell apart (a zero-width space is ignored) are
+// equal: their rows keep the order they came in, whichever text sorts first by
+// its bytes; the empty text comes after null and before every other text.
+TEST(ChineseOrder, TextsThatCollateEqualKeepTheirRowsOrder) {
+    std::vector<PackedRow> rows;
+    auto add = [&](Text name, std::string id) { rows.emplace_back(std::vector<Text>{name, id}); };
+    add("张\u200B三", "1");
+    add("欧阳", "2");
+    add("张三", "3");
+    add("", "4");
+    add("张\u200B三", "5");
+    add(std::nullopt, "6");
+    ASSERT_EQ(compareChinese("张\u200B三", "张三"), 0);
+    const int columns[] = {0};
+    sortChinese(rows, columns);
+    std::vector<std::string> ids;
+    for (const auto& r : rows) ids.emplace_back(*r.get(1));
+    EXPECT_EQ(ids, (std::vector<std::string>{"6", "4", "2", "1", "3", "5"}));
+}
+
 TEST(ChineseOrder, MalformedUtf8AfterWellFormedText) {
     EXPECT_LT(compareChinese("张", std::string("\xC3\x28", 2)), 0);
     EXPECT_EQ(compareChinese("数学系", "数学系"), 0);

@@ -13,8 +13,8 @@ namespace {
 
 std::vector<PackedRow> fetchedStudent() {
     std::vector<Text> cells(col::kStudentCount);
-    cells[col::kXingming] = "张三";
-    cells[col::kShenfenzheng] = "410105198001010011";
+    cells[col::kName] = "张三";
+    cells[col::kPeopleId] = "410105198001010011";
     return {PackedRow(cells)};
 }
 
@@ -30,23 +30,22 @@ TEST(UnsavedRows, OnlyWhatAnOperatorEnteredOrChangedCounts) {
         {"a new row with its defaults", [](RowBuffer&) {}, false},
         {"blanks typed into a new row",
          [](RowBuffer& b) {
-             b.set(0, col::kXingming, "   ");
-             b.set(0, col::kZhuzhi, std::nullopt);
+             b.set(0, col::kName, "   ");
+             b.set(0, col::kAddress, std::nullopt);
          },
          false},
-        {"a value typed into a new row", [](RowBuffer& b) { b.set(0, col::kXingming, "张三"); },
-         true},
-        {"another department in a new row", [](RowBuffer& b) { b.set(0, col::kXi, "物理系"); },
-         true},
+        {"a value typed into a new row", [](RowBuffer& b) { b.set(0, col::kName, "张三"); }, true},
+        {"another department in a new row",
+         [](RowBuffer& b) { b.set(0, col::kDepartment, "物理系"); }, true},
         {"the default department in another column",
-         [](RowBuffer& b) { b.set(0, col::kZhuzhi, "数学系"); }, true},
-        {"低保标志 changed from its default", [](RowBuffer& b) { b.set(0, col::kDibao, "1"); },
+         [](RowBuffer& b) { b.set(0, col::kAddress, "数学系"); }, true},
+        {"低保标志 changed from its default", [](RowBuffer& b) { b.set(0, col::kLowIncome, "1"); },
          true},
-        {"the default with spaces around it", [](RowBuffer& b) { b.set(0, col::kXi, " 数学系"); },
-         true},
+        {"the default with spaces around it",
+         [](RowBuffer& b) { b.set(0, col::kDepartment, " 数学系"); }, true},
         {"the new row deleted again",
          [](RowBuffer& b) {
-             b.set(0, col::kXingming, "张三");
+             b.set(0, col::kName, "张三");
              b.deleteRow(0);
          },
          false},
@@ -55,7 +54,7 @@ TEST(UnsavedRows, OnlyWhatAnOperatorEnteredOrChangedCounts) {
         {"a stored row changed",
          [](RowBuffer& b) {
              b.replaceWithFetched(fetchedStudent());
-             b.set(0, col::kXingming, "李四");
+             b.set(0, col::kName, "李四");
          },
          true},
         {"a stored row deleted",
@@ -80,7 +79,7 @@ TEST(UnsavedRows, AnEmptyConfigurationMakesAnyDepartmentAnEntry) {
     rows.insertRow();
     for (const auto& d : defaults) rows.set(0, d.column, d.value);
     EXPECT_FALSE(hasUnsavedRows(rows, defaults));
-    rows.set(0, col::kXi, "数学系");
+    rows.set(0, col::kDepartment, "数学系");
     EXPECT_TRUE(hasUnsavedRows(rows, defaults));
 }
 

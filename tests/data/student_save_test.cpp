@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -20,28 +20,31 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
 
     // A form whose 性别 is required and whose 身份证号 is not.
     ViewDef form = viewD3();
-    form.columns[col::kXingbie].required = true;
-    form.columns[col::kShenfenzheng].required = false;
+    form.columns[col::kSex].required = true;
+    form.columns[col::kPeopleId].required = false;
     RowBuffer rows(col::kStudentCount);
     auto row = fullStudent("410105198001010011");
-    row[col::kShenfenzheng] = std::nullopt;
+    row[col::kPeopleId] = std::nullopt;
     rows.appendRows({row});
     EXPECT_EQ(requiredFieldMessage(form, rows), std::nullopt);
-    rows.set(0, col::kXingbie, " ");
+    rows.set(0, col::kSex, " ");
     EXPECT_EQ(requiredFieldMessage(form, rows), "字段<性别:>，不可为空，请重新录入。");
     EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
 }
 
-class StudentSaveTest : public test::OdbcSandboxTest {};
+class StudentSaveTest : public test::StoreTest {};
 
-TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
+TEST_P(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     DataView entry(viewD3());
     entry.setTransObject(db());
     // The second row repeats the first one's key.
     entry.rows().appendRows({fullStudent("410105198001010011"), fullStudent("410105198001010011")});
     const StoreResult result = storeEntryRows(entry, db());
     EXPECT_FALSE(result.ok);
-    EXPECT_NE(result.reason.find("UNIQUE"), std::string::npos) << result.reason;
+    // The rows named, the store's own words (SQLite's, or PostgreSQL's SQLSTATE) as the details.
+    EXPECT_EQ(result.reason, "身份证号 410105198001010011 在第 1 行和第 2 行重复");
+    EXPECT_NE(result.details.find(onServer() ? "[23505]" : "UNIQUE"), std::string::npos)
+        << result.details;
     EXPECT_FALSE(db().inTransaction());
     const ColumnType types[] = {ColumnType::String};
     std::vector<PackedRow> stored;
@@ -49,11 +52,13 @@ TEST_F(StudentSaveTest, AFailedSaveGivesTheDatabasesWordsAndStoresNothing) {
     EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
     EXPECT_EQ(entry.rows().state(1), RowState::NewModified);
 
-    entry.rows().set(1, col::kShenfenzheng, "410105198001010038");
+    entry.rows().set(1, col::kPeopleId, "410105198001010038");
     const StoreResult again = storeEntryRows(entry, db());
     EXPECT_TRUE(again.ok) << again.reason;
     EXPECT_EQ(entry.rows().state(1), RowState::Unchanged);
 }
+
+ZOR_ON_BOTH_STORES(StudentSaveTest);
 
 }  // namespace
 }  // namespace zor

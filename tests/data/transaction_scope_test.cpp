@@ -1,15 +1,21 @@
-// The transaction scope over the real SQLite3 ODBC driver: what leaving it
+// The transaction scope on both stores: what leaving it
 // undoes, what a commit keeps, and whose words SQLErrText holds afterwards.
 #include "data/transaction_scope.h"
 
 #include <gtest/gtest.h>
 
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
 
-class TransactionScopeTest : public test::OdbcSandboxTest {
+// SQLite's words, or PostgreSQL's SQLSTATE foreign_key_violation.
+bool isForeignKeyFault(const std::string& reason) {
+    return reason.find("FOREIGN KEY") != std::string::npos ||
+           reason.find("[23503]") != std::string::npos;
+}
+
+class TransactionScopeTest : public test::StoreTest {
   protected:
     long addDepartment(const std::string& name) {
         const SqlParam value[] = {{name, ColumnType::String}};
@@ -26,7 +32,7 @@ class TransactionScopeTest : public test::OdbcSandboxTest {
     }
 };
 
-TEST_F(TransactionScopeTest, LeavingUncommittedRollsBack) {
+TEST_P(TransactionScopeTest, LeavingUncommittedRollsBack) {
     {
         TransactionScope scope(db());
         ASSERT_TRUE(scope.begun());
@@ -37,7 +43,7 @@ TEST_F(TransactionScopeTest, LeavingUncommittedRollsBack) {
     EXPECT_EQ(departments(), std::vector<Text>{});
 }
 
-TEST_F(TransactionScopeTest, CommitKeepsTheWrites) {
+TEST_P(TransactionScopeTest, CommitKeepsTheWrites) {
     {
         TransactionScope scope(db());
         ASSERT_EQ(addDepartment("数学系"), 1) << db().SQLErrText;
@@ -47,7 +53,7 @@ TEST_F(TransactionScopeTest, CommitKeepsTheWrites) {
     EXPECT_EQ(departments(), std::vector<Text>{"数学系"});
 }
 
-TEST_F(TransactionScopeTest, TheFailedStatementsWordsOutliveTheRollback) {
+TEST_P(TransactionScopeTest, TheFailedStatementsWordsOutliveTheRollback) {
     std::string reason;
     {
         TransactionScope scope(db());
@@ -61,9 +67,13 @@ TEST_F(TransactionScopeTest, TheFailedStatementsWordsOutliveTheRollback) {
     EXPECT_EQ(departments(), std::vector<Text>{});
 }
 
-TEST_F(TransactionScopeTest, AFailedCommitKeepsItsReasonAndEndsTheTransaction) {
-    // A deferred foreign key is checked only by the commit.
-    ASSERT_GE(db().execute("PRAGMA foreign_keys = ON"), 0) << db().SQLErrText;
+TEST_P(TransactionScopeTest, AFailedCommitKeepsItsReasonAndEndsTheTransaction) {
+    // A deferred foreign key is checked only by the commit. The server keeps
+    // tables from one test to the next; SQLite checks keys only when asked.
+    if (onServer())
+        ASSERT_GE(db().execute("DROP TABLE IF EXISTS child; DROP TABLE IF EXISTS parent"), 0);
+    else
+        ASSERT_GE(db().execute("PRAGMA foreign_keys = ON"), 0) << db().SQLErrText;
     ASSERT_GE(db().execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)"), 0);
     ASSERT_GE(db().execute("CREATE TABLE child (parent INTEGER REFERENCES parent (id) "
                            "DEFERRABLE INITIALLY DEFERRED)"),
@@ -74,15 +84,17 @@ TEST_F(TransactionScopeTest, AFailedCommitKeepsItsReasonAndEndsTheTransaction) {
         ASSERT_EQ(addDepartment("数学系"), 1);
         ASSERT_EQ(db().execute("INSERT INTO child (parent) VALUES (7)"), 1) << db().SQLErrText;
         EXPECT_FALSE(scope.commit());
-        EXPECT_NE(db().SQLErrText.find("FOREIGN KEY"), std::string::npos) << db().SQLErrText;
+        // The operator's words, and the driver's kept as their details.
+        EXPECT_EQ(db().SQLErrText, "数据库拒绝了这次写入（原因见详细信息）");
+        EXPECT_TRUE(isForeignKeyFault(db().SQLErrDetails)) << db().SQLErrDetails;
         EXPECT_FALSE(db().inTransaction());
     }
     EXPECT_EQ(db().SQLCode, -1);
-    EXPECT_NE(db().SQLErrText.find("FOREIGN KEY"), std::string::npos) << db().SQLErrText;
+    EXPECT_TRUE(isForeignKeyFault(db().SQLErrDetails)) << db().SQLErrDetails;
     EXPECT_EQ(departments(), std::vector<Text>{});
 }
 
-TEST_F(TransactionScopeTest, AScopeInsideAnotherLeavesTheEndToTheOuter) {
+TEST_P(TransactionScopeTest, AScopeInsideAnotherLeavesTheEndToTheOuter) {
     {
         TransactionScope outer(db());
         ASSERT_EQ(addDepartment("数学系"), 1);
@@ -106,6 +118,8 @@ TEST(TransactionScopeUnconnected, NothingBeginsAndTheReasonIsSaid) {
     EXPECT_EQ(t.SQLCode, -1);
     EXPECT_FALSE(t.SQLErrText.empty());
 }
+
+ZOR_ON_BOTH_STORES(TransactionScopeTest);
 
 }  // namespace
 }  // namespace zor

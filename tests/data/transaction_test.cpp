@@ -1,16 +1,14 @@
-// The transaction object over the real SQLite3 ODBC driver.
+// The transaction object on both stores, through their real ODBC drivers.
 #include "data/transaction.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
-
-using test::OdbcSandboxTest;
 
 TEST(TransactionConnectString, DropsEmptyUserAndPassword) {
     struct Case {
@@ -42,15 +40,15 @@ TEST(TransactionConnect, UnknownDataSourceFails) {
     EXPECT_EQ(t.execute("SELECT 1"), -1);
 }
 
-class TransactionTest : public OdbcSandboxTest {};
+class TransactionTest : public test::StoreTest {};
 
-TEST_F(TransactionTest, SeesBothTables) {
+TEST_P(TransactionTest, SeesBothTables) {
     const auto names = db().tableNames();
     EXPECT_NE(std::find(names.begin(), names.end(), "表1"), names.end());
     EXPECT_NE(std::find(names.begin(), names.end(), "表2"), names.end());
 }
 
-TEST_F(TransactionTest, ValuesRoundTrip) {
+TEST_P(TransactionTest, ValuesRoundTrip) {
     // Chinese text, the empty text (not null), null, and a date.
     const SqlParam params[] = {
         {"计算机系", ColumnType::String},
@@ -77,7 +75,7 @@ TEST_F(TransactionTest, ValuesRoundTrip) {
     EXPECT_EQ(rows[0].unpack(), expected);
 }
 
-TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
+TEST_P(TransactionTest, RollbackUndoesAndCommitKeeps) {
     const SqlParam a[] = {{"数学系", ColumnType::String}};
     const SqlParam b[] = {{"物理系", ColumnType::String}};
     ASSERT_TRUE(db().begin());
@@ -93,7 +91,7 @@ TEST_F(TransactionTest, RollbackUndoesAndCommitKeeps) {
     EXPECT_EQ(rows[0].get(0), "物理系");
 }
 
-TEST_F(TransactionTest, ErrorsCarryTheDriversText) {
+TEST_P(TransactionTest, ErrorsCarryTheDriversText) {
     EXPECT_EQ(db().execute("SELECT * FROM 没有这个表"), -1);
     EXPECT_EQ(db().SQLCode, -1);
     EXPECT_FALSE(db().SQLErrText.empty());
@@ -102,12 +100,14 @@ TEST_F(TransactionTest, ErrorsCarryTheDriversText) {
     EXPECT_EQ(db().SQLCode, 0);
 }
 
-TEST_F(TransactionTest, RejectsDateThatIsNoDate) {
+TEST_P(TransactionTest, RejectsDateThatIsNoDate) {
     const SqlParam params[] = {{"1", ColumnType::String}, {"1980-02-30", ColumnType::DateTime}};
     EXPECT_EQ(db().execute(R"(INSERT INTO "表1" ("身份证号","出生日期") VALUES (?,?))", params),
               -1);
     EXPECT_NE(db().SQLErrText.find("1980-02-30"), std::string::npos);
 }
+
+ZOR_ON_BOTH_STORES(TransactionTest);
 
 }  // namespace
 }  // namespace zor

@@ -1,11 +1,12 @@
-// The views over a real zor.mdb through the SQLite3 ODBC driver: row states
+// The views on both stores (zor.mdb through the SQLite3 driver, the server
+// through psqlODBC), the same cases on each: row states
 // across retrieve and update, what an update writes, and the query's arguments.
 #include "data/views.h"
 
 #include <gtest/gtest.h>
 
 #include "data/transaction.h"
-#include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -19,10 +20,11 @@ Row student(std::string xi, std::string name, std::string id) {
             "1", "0",    "3"};
 }
 
-class ViewsTest : public test::OdbcSandboxTest {
+class ViewsTest : public test::StoreTest {
   protected:
     void SetUp() override {
-        OdbcSandboxTest::SetUp();
+        StoreTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         entry.setTransObject(db());
     }
     // Stores rows through the entry form, as the save does.
@@ -56,18 +58,18 @@ class ViewsTest : public test::OdbcSandboxTest {
     DataView entry{viewD3()};
 };
 
-TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
+TEST_P(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     RowBuffer& rows = entry.rows();
     const std::size_t blank = rows.insertRow();
     const std::size_t given = rows.insertRow();
-    rows.set(given, col::kShenfenzheng, "410105198001010011");
+    rows.set(given, col::kPeopleId, "410105198001010011");
     EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::NewModified}));
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     // Only the row that was given a value is inserted.
     EXPECT_EQ(stored().size(), 1u);
     EXPECT_EQ(states(entry), (std::vector{RowState::New, RowState::Unchanged}));
     // Given a value later, the blank row is inserted, not updated.
-    rows.set(blank, col::kShenfenzheng, "410105198001010033");
+    rows.set(blank, col::kPeopleId, "410105198001010033");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     EXPECT_EQ(stored().size(), 2u);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1" WHERE "身份证号" = '410105198001010033')"), 1);
@@ -77,7 +79,7 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged, RowState::Unchanged}));
 
     // d_3 orders by 系 with nulls first: the bare row comes first.
-    rows.set(0, col::kXingming, "王五");
+    rows.set(0, col::kName, "王五");
     EXPECT_EQ(rows.state(0), RowState::Changed);
     rows.deleteRow(1);
     EXPECT_EQ(rows.deletedCount(), 1u);
@@ -86,11 +88,11 @@ TEST_F(ViewsTest, RowStatesThroughInsertRetrieveChangeDeleteUpdate) {
     EXPECT_EQ(states(entry), (std::vector{RowState::Unchanged}));
     const auto now = stored();
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(now[0][col::kXingming], "王五");
-    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+    EXPECT_EQ(now[0][col::kName], "王五");
+    EXPECT_EQ(now[0][col::kPeopleId], "410105198001010011");
 }
 
-TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
+TEST_P(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     // More rows than one statement carries, with a last part of another size.
     std::vector<Row> many;
     for (int i = 0; i < 205; ++i) many.push_back(student("数学系", "甲", std::to_string(1000 + i)));
@@ -98,20 +100,20 @@ TEST_F(ViewsTest, ManyRowsAreAllWrittenAndUpdated) {
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     ASSERT_EQ(entry.retrieve(), 205);
     for (std::size_t r = 0; r < 205; ++r) {
-        entry.rows().set(r, col::kZhuzhi, "新地址" + std::to_string(r));
+        entry.rows().set(r, col::kAddress, "新地址" + std::to_string(r));
         std::string id = "9";
-        id += *entry.rows().get(r, col::kShenfenzheng);
-        entry.rows().set(r, col::kShenfenzheng, id);
+        id += *entry.rows().get(r, col::kPeopleId);
+        entry.rows().set(r, col::kPeopleId, id);
     }
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     const auto now = stored();
     ASSERT_EQ(now.size(), 205u);
-    EXPECT_EQ(now.front()[col::kShenfenzheng], "91000");
-    EXPECT_EQ(now.back()[col::kShenfenzheng], "91204");
-    EXPECT_EQ(now.back()[col::kZhuzhi].value().rfind("新地址", 0), 0u);
+    EXPECT_EQ(now.front()[col::kPeopleId], "91000");
+    EXPECT_EQ(now.back()[col::kPeopleId], "91204");
+    EXPECT_EQ(now.back()[col::kAddress].value().rfind("新地址", 0), 0u);
 }
 
-TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
+TEST_P(ViewsTest, DeletingANewRowWritesNothing) {
     store({student("数学系", "李四", "410105198001010022")});
     entry.rows().appendRows({student("数学系", "李四", "410105198001010022")});
     entry.rows().deleteRow(0);
@@ -120,14 +122,14 @@ TEST_F(ViewsTest, DeletingANewRowWritesNothing) {
     EXPECT_EQ(stored().size(), 1u);
 }
 
-TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
+TEST_P(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     store({student("数学系", "甲", "410105198001010011"),
            student("数学系", "乙", "410105198001010022")});
     ASSERT_EQ(entry.retrieve(), 2);
     RowBuffer& rows = entry.rows();
-    ASSERT_EQ(rows.get(1, col::kXingming), "甲");  // 乙 sorts before 甲 in UTF-8
-    rows.deleteRow(1);                             // a pending deletion
-    rows.set(0, col::kXingming, "乙改");           // a changed row
+    ASSERT_EQ(rows.get(0, col::kName), "甲");                          // jiǎ before yǐ
+    rows.deleteRow(0);                                                 // a pending deletion
+    rows.set(0, col::kName, "乙改");                                   // a changed row
     rows.appendRows({student("物理系", "丙", "410105198001010022")});  // duplicate key: fails
     const auto before = stored();
 
@@ -138,60 +140,60 @@ TEST_F(ViewsTest, FailedUpdateKeepsRowsStatesAndDeletions) {
     EXPECT_EQ(stored(), before);  // the deletion done before the failure was rolled back
     EXPECT_EQ(rows.deletedCount(), 1u);
     EXPECT_EQ(states(entry), (std::vector{RowState::Changed, RowState::NewModified}));
-    EXPECT_EQ(rows.get(0, col::kXingming), "乙改");
-    EXPECT_EQ(rows.original(0, col::kXingming), "乙");
+    EXPECT_EQ(rows.get(0, col::kName), "乙改");
+    EXPECT_EQ(rows.original(0, col::kName), "乙");
 
     // Corrected, the same rows save.
-    rows.set(1, col::kShenfenzheng, "410105198001010033");
+    rows.set(1, col::kPeopleId, "410105198001010033");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     EXPECT_EQ(stored().size(), 2u);
 }
 
-TEST_F(ViewsTest, OverLongValueFailsTheUpdate) {
+TEST_P(ViewsTest, OverLongValueFailsTheUpdate) {
     Row r = student("数学系", "甲", "410105198001010011");
-    r[col::kRuxue] = "2023091";  // seven characters in a six-character column
+    r[col::kEnrolMonth] = "2023091";  // seven characters in a six-character column
     entry.rows().appendRows({r});
     EXPECT_EQ(entry.update(), -1);
     EXPECT_TRUE(stored().empty());
     EXPECT_EQ(entry.rows().state(0), RowState::NewModified);
 }
 
-TEST_F(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
+TEST_P(ViewsTest, ChangedKeyIsFoundByItsFetchedValue) {
     store({student("数学系", "甲", "410105800101001")});
     ASSERT_EQ(entry.retrieve(), 1);
-    entry.rows().set(0, col::kShenfenzheng, "410105198001010011");
+    entry.rows().set(0, col::kPeopleId, "410105198001010011");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
     const auto now = stored();
     ASSERT_EQ(now.size(), 1u);
-    EXPECT_EQ(now[0][col::kShenfenzheng], "410105198001010011");
+    EXPECT_EQ(now[0][col::kPeopleId], "410105198001010011");
     // Now the new number is the original one.
-    entry.rows().set(0, col::kXingming, "甲二");
+    entry.rows().set(0, col::kName, "甲二");
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
-    EXPECT_EQ(stored()[0][col::kXingming], "甲二");
+    EXPECT_EQ(stored()[0][col::kName], "甲二");
 }
 
-TEST_F(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
+TEST_P(ViewsTest, RowGoneFromTheDatabaseFailsItsUpdate) {
     store({student("数学系", "甲", "410105198001010011")});
     ASSERT_EQ(entry.retrieve(), 1);
     ASSERT_EQ(db().execute(R"(DELETE FROM "表1")"), 1);
-    entry.rows().set(0, col::kXingming, "乙");
+    entry.rows().set(0, col::kName, "乙");
     EXPECT_EQ(entry.update(), -1);
     EXPECT_EQ(entry.rows().state(0), RowState::Changed);
 }
 
-TEST_F(ViewsTest, EntryFormNeverWritesYearsPaid) {
+TEST_P(ViewsTest, EntryFormNeverWritesYearsPaid) {
     store({student("数学系", "甲", "410105198001010011")});
     const SqlParam six[] = {{"6", ColumnType::String}};
     ASSERT_EQ(db().execute(R"(UPDATE "表1" SET "缴费年限" = ?)", six), 1);
     ASSERT_EQ(entry.retrieve(), 1);
-    entry.rows().set(0, col::kJiaofei, "1");
-    entry.rows().set(0, col::kXingming, "乙");
+    entry.rows().set(0, col::kYearsPaid, "1");
+    entry.rows().set(0, col::kName, "乙");
     ASSERT_EQ(entry.update(), 1);
-    EXPECT_EQ(stored()[0][col::kJiaofei], "6");
-    EXPECT_EQ(stored()[0][col::kXingming], "乙");
+    EXPECT_EQ(stored()[0][col::kYearsPaid], "6");
+    EXPECT_EQ(stored()[0][col::kName], "乙");
 }
 
-TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
+TEST_P(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
     // Chinese text, the empty text kept apart from null, a date and a date-time.
     Row a = {"计算机科学与技术系",
              "",
@@ -206,56 +208,122 @@ TEST_F(ViewsTest, ValuesRoundTripThroughUpdateAndRetrieve) {
              "0",
              "1"};
     Row b = student("数学系", "乙", "410105198001010022");
-    b[col::kChusheng] = "1999-12-31 23:59:58";
+    b[col::kBirthDate] = "1999-12-31 23:59:58";
     Row c = student("数学系", "丙", "410105198001010033");
-    c[col::kChusheng] = std::nullopt;
+    c[col::kBirthDate] = std::nullopt;
     entry.rows().appendRows({a, b, c});
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
 
     DataView list(viewD1());
     list.setTransObject(db());
     ASSERT_EQ(list.retrieve(), 3);
-    a[col::kJiaofei] = std::nullopt;  // never written by the form
-    b[col::kJiaofei] = std::nullopt;
-    c[col::kJiaofei] = std::nullopt;
-    // d_1 order: 系, 年级, 姓名, then the key.
-    EXPECT_EQ(list.rows().rowValues(0), c);  // 丙 sorts before 乙 in UTF-8
-    EXPECT_EQ(list.rows().rowValues(1), b);
-    EXPECT_EQ(list.rows().rowValues(2), a);
+    a[col::kYearsPaid] = std::nullopt;  // never written by the form
+    b[col::kYearsPaid] = std::nullopt;
+    c[col::kYearsPaid] = std::nullopt;
+    // d_1 order: 系, 年级, 姓名 as a dictionary orders them, then the key.
+    EXPECT_EQ(list.rows().rowValues(0), a);  // 计 (jì) before 数 (shù)
+    EXPECT_EQ(list.rows().rowValues(1), c);  // 丙 (bǐng) before 乙 (yǐ)
+    EXPECT_EQ(list.rows().rowValues(2), b);
 }
 
-TEST_F(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
+TEST_P(ViewsTest, BlankDateIsStoredAsNullAndBadDateFails) {
     Row r = student("数学系", "甲", "410105198001010011");
-    r[col::kChusheng] = "  ";
+    r[col::kBirthDate] = "  ";
     entry.rows().appendRows({r});
     ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
-    EXPECT_EQ(stored()[0][col::kChusheng], std::nullopt);
+    EXPECT_EQ(stored()[0][col::kBirthDate], std::nullopt);
 
-    entry.rows().set(0, col::kChusheng, "1980-13-01");
+    entry.rows().set(0, col::kBirthDate, "1980-13-01");
     EXPECT_EQ(entry.update(), -1);
-    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos);
+    EXPECT_NE(db().SQLErrText.find("1980-13-01"), std::string::npos) << db().SQLErrText;
 }
 
-TEST_F(ViewsTest, ListOrdersTiesByIdentityNumber) {
+// Texts that mean something inside the server's array and list syntax are
+// stored as typed, on both stores; a bad date among many new rows names its row.
+TEST_P(ViewsTest, TextsWithQuotesBracesAndSeparatorsAreStoredAsTyped) {
+    const std::vector<std::string> texts = {
+        "他说\"好\"", "C:\\目录\\", "{1,2}", "a,b", " 前后空格 ", "NULL", "", "\\\"", "'单引号'"};
+    std::vector<Row> rows;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Row r = student(texts[i], texts[i], std::to_string(500 + i));
+        r[col::kAddress] = texts[i];
+        rows.push_back(r);
+    }
+    entry.rows().appendRows(rows);
+    ASSERT_EQ(entry.update(), 1) << db().SQLErrText;
+    const auto now = stored();
+    ASSERT_EQ(now.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_EQ(now[i][col::kDepartment], texts[i]);
+        EXPECT_EQ(now[i][col::kName], texts[i]);
+        EXPECT_EQ(now[i][col::kAddress], texts[i]);
+    }
+
+    DataView more(viewD3());
+    more.setTransObject(db());
+    std::vector<Row> many;
+    for (int i = 0; i < 2100; ++i)
+        many.push_back(student("数学系", "乙", std::to_string(9000 + i)));
+    many[2050][col::kBirthDate] = "2001-02-30";
+    more.rows().appendRows(many);
+    EXPECT_EQ(more.update(), -1);
+    EXPECT_NE(db().SQLErrText.find("第 2051 行"), std::string::npos) << db().SQLErrText;
+    EXPECT_NE(db().SQLErrText.find("2001-02-30"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(stored().size(), texts.size());
+}
+
+TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     store({student("数学系", "甲", "3"), student("数学系", "甲", "1"), student("数学系", "甲", "2"),
            student("", "乙", "4")});
     Row noDept = student("数学系", "丙", "5");
-    noDept[col::kXi] = std::nullopt;
+    noDept[col::kDepartment] = std::nullopt;
     store({noDept});
     DataView list(viewD1());
     list.setTransObject(db());
     ASSERT_EQ(list.retrieve(), 5);
     std::vector<std::string> ids;
-    for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kShenfenzheng));
+    for (std::size_t i = 0; i < 5; ++i) ids.emplace_back(*list.rows().get(i, col::kPeopleId));
     // Null department first, then the empty one, then the ties by number.
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
 }
 
-TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
+// The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
+// before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
+TEST_P(ViewsTest, FetchedRowsComeInDictionaryOrder) {
+    Row late = student("数学系", "欧阳明月", "6");
+    late[col::kGrade] = "2024";
+    store({student("外国语学院", "张三", "1"), student("数学系", "张三", "2"), late,
+           student("计算机科学与技术系", "张三", "4"), student("数学系", "欧阳明月", "5"),
+           student("计算机科学与技术系", "王五", "3")});
+    auto column = [](const DataView& v, int c) {
+        std::vector<std::string> out;
+        for (std::size_t r = 0; r < v.rows().rowCount(); ++r)
+            out.emplace_back(v.rows().get(r, c).value_or("<null>"));
+        return out;
+    };
+    // d_1 and d_3: by 系, then 年级, then 姓名; equal rows by identity number.
+    for (const ViewDef* def : {&viewD1(), &viewD3()}) {
+        SCOPED_TRACE(def->name);
+        DataView v(*def);
+        v.setTransObject(db());
+        ASSERT_EQ(v.retrieve(), 6);
+        EXPECT_EQ(column(v, col::kPeopleId),
+                  (std::vector<std::string>{"3", "4", "5", "2", "6", "1"}));
+    }
+    // d_2: by 姓名 alone.
+    DataView query(viewD2());
+    query.setTransObject(db());
+    ASSERT_EQ(query.retrieve(queryArguments("年级", "2023")), 5);
+    EXPECT_EQ(column(query, col::kName),
+              (std::vector<std::string>{"欧阳明月", "王五", "张三", "张三", "张三"}));
+    EXPECT_EQ(column(query, col::kPeopleId), (std::vector<std::string>{"5", "3", "1", "2", "4"}));
+}
+
+TEST_P(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
     Row emptyGrade = student("物理系", "乙", "2");
-    emptyGrade[col::kNianji] = "";
+    emptyGrade[col::kGrade] = "";
     Row nullGrade = student("物理系", "丙", "3");
-    nullGrade[col::kNianji] = std::nullopt;
+    nullGrade[col::kGrade] = std::nullopt;
     Row emptyId = student("化学系", "丁", "4");
     store({student("数学系", "张三", "1"), emptyGrade, nullGrade, emptyId,
            student("数学系", "张三", "5")});
@@ -280,7 +348,7 @@ TEST_F(ViewsTest, QueryArgumentsMatchByEqualityJoinedByOr) {
         ASSERT_GE(query.retrieve(c.args), 0) << db().SQLErrText;
         std::vector<std::string> ids;
         for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
-            ids.emplace_back(*query.rows().get(i, col::kShenfenzheng));
+            ids.emplace_back(*query.rows().get(i, col::kPeopleId));
         EXPECT_EQ(ids, c.ids) << c.args[0] << "|" << c.args[1] << "|" << c.args[2];
     }
     EXPECT_FALSE(db().inTransaction());
@@ -307,19 +375,44 @@ TEST(QueryArguments, TheTypedTextGoesToTheCriterionsColumnOnly) {
         EXPECT_EQ(queryArguments(c.criterion, c.typed), c.args) << c.criterion << " " << c.typed;
 }
 
-TEST_F(ViewsTest, QueryByOneCriterionFindsItsRows) {
+TEST_P(ViewsTest, QueryByOneCriterionFindsItsRows) {
     Row emptyGrade = student("物理系", "乙", "2");
-    emptyGrade[col::kNianji] = "";
+    emptyGrade[col::kGrade] = "";
     store({student("数学系", "张三", "1"), emptyGrade, student("数学系", "李四", "3")});
     DataView query(viewD2());
     query.setTransObject(db());
     // The other three arguments are empty texts: they find the row whose 年级 is empty.
     ASSERT_EQ(query.retrieve(queryArguments("姓名", " 张三 ")), 2) << db().SQLErrText;
-    EXPECT_EQ(query.rows().get(0, col::kShenfenzheng), TextView("2"));
-    EXPECT_EQ(query.rows().get(1, col::kShenfenzheng), TextView("1"));
+    EXPECT_EQ(query.rows().get(0, col::kPeopleId), TextView("2"));
+    EXPECT_EQ(query.rows().get(1, col::kPeopleId), TextView("1"));
 }
 
-TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
+// Both stores compare the stored text exactly: no padding, no case folding;
+// the list comes in the same (dictionary) order from both.
+TEST_P(ViewsTest, StoredTextsCompareAndSortExactly) {
+    store({student("数学系", "张三 ", "1"), student("数学系", "张三", "2"),
+           student("数学系", "Zhang", "3"), student("数学系", "zhang", "4"),
+           student("数学系", "张 三", "5")});
+    DataView query(viewD2());
+    query.setTransObject(db());
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {"张三", {"2"}}, {"zhang", {"4"}}, {"Zhang", {"3"}}, {"张", {}}};
+    for (const auto& [name, ids] : cases) {
+        ASSERT_GE(query.retrieve(queryArguments("姓名", name)), 0) << db().SQLErrText;
+        std::vector<std::string> found;
+        for (std::size_t i = 0; i < query.rows().rowCount(); ++i)
+            found.emplace_back(*query.rows().get(i, col::kPeopleId));
+        EXPECT_EQ(found, ids) << name;
+    }
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 5);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < 5; ++i) names.emplace_back(*list.rows().get(i, col::kName));
+    EXPECT_EQ(names, (std::vector<std::string>{"张 三", "张三", "张三 ", "zhang", "Zhang"}));
+}
+
+TEST_P(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     DataView form(viewD5());
     form.setTransObject(db());
     form.rows().appendRows({{"数学系"}, {"物理系"}});
@@ -337,7 +430,7 @@ TEST_F(ViewsTest, DepartmentsInsertAndDeleteByKey) {
     EXPECT_EQ(list.rows().get(0, 0), "物理系");
 }
 
-TEST_F(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
+TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     entry.rows().appendRows({student("数学系", "甲", "1")});
     ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
     EXPECT_EQ(entry.retrieve(), -1);
@@ -352,7 +445,7 @@ TEST(ViewsUnbound, CellsByColumnNameOnSharedRows) {
     const std::size_t row = form.rows().insertRow();
     EXPECT_TRUE(form.setItem(row, "身份证号", "410105198001010011"));
     EXPECT_EQ(list.item(row, "身份证号"), "410105198001010011");
-    EXPECT_EQ(list.rows().get(row, col::kShenfenzheng), "410105198001010011");
+    EXPECT_EQ(list.rows().get(row, col::kPeopleId), "410105198001010011");
     EXPECT_EQ(form.rows().state(row), RowState::NewModified);
     // Unknown names and rows past the end neither crash nor write.
     EXPECT_FALSE(form.setItem(row, "学号", "1"));
@@ -368,6 +461,8 @@ TEST(ViewsUnbound, WithoutTransactionNothingHappens) {
     EXPECT_EQ(v.retrieve(), -1);
     EXPECT_EQ(v.update(), -1);
 }
+
+ZOR_ON_BOTH_STORES(ViewsTest);
 
 }  // namespace
 }  // namespace zor

@@ -58,7 +58,7 @@ class AtomicFileTest : public ::testing::Test {
     }
     std::string exportOneStudent(const fs::path& target) const {
         std::vector<Text> row(col::kStudentCount);
-        row[col::kXingming] = "张三";
+        row[col::kName] = "张三";
         return exportStudents({row}, target.string());
     }
 

@@ -32,10 +32,10 @@ const PrintArea kArea{760, kOneLineRow * 11 + 1.5 * kOneLineRow, kLine};
 
 std::vector<Text> student(int i) {
     std::vector<Text> r(col::kStudentCount);
-    r[col::kXi] = "计算机系";
-    r[col::kNianji] = "2018级";
-    r[col::kXingming] = "学生";
-    r[col::kShenfenzheng] = "4101051990030700" + std::to_string(10 + i % 90);
+    r[col::kDepartment] = "计算机系";
+    r[col::kGrade] = "2018级";
+    r[col::kName] = "学生";
+    r[col::kPeopleId] = "4101051990030700" + std::to_string(10 + i % 90);
     return r;
 }
 
@@ -93,32 +93,36 @@ struct CellCase {
 
 TEST(PrintLayout, ATooWideTextShrinksToOneLineOrWrapsAtTheListsSize) {
     const std::vector<CellCase> cases = {
-        {"a short name", col::kXingming, "张三", {"张三"}, 9},
-        {"four characters in a smaller size", col::kXingming, "欧阳娜娜", {"欧阳娜娜"}, 7},
+        {"a short name", col::kName, "张三", {"张三"}, 9},
+        {"four characters in a smaller size", col::kName, "欧阳娜娜", {"欧阳娜娜"}, 7},
         {"a long name wraps, never cut",
-         col::kXingming,
+         col::kName,
          "古丽娜尔·买买提",
          {"古丽娜", "尔·买", "买提"},
          9},
         {"an identity number keeps its digits together",
-         col::kShenfenzheng,
+         col::kPeopleId,
          "41010519900307001X",
          {"41010519900307001X"},
          8.5},
-        {"a code by its display text", col::kXingbie, "9", {"未说", "明性", "别"}, 9},
-        {"a birth date without its time", col::kChusheng, "1990-03-07 08:30:00", {"1990-03-07"}, 9},
+        {"a code by its display text", col::kSex, "9", {"未说", "明性", "别"}, 9},
+        {"a birth date without its time",
+         col::kBirthDate,
+         "1990-03-07 08:30:00",
+         {"1990-03-07"},
+         9},
         {"a long address on as many lines as it needs",
-         col::kZhuzhi,
+         col::kAddress,
          "新疆维吾尔自治区乌鲁木齐市天山区解放南路123号",
          {"新疆维吾尔自治区乌", "鲁木齐市天山区解放", "南路123号"},
          9},
         {"words of an address stay whole",
-         col::kZhuzhi,
+         col::kAddress,
          "Room 1203 Building 5 Zhengzhou",
          {"Room 1203 Building", "5 Zhengzhou"},
          9},
         {"line breaks and tabs of a value are spaces",
-         col::kZhuzhi,
+         col::kAddress,
          "文化路\n12号\t3室",
          {"文化路 12号 3室"},
          9},
@@ -177,7 +181,7 @@ TEST(PrintLayout, AGrownRowMovesToTheNextPageWhole) {
     std::vector<std::vector<Text>> list;
     for (int i = 0; i < 8; ++i) list.push_back(student(i));
     list.push_back(student(8));
-    list.back()[col::kZhuzhi] = repeat("河南省郑州市", 6) + "末尾";  // 38 characters, 5 lines
+    list.back()[col::kAddress] = repeat("河南省郑州市", 6) + "末尾";  // 38 characters, 5 lines
     list.push_back(student(9));
     const PrintLayout layout = layoutOf(list);
 
@@ -190,10 +194,10 @@ TEST(PrintLayout, AGrownRowMovesToTheNextPageWhole) {
     EXPECT_DOUBLE_EQ(layout.pages[1].rows[1].top, layout.headerHeight + 5.6 * kLine);
 
     // The one-line cells of the grown row sit in its middle, the address fills it.
-    const PrintLineSpan name = layout.linesOn(grown, layout.cells[8][position(col::kXingming)]);
+    const PrintLineSpan name = layout.linesOn(grown, layout.cells[8][position(col::kName)]);
     EXPECT_EQ(name.count, 1u);
     EXPECT_DOUBLE_EQ(name.top, grown.top + 2.3 * kLine);
-    const PrintLineSpan address = layout.linesOn(grown, layout.cells[8][position(col::kZhuzhi)]);
+    const PrintLineSpan address = layout.linesOn(grown, layout.cells[8][position(col::kAddress)]);
     EXPECT_EQ(address.count, 5u);
     EXPECT_DOUBLE_EQ(address.top, grown.top + 0.3 * kLine);
 }
@@ -201,11 +205,11 @@ TEST(PrintLayout, AGrownRowMovesToTheNextPageWhole) {
 TEST(PrintLayout, ARowTallerThanAPageRunsOnOverThePages) {
     std::vector<std::vector<Text>> list = {student(0), student(1), student(2)};
     const std::string address = repeat("河南省郑州市金水区", 38);  // 38 lines
-    list[2][col::kZhuzhi] = address;
+    list[2][col::kAddress] = address;
     list.push_back(student(3));
     const PrintLayout layout = layoutOf(list);
 
-    const std::size_t zhuzhi = position(col::kZhuzhi);
+    const std::size_t zhuzhi = position(col::kAddress);
     ASSERT_EQ(layout.cells[2][zhuzhi].lines.size(), 38u);
     // Page one has room for 12 lines below the first two rows, a page 15 lines.
     ASSERT_EQ(rowsPerPage(layout), (std::vector<std::size_t>{3, 1, 2}));
@@ -224,7 +228,7 @@ TEST(PrintLayout, ARowTallerThanAPageRunsOnOverThePages) {
         for (std::size_t k = 0; k < span.count; ++k)
             printed += layout.cells[2][zhuzhi].lines[span.first + k];
         // The one-line cells show on the row's first page only.
-        const PrintLineSpan name = layout.linesOn(piece, layout.cells[2][position(col::kXingming)]);
+        const PrintLineSpan name = layout.linesOn(piece, layout.cells[2][position(col::kName)]);
         EXPECT_EQ(name.count, p == 0 ? 1u : 0u);
     }
     EXPECT_EQ(printed, address);
@@ -234,13 +238,13 @@ TEST(PrintLayout, ARowTallerThanAPageRunsOnOverThePages) {
 
 TEST(PrintLayout, CountsAndFooterTexts) {
     std::vector<std::vector<Text>> list = {student(0), student(1), student(2)};
-    list[1][col::kShenfenzheng] = list[0][col::kShenfenzheng];
-    list[2][col::kShenfenzheng] = std::nullopt;
+    list[1][col::kPeopleId] = list[0][col::kPeopleId];
+    list[2][col::kPeopleId] = std::nullopt;
     const PrintLayout layout = layoutOf(list);
     EXPECT_EQ(layout.recordCount, "记录数2");
     EXPECT_EQ(layout.personCount, "人数1");
-    EXPECT_EQ(layout.recordCountColumn, position(col::kXi));
-    EXPECT_EQ(layout.personCountColumn, position(col::kNianji));
+    EXPECT_EQ(layout.recordCountColumn, position(col::kDepartment));
+    EXPECT_EQ(layout.personCountColumn, position(col::kGrade));
     EXPECT_EQ(pageFooterText(2, 13), "第 2 页 / 共 13 页");
     EXPECT_DOUBLE_EQ(layout.footerTop + layout.footerHeight, kArea.height);
 }

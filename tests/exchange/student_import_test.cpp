@@ -47,8 +47,8 @@ TEST_P(ProducerImport, HoldsTheTwentyStudentsFieldForField) {
     if (file.find(".gbk.") != std::string::npos) {
         // GBK has no 𬱖: the producer wrote "?" in its place.
         for (auto& row : expected)
-            if (row[col::kXingming] && row[col::kXingming]->find("𬱖") != std::string::npos)
-                row[col::kXingming] = std::string("张华?");
+            if (row[col::kName] && row[col::kName]->find("𬱖") != std::string::npos)
+                row[col::kName] = std::string("张华?");
     }
     StudentImport got = importStudentFile(kData + "producers/" + file);
     ASSERT_EQ(got.error, "");
@@ -75,7 +75,7 @@ TEST(StudentImport, RareCharactersSurviveEveryWorkbookFormat) {
          {"students-20.libreoffice.xlsx", "students-20.sheetjs.xls", "students-20.openpyxl.xlsx"}) {
         StudentImport got = importStudentFile(kData + "producers/" + file);
         std::string names;
-        for (const auto& r : got.rows) names += r[col::kXingming].value_or("");
+        for (const auto& r : got.rows) names += r[col::kName].value_or("");
         EXPECT_NE(names.find("䶮"), std::string::npos) << file;
         EXPECT_NE(names.find("𬱖"), std::string::npos) << file;
     }
@@ -83,7 +83,7 @@ TEST(StudentImport, RareCharactersSurviveEveryWorkbookFormat) {
 
 const std::vector<Text>* byName(const StudentImport& imp, const std::string& name) {
     for (const auto& r : imp.rows)
-        if (r[col::kXingming] == name) return &r;
+        if (r[col::kName] == name) return &r;
     return nullptr;
 }
 
@@ -96,28 +96,28 @@ TEST(StudentImport, TypedValuesBecomeTheTextsAPersonSees) {
         Text expected;
     } cases[] = {
         // numbers where digits were meant: digits as stored, no ".0"
-        {"数字", col::kNianji, "2018"},
-        {"数字", col::kShenfenzheng, "460105200008155600"},  // the sheet lost the last digits
-        {"数字", col::kRuxue, "201809"},
-        {"数字", col::kBiye, "202207"},
-        {"数字", col::kHukou, "0"},
-        {"数字", col::kJiaofei, "4"},
-        {"数字", col::kChusheng, "2000-08-15"},
+        {"数字", col::kGrade, "2018"},
+        {"数字", col::kPeopleId, "460105200008155600"},  // the sheet lost the last digits
+        {"数字", col::kEnrolMonth, "201809"},
+        {"数字", col::kGraduationMonth, "202207"},
+        {"数字", col::kResidence, "0"},
+        {"数字", col::kYearsPaid, "4"},
+        {"数字", col::kBirthDate, "2000-08-15"},
         // a date cell with a Chinese format, months typed as 2018/9
-        {"年月", col::kChusheng, "2001-05-14"},
-        {"年月", col::kRuxue, "201809"},
-        {"年月", col::kBiye, "202207"},
+        {"年月", col::kBirthDate, "2001-05-14"},
+        {"年月", col::kEnrolMonth, "201809"},
+        {"年月", col::kGraduationMonth, "202207"},
         // birth dates typed as text
-        {"横线", col::kChusheng, "2005-03-01"},
-        {"斜线", col::kChusheng, "2005-03-01"},
-        {"点", col::kChusheng, "2005-03-01"},
-        {"连写", col::kChusheng, "2005-03-01"},
-        {"汉字", col::kChusheng, "2005-03-01"},
-        {"数字日期", col::kChusheng, "2005-03-01"},
-        {"乱写", col::kChusheng, std::nullopt},  // no date: the row stays, the date is null
-        {"小数", col::kChusheng, std::nullopt},
-        {"小数", col::kHukou, "0.3"},
-        {"小数", col::kDibao, "-3"},
+        {"横线", col::kBirthDate, "2005-03-01"},
+        {"斜线", col::kBirthDate, "2005-03-01"},
+        {"点", col::kBirthDate, "2005-03-01"},
+        {"连写", col::kBirthDate, "2005-03-01"},
+        {"汉字", col::kBirthDate, "2005-03-01"},
+        {"数字日期", col::kBirthDate, "2005-03-01"},
+        {"乱写", col::kBirthDate, std::nullopt},  // no date: the row stays, the date is null
+        {"小数", col::kBirthDate, std::nullopt},
+        {"小数", col::kResidence, "0.3"},
+        {"小数", col::kLowIncome, "-3"},
     };
     for (const auto& c : cases) {
         const auto* row = byName(got, c.name);
@@ -149,11 +149,11 @@ TEST(StudentImport, SheetShapes) {
 TEST(StudentImport, ActiveSheetAnd1904Dates) {
     StudentImport second = importStudentFile(kData + "active_second_sheet.xlsx");
     ASSERT_EQ(second.rows.size(), 1u);
-    EXPECT_EQ(second.rows[0][col::kXingming], "第二页");
-    EXPECT_EQ(second.rows[0][col::kChusheng], "2000-08-15");
+    EXPECT_EQ(second.rows[0][col::kName], "第二页");
+    EXPECT_EQ(second.rows[0][col::kBirthDate], "2000-08-15");
     StudentImport mac = importStudentFile(kData + "date1904.xlsx");
     ASSERT_EQ(mac.rows.size(), 1u);
-    EXPECT_EQ(mac.rows[0][col::kChusheng], "2002-01-02");
+    EXPECT_EQ(mac.rows[0][col::kBirthDate], "2002-01-02");
 }
 
 TEST(StudentImport, FewerFieldsLeaveNullsAndMoreAreIgnored) {
@@ -162,9 +162,9 @@ TEST(StudentImport, FewerFieldsLeaveNullsAndMoreAreIgnored) {
     EXPECT_EQ(show(got.rows[0]),
               "外语系|<null>|空格|<null>|460105200008155664|<null>|<null>|<null>|<null>|<null>|<"
               "null>|<null>|");
-    EXPECT_EQ(got.rows[1][col::kJiaofei], "4");
-    EXPECT_EQ(got.rows[1][col::kChusheng], "2001-05-14");
-    EXPECT_EQ(got.rows[2][col::kXingming], "隔行");
+    EXPECT_EQ(got.rows[1][col::kYearsPaid], "4");
+    EXPECT_EQ(got.rows[1][col::kBirthDate], "2001-05-14");
+    EXPECT_EQ(got.rows[2][col::kName], "隔行");
 }
 
 TEST(StudentImport, TextFilesInEveryEncoding) {

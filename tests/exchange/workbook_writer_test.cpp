@@ -19,6 +19,7 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "exchange/student_import.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -105,12 +106,9 @@ class WorkbookWriterTest : public ::testing::Test {
     SheetInfo readBack(const fs::path& workbook) {
         const std::string cmd = pythonWithOpenpyxl() + " '" + (dir_ / "read_back.py").string() +
                                 "' '" + workbook.string() + "'";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        EXPECT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << "openpyxl could not read " << workbook;
+        const test::ShellOutcome read = test::runShell(cmd);
+        EXPECT_EQ(read.status, 0) << "openpyxl could not read " << workbook;
+        const std::string& out = read.output;
         SheetInfo sheet;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -145,18 +143,18 @@ std::string cellRef(int column, int row) {
 
 std::vector<Text> student(std::string name, std::string id) {
     std::vector<Text> r(col::kStudentCount);
-    r[col::kXi] = "计算机系";
-    r[col::kNianji] = "2018级";
-    r[col::kXingming] = std::move(name);
-    r[col::kXingbie] = "1";
-    r[col::kShenfenzheng] = std::move(id);
-    r[col::kChusheng] = "1990-03-07";
-    r[col::kRuxue] = "201809";
-    r[col::kBiye] = "202207";
-    r[col::kZhuzhi] = "郑州市金水路1号";
-    r[col::kHukou] = "1";
-    r[col::kDibao] = "0";
-    r[col::kJiaofei] = "4";
+    r[col::kDepartment] = "计算机系";
+    r[col::kGrade] = "2018级";
+    r[col::kName] = std::move(name);
+    r[col::kSex] = "1";
+    r[col::kPeopleId] = std::move(id);
+    r[col::kBirthDate] = "1990-03-07";
+    r[col::kEnrolMonth] = "201809";
+    r[col::kGraduationMonth] = "202207";
+    r[col::kAddress] = "郑州市金水路1号";
+    r[col::kResidence] = "1";
+    r[col::kLowIncome] = "0";
+    r[col::kYearsPaid] = "4";
     return r;
 }
 
@@ -195,22 +193,22 @@ TEST_F(WorkbookWriterTest, ValuesAreWrittenAsTheTextTheyHold) {
         Text expected;  // nullopt: the cell stays empty
     };
     const Case cases[] = {
-        {col::kShenfenzheng, "110101199003071234", "110101199003071234"},
-        {col::kShenfenzheng, "11010119900307123X", "11010119900307123X"},
-        {col::kShenfenzheng, "110101900307123", "110101900307123"},
-        {col::kXingbie, "9", "9"},  // the code, not "未说明性别"
-        {col::kHukou, "0", "0"},
-        {col::kXingming, "=1+1", "=1+1"},  // never a formula
-        {col::kNianji, "0012", "0012"},
-        {col::kZhuzhi, "1E5", "1E5"},
-        {col::kZhuzhi, "TRUE", "TRUE"},
-        {col::kXingming, "  张 三 ", "  张 三 "},
-        {col::kXingming, "王䶮𬱖", "王䶮𬱖"},
-        {col::kZhuzhi, "金水区\n文化路", "金水区\n文化路"},
-        {col::kChusheng, "1990-03-07", "1990-03-07"},
-        {col::kChusheng, "1990-03-07 08:30:00", "1990-03-07"},
-        {col::kXi, std::nullopt, std::nullopt},
-        {col::kXi, "", std::nullopt},
+        {col::kPeopleId, "110101199003071234", "110101199003071234"},
+        {col::kPeopleId, "11010119900307123X", "11010119900307123X"},
+        {col::kPeopleId, "110101900307123", "110101900307123"},
+        {col::kSex, "9", "9"},  // the code, not "未说明性别"
+        {col::kResidence, "0", "0"},
+        {col::kName, "=1+1", "=1+1"},  // never a formula
+        {col::kGrade, "0012", "0012"},
+        {col::kAddress, "1E5", "1E5"},
+        {col::kAddress, "TRUE", "TRUE"},
+        {col::kName, "  张 三 ", "  张 三 "},
+        {col::kName, "王䶮𬱖", "王䶮𬱖"},
+        {col::kAddress, "金水区\n文化路", "金水区\n文化路"},
+        {col::kBirthDate, "1990-03-07", "1990-03-07"},
+        {col::kBirthDate, "1990-03-07 08:30:00", "1990-03-07"},
+        {col::kDepartment, std::nullopt, std::nullopt},
+        {col::kDepartment, "", std::nullopt},
     };
     std::vector<std::vector<Text>> rows;
     for (const Case& c : cases) {
@@ -250,13 +248,13 @@ TEST_F(WorkbookWriterTest, ColumnWidthsFitTheWidestCell) {
         double width;  // characters of the default font
     };
     const Case cases[] = {
-        {col::kXi, "", 4},                               // header "系" alone: the minimum
-        {col::kXingming, "李a", 6},                      // the header "姓名" is wider
-        {col::kShenfenzheng, "110101199003071234", 20},  // 18 narrow characters
-        {col::kZhuzhi, "河南省郑州市金水区文化路八十八号院三号楼", 42},  // 20 wide characters
-        {col::kHukou, "1", 12},                                          // header "户口所在地"
-        {col::kBiye, std::string(300, 'x'), 80},                         // capped
-        {col::kNianji, "x\n2018级", 8},  // the widest line, "2018级", counts
+        {col::kDepartment, "", 4},                   // header "系" alone: the minimum
+        {col::kName, "李a", 6},                      // the header "姓名" is wider
+        {col::kPeopleId, "110101199003071234", 20},  // 18 narrow characters
+        {col::kAddress, "河南省郑州市金水区文化路八十八号院三号楼", 42},  // 20 wide characters
+        {col::kResidence, "1", 12},                          // header "户口所在地"
+        {col::kGraduationMonth, std::string(300, 'x'), 80},  // capped
+        {col::kGrade, "x\n2018级", 8},                       // the widest line, "2018级", counts
     };
     std::vector<std::vector<Text>> rows(1, std::vector<Text>(col::kStudentCount));
     for (const Case& c : cases)
@@ -275,6 +273,37 @@ TEST_F(WorkbookWriterTest, ColumnWidthsFitTheWidestCell) {
     }
     // Column M holds nothing, so it keeps the default width.
     EXPECT_EQ(sheet.columns.count("M"), 0u);
+}
+
+// The erroneous list carries why each row was set apart in column M, as text;
+// the import still reads A to L, so the file comes back as the same students.
+TEST_F(WorkbookWriterTest, TheReasonsGoToColumnMAndTheImportLeavesThemOut) {
+    RowBuffer rows(col::kStudentCount);
+    rows.appendRows(
+        {student("张三", "110101199003071234"), student("李四", "12345"), student("王五", "=1+1")});
+    rows.setReason(1, "长度错误");
+    rows.setReason(2, "=身份证号重复");
+    const fs::path plain = dir_ / "plain.xlsx";
+    const fs::path reasons = dir_ / "reasons.xlsx";
+    ASSERT_EQ(exportStudents(rows, plain), "");
+    ASSERT_EQ(exportStudents(rows, reasons, ExportLayout::StudentsAndReasons), "");
+
+    EXPECT_FALSE(readBack(plain).cells.count("M1"));
+    const SheetInfo sheet = readBack(reasons);
+    EXPECT_EQ(sheet.cells.at("M1").value, "错误原因");
+    EXPECT_FALSE(sheet.cells.count("M2"));  // no reason: an empty cell
+    EXPECT_EQ(sheet.cells.at("M3").value, "长度错误");
+    EXPECT_EQ(sheet.cells.at("M4").value, "=身份证号重复");
+    EXPECT_EQ(sheet.cells.at("M4").type, "s");
+    EXPECT_EQ(sheet.columns.at("M").format, "@");
+    EXPECT_GE(sheet.columns.at("M").width, 8.0);
+
+    const StudentImport back = importStudentFile(reasons.string());
+    ASSERT_TRUE(back.error.empty()) << back.error;
+    const StudentImport before = importStudentFile(plain.string());
+    EXPECT_EQ(back.rows, before.rows);
+    ASSERT_EQ(back.rows.size(), 3u);
+    EXPECT_EQ(back.rows[1].size(), std::size_t(col::kStudentCount));
 }
 
 TEST_F(WorkbookWriterTest, AnEmptyListGivesTheHeaderRowAlone) {
@@ -388,12 +417,9 @@ TEST_F(WorkbookWriterTest, AListAtTheRowLimitIsWritten) {
                             " -c \"import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile("
                             "sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
                             out.string() + "'";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string xml;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) xml.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0);
+    const test::ShellOutcome read = test::runShell(cmd);
+    EXPECT_EQ(read.status, 0);
+    const std::string& xml = read.output;
     EXPECT_NE(xml.find("<dimension ref=\"A1:L1048576\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<c r=\"C1048576\" s=\"2\" t=\"inlineStr\"><is><t>最后一名</t>"),
               std::string::npos);
@@ -405,17 +431,17 @@ TEST_F(WorkbookWriterTest, TheImportReadsBackWhatWasExported) {
     rows.push_back(student("王䶮𬱖", "11010119900307123X"));
     rows.push_back(student("=1+1", "110101900307123"));
     auto& odd = rows.back();
-    odd[col::kXingbie] = "9";
-    odd[col::kNianji] = "0012";
-    odd[col::kZhuzhi] = "金水区\n文化路\t8号 _x000D_ a\x01b";
-    odd[col::kHukou] = std::nullopt;
-    odd[col::kChusheng] = std::nullopt;
-    odd[col::kJiaofei] = "";  // comes back as null, like any empty cell
+    odd[col::kSex] = "9";
+    odd[col::kGrade] = "0012";
+    odd[col::kAddress] = "金水区\n文化路\t8号 _x000D_ a\x01b";
+    odd[col::kResidence] = std::nullopt;
+    odd[col::kBirthDate] = std::nullopt;
+    odd[col::kYearsPaid] = "";  // comes back as null, like any empty cell
     std::vector<Text> sparse(col::kStudentCount);
-    sparse[col::kBiye] = "202207";
+    sparse[col::kGraduationMonth] = "202207";
     rows.push_back(sparse);
     rows.push_back(student("李四", "410105199003071235"));
-    rows.back()[col::kChusheng] = "2001-02-03 10:11:12";
+    rows.back()[col::kBirthDate] = "2001-02-03 10:11:12";
 
     const fs::path out = dir_ / "round.xlsx";
     ASSERT_EQ(exportStudents(rows, out), "");
@@ -423,8 +449,8 @@ TEST_F(WorkbookWriterTest, TheImportReadsBackWhatWasExported) {
     ASSERT_EQ(back.error, "");
 
     auto expected = rows;
-    expected[2][col::kJiaofei] = std::nullopt;
-    expected[4][col::kChusheng] = "2001-02-03";
+    expected[2][col::kYearsPaid] = std::nullopt;
+    expected[4][col::kBirthDate] = "2001-02-03";
     ASSERT_EQ(back.rows.size(), expected.size());
     for (std::size_t r = 0; r < expected.size(); ++r)
         for (int c = 0; c < col::kStudentCount; ++c)
@@ -466,8 +492,8 @@ TEST_F(WorkbookWriterTest, TrickyTextsSurviveExportAndImport) {
     std::vector<std::vector<Text>> rows;
     for (const std::string& t : tricky) {
         std::vector<Text> row(col::kStudentCount);
-        row[col::kXingming] = t;
-        row[col::kZhuzhi] = "地址" + t;
+        row[col::kName] = t;
+        row[col::kAddress] = "地址" + t;
         rows.push_back(std::move(row));
     }
     const fs::path out = dir_ / "tricky.xlsx";
@@ -476,8 +502,8 @@ TEST_F(WorkbookWriterTest, TrickyTextsSurviveExportAndImport) {
     ASSERT_EQ(back.error, "");
     ASSERT_EQ(back.rows.size(), rows.size());
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        EXPECT_EQ(back.rows[r][col::kXingming], rows[r][col::kXingming]) << "row " << r;
-        EXPECT_EQ(back.rows[r][col::kZhuzhi], rows[r][col::kZhuzhi]) << "row " << r;
+        EXPECT_EQ(back.rows[r][col::kName], rows[r][col::kName]) << "row " << r;
+        EXPECT_EQ(back.rows[r][col::kAddress], rows[r][col::kAddress]) << "row " << r;
     }
 }
 

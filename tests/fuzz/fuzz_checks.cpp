@@ -107,8 +107,8 @@ std::string checkTextImport(std::string_view input) {
     const std::size_t count = imported.rows.size();
     // The first row's number counts as stored, so that the last step has work.
     std::unordered_set<std::string> stored;
-    if (count > 0 && imported.rows[0][col::kShenfenzheng])
-        stored.insert(*imported.rows[0][col::kShenfenzheng]);
+    if (count > 0 && imported.rows[0][col::kPeopleId])
+        stored.insert(*imported.rows[0][col::kPeopleId]);
     RowBuffer rows(col::kStudentCount);
     RowBuffer erroneous(col::kStudentCount);
     rows.appendRows(std::move(imported.rows), imported.sourceLines);

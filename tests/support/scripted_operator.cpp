@@ -10,10 +10,18 @@ std::vector<std::string> ScriptedOperator::texts() const {
 
 void ScriptedOperator::message(std::string_view title, std::string_view text) {
     shown_.push_back({std::string(title), std::string(text), false});
+    details_.emplace_back();
+}
+
+void ScriptedOperator::failure(std::string_view title, std::string_view text,
+                               std::string_view details) {
+    message(title, text);
+    details_.back() = details;
 }
 
 bool ScriptedOperator::question(std::string_view title, std::string_view text) {
     shown_.push_back({std::string(title), std::string(text), true});
+    details_.emplace_back();
     if (answers_.empty()) return false;
     const bool yes = answers_.front();
     answers_.pop_front();

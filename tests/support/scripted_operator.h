@@ -30,9 +30,15 @@ class ScriptedOperator : public Operator {
     const std::vector<Shown>& shown() const { return shown_; }
     // The texts alone, in order.
     std::vector<std::string> texts() const;
-    void clear() { shown_.clear(); }
+    // The details of each text, in the same order (empty but for failures).
+    const std::vector<std::string>& details() const { return details_; }
+    void clear() {
+        shown_.clear();
+        details_.clear();
+    }
 
     void message(std::string_view title, std::string_view text) override;
+    void failure(std::string_view title, std::string_view text, std::string_view details) override;
     bool question(std::string_view title, std::string_view text) override;
     std::optional<std::string> openFileName(std::string_view title,
                                             std::string_view filter) override;
@@ -49,6 +55,7 @@ class ScriptedOperator : public Operator {
     std::optional<std::string> nextFile(std::string_view title);
 
     std::vector<Shown> shown_;
+    std::vector<std::string> details_;
     std::deque<bool> answers_;
     std::deque<std::optional<std::string>> files_;
     std::vector<std::string> dialogTitles_;

@@ -14,6 +14,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -21,32 +22,27 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& cmd) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr) << cmd;
-    if (!p) return {};
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << cmd;
-    return out;
+    test::ShellOutcome r = test::runShell(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    return std::move(r.output);
 }
 
 std::vector<Text> student(int i) {
     std::vector<Text> r(col::kStudentCount);
-    r[col::kXi] = "计算机系";
-    r[col::kNianji] = "2018级";
-    r[col::kXingming] = "学生" + std::to_string(i);
-    r[col::kXingbie] = "2";
+    r[col::kDepartment] = "计算机系";
+    r[col::kGrade] = "2018级";
+    r[col::kName] = "学生" + std::to_string(i);
+    r[col::kSex] = "2";
     char id[32];
     std::snprintf(id, sizeof id, "41010519900307%04d", i);
-    r[col::kShenfenzheng] = std::string(id);
-    r[col::kChusheng] = "1990-03-07";
-    r[col::kRuxue] = "201809";
-    r[col::kBiye] = "202207";
-    r[col::kZhuzhi] = "郑州市文化路";
-    r[col::kHukou] = "0";
-    r[col::kDibao] = "1";
-    r[col::kJiaofei] = "3";
+    r[col::kPeopleId] = std::string(id);
+    r[col::kBirthDate] = "1990-03-07";
+    r[col::kEnrolMonth] = "201809";
+    r[col::kGraduationMonth] = "202207";
+    r[col::kAddress] = "郑州市文化路";
+    r[col::kResidence] = "0";
+    r[col::kLowIncome] = "1";
+    r[col::kYearsPaid] = "3";
     return r;
 }
 
@@ -94,12 +90,12 @@ TEST_F(PrintStudentsTest, AMultiPageListRepeatsHeadersAndEndsWithTheCounts) {
     RowBuffer rows(col::kStudentCount);
     std::vector<std::vector<Text>> list;
     for (int i = 0; i < 150; ++i) list.push_back(student(i));
-    list[0][col::kXingming] = "张三";
-    list[0][col::kXingbie] = "9";
-    list[0][col::kHukou] = "1";
-    list[0][col::kChusheng] = "1990-03-07 08:30:00";
-    list[1][col::kShenfenzheng] = list[2][col::kShenfenzheng];  // one number twice
-    list[3][col::kShenfenzheng] = std::nullopt;                 // not counted at all
+    list[0][col::kName] = "张三";
+    list[0][col::kSex] = "9";
+    list[0][col::kResidence] = "1";
+    list[0][col::kBirthDate] = "1990-03-07 08:30:00";
+    list[1][col::kPeopleId] = list[2][col::kPeopleId];  // one number twice
+    list[3][col::kPeopleId] = std::nullopt;             // not counted at all
     rows.appendRows(std::move(list));
 
     const int pages = printToPdf(rows);
@@ -165,8 +161,8 @@ TEST_F(PrintStudentsTest, ALongValueWrapsInItsColumnAndIsPrintedWhole) {
     std::string address;
     for (int i = 0; i < 40; ++i) address += "河南省郑州市";
     address += "末尾";
-    r[col::kZhuzhi] = address;
-    r[col::kXingming] = "古丽娜尔·买买提";
+    r[col::kAddress] = address;
+    r[col::kName] = "古丽娜尔·买买提";
     rows.appendRows({r, student(2)});
     ASSERT_EQ(printToPdf(rows), 1);
     const std::string text = pageText(1);
@@ -184,10 +180,10 @@ TEST_F(PrintStudentsTest, ARowTallerThanAPageRunsOnOverThePages) {
     std::vector<Text> r = student(1);
     std::string address;
     for (int i = 0; i < 60; ++i) address += "第" + std::to_string(100 + i) + "号河南省郑州市";
-    r[col::kZhuzhi] = address;
+    r[col::kAddress] = address;
     // Nothing printed after the address in its row, so that its pieces meet
     // across the page break.
-    r[col::kHukou] = r[col::kDibao] = r[col::kJiaofei] = std::nullopt;
+    r[col::kResidence] = r[col::kLowIncome] = r[col::kYearsPaid] = std::nullopt;
     rows.appendRows({student(0), r, student(2)});
     const int pages = printToPdf(rows);
     ASSERT_GT(pages, 1);

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -110,6 +111,34 @@ TEST(QtOperator, AConfirmedDialogGivesTheFileChosen) {
     EXPECT_EQ(choice.outputFile, file.toStdString());
     EXPECT_TRUE(choice.printerName.empty());
     EXPECT_TRUE(choice.landscape);
+}
+
+// A failure's message box shows the operator's words and keeps the
+// database's own words as its details.
+TEST(QtOperatorFailure, TheDetailsAreTheBoxsDetailedText) {
+    struct Seen {
+        QString text;
+        QString details;
+        bool found = false;
+    };
+    for (const std::string details : {"[HY000] [SQLite]UNIQUE constraint failed", ""}) {
+        SCOPED_TRACE(details);
+        Seen seen;
+        QTimer::singleShot(0, qApp, [&seen] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    seen = {box->text(), box->detailedText(), true};
+                    box->accept();
+                    return;
+                }
+        });
+        QtOperator op;
+        op.failure("", "保存失败\n身份证号 410105200005060011 已存在（第 12 行）", details);
+        ASSERT_TRUE(seen.found);
+        EXPECT_EQ(seen.text,
+                  QStringLiteral("保存失败\n身份证号 410105200005060011 已存在（第 12 行）"));
+        EXPECT_EQ(seen.details, QString::fromStdString(details));
+    }
 }
 
 }  // namespace

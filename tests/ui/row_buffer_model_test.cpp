@@ -29,18 +29,18 @@ TEST(RowBufferModel, ShowsCodesByTheirTextsAndDatesAsDays) {
         {row("9", "1", "2000-05-06 10:30:00"), row("2", "2", std::nullopt, "7")});
     RowBufferModel model(list, false);
     ASSERT_EQ(model.columnCount(), 12);
-    EXPECT_EQ(model.headerData(col::kShenfenzheng, Qt::Horizontal).toString(), "身份证号");
+    EXPECT_EQ(model.headerData(col::kPeopleId, Qt::Horizontal).toString(), "身份证号");
     auto text = [&](int r, int c) { return model.index(r, c).data().toString(); };
-    EXPECT_EQ(text(0, col::kXingbie), "未说明性别");
-    EXPECT_EQ(text(1, col::kXingbie), "女");
-    EXPECT_EQ(text(0, col::kChusheng), "2000-05-06");
-    EXPECT_EQ(text(1, col::kChusheng), "");
-    EXPECT_EQ(text(0, col::kHukou), "郑州");
-    EXPECT_EQ(text(1, col::kHukou), "7");  // kept, not translated
-    EXPECT_EQ(text(0, col::kDibao), "否");
-    EXPECT_EQ(text(0, col::kJiaofei), "3");
+    EXPECT_EQ(text(0, col::kSex), "未说明性别");
+    EXPECT_EQ(text(1, col::kSex), "女");
+    EXPECT_EQ(text(0, col::kBirthDate), "2000-05-06");
+    EXPECT_EQ(text(1, col::kBirthDate), "");
+    EXPECT_EQ(text(0, col::kResidence), "郑州");
+    EXPECT_EQ(text(1, col::kResidence), "7");  // kept, not translated
+    EXPECT_EQ(text(0, col::kLowIncome), "否");
+    EXPECT_EQ(text(0, col::kYearsPaid), "3");
     // The stored value is what an editor would see.
-    EXPECT_EQ(model.index(0, col::kXingbie).data(Qt::EditRole).toString(), "9");
+    EXPECT_EQ(model.index(0, col::kSex).data(Qt::EditRole).toString(), "9");
 }
 
 TEST(RowBufferModel, MarksTheRowsASaveWouldWriteAndFollowsTheBuffer) {
@@ -54,8 +54,8 @@ TEST(RowBufferModel, MarksTheRowsASaveWouldWriteAndFollowsTheBuffer) {
     rows.replaceWithFetched(std::move(fetched));
     rows.insertRow();
     rows.insertRow();
-    rows.set(3, col::kXingming, "李四");
-    rows.set(1, col::kXingming, "王五");
+    rows.set(3, col::kName, "李四");
+    rows.set(1, col::kName, "王五");
     rows.setReason(3, "身份证号重复");
     rows.setSourceLine(3, 7);
     ASSERT_EQ(model.rowCount(), 4);
@@ -123,11 +123,11 @@ TEST(RowBufferModel, KeepsTheModelRulesThroughEveryChangeOfItsRows) {
         other.rows().copyRowsTo(first, rows, 1);
         EXPECT_EQ(model.rowCount(), 6);
         // Cell changes: a value, a row's state and notes, an edit through the model.
-        rows.set(0, col::kXingming, "张三");
-        rows.set(5, col::kChusheng, std::nullopt);
+        rows.set(0, col::kName, "张三");
+        rows.set(5, col::kBirthDate, std::nullopt);
         rows.setReason(3, "长度错误");
         rows.setSourceLine(3, 9);
-        model.setData(model.index(1, col::kXingming), QStringLiteral("李四"), Qt::EditRole);
+        model.setData(model.index(1, col::kName), QStringLiteral("李四"), Qt::EditRole);
         rows.acceptUpdate();
         // Removes: one row, the last row, several rows at once.
         rows.deleteRow(2);
@@ -136,14 +136,14 @@ TEST(RowBufferModel, KeepsTheModelRulesThroughEveryChangeOfItsRows) {
         rows.deleteRows(some);
         EXPECT_EQ(model.rowCount(), 2);
         // Resets: a sort, fetched rows, many changes as one, emptied.
-        const SortKey byId[] = {{col::kShenfenzheng, false}};
+        const SortKey byId[] = {{col::kPeopleId, false}};
         rows.sort(byId);
         std::vector<PackedRow> fetched;
         for (const char* id : {"D", "E", "F"}) fetched.emplace_back(row("1", id, "1999-09-09"));
         rows.replaceWithFetched(std::move(fetched));
         rows.beginBatch();
         rows.insertRow();
-        rows.set(3, col::kXi, "数学系");
+        rows.set(3, col::kDepartment, "数学系");
         rows.deleteRow(0);
         rows.endBatch();
         EXPECT_EQ(model.rowCount(), 3);

@@ -40,7 +40,7 @@ TEST_F(WindowLifetimeTest, TheDepartmentWindowClosedMidSessionThenBothEnd) {
     EXPECT_EQ(window->departmentWindow(), nullptr);
 
     // The main window goes on and opens a new department window.
-    QTest::mouseClick(window->entryForm()->field(col::kZhuzhi), Qt::LeftButton);
+    QTest::mouseClick(window->entryForm()->field(col::kAddress), Qt::LeftButton);
     EXPECT_EQ(window->entryForm()->departments(), QStringList{QStringLiteral("计算机系")});
     button("cb_2")->click();
     QPointer<ZordWindow> second = openDepartments();
@@ -50,7 +50,7 @@ TEST_F(WindowLifetimeTest, TheDepartmentWindowClosedMidSessionThenBothEnd) {
 
     // The program ends with both open, a name typed into the entry form and
     // not yet left: nothing is checked or said on the way out.
-    QWidget* name = window->entryForm()->field(col::kXingming);
+    QWidget* name = window->entryForm()->field(col::kName);
     window->activateWindow();
     name->setFocus();
     typeText(name, QStringLiteral("张三"));

@@ -59,14 +59,14 @@ TEST_F(ZordTest, SavedDepartmentsReachTheFormAfterAClick) {
 
     EntryForm* form = window->entryForm();
     EXPECT_TRUE(form->departments().isEmpty());
-    QTest::mouseClick(form->field(col::kZhuzhi), Qt::LeftButton);
+    QTest::mouseClick(form->field(col::kAddress), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 2);
     EXPECT_TRUE(form->departments().contains(QStringLiteral("物理系")));
 
     // A click on a label of the form reads them as well.
     typeName(z, 3, "外语系");
     buttonOf(z, "cb_3")->click();
-    QTest::mouseClick(form->label(col::kXingming), Qt::LeftButton);
+    QTest::mouseClick(form->label(col::kName), Qt::LeftButton);
     EXPECT_EQ(form->departments().size(), 3);
 }
 
@@ -78,7 +78,11 @@ TEST_F(ZordTest, DeleteTakesTheChosenRowThenTheOneAbove) {
     z.chooseRow(3);
     EXPECT_TRUE(z.isRowSelected(3));
     buttonOf(z, "cb_8")->click();
+    // The highlight moves to the row the next deletion takes.
+    EXPECT_TRUE(z.isRowSelected(2));
+    EXPECT_FALSE(z.isRowSelected(3));
     buttonOf(z, "cb_8")->click();
+    EXPECT_TRUE(z.isRowSelected(1));
     EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
     EXPECT_EQ(shown(z), (std::vector<std::string>{before[0], before[3], "<null>"}));
     EXPECT_EQ(storedDepartments().size(), 2u);

@@ -11,9 +11,9 @@ TEST_F(ZorlTest, InsertAddsARowWithTheDefaultsAndShowsIt) {
     button("cb_2")->click();
     ASSERT_EQ(rows().rowCount(), 2u);
     EXPECT_EQ(w.chosenRow(), 2);
-    EXPECT_EQ(rows().get(1, col::kXi), TextView("计算机系"));
-    EXPECT_EQ(rows().get(1, col::kNianji), TextView("2023"));
-    EXPECT_EQ(rows().get(1, col::kDibao), TextView("0"));
+    EXPECT_EQ(rows().get(1, col::kDepartment), TextView("计算机系"));
+    EXPECT_EQ(rows().get(1, col::kGrade), TextView("2023"));
+    EXPECT_EQ(rows().get(1, col::kLowIncome), TextView("0"));
     EXPECT_EQ(w.entryForm()->currentRow(), 2);
     EXPECT_EQ(w.studentList()->currentRow(), 2);
 }
@@ -27,18 +27,19 @@ TEST_F(ZorlTest, ClearLeavesOneDefaultRowAndPutsTheIdentityNumberFirst) {
     button("cb_6")->click();
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(w.errorView().rows().rowCount(), 0u);
-    EXPECT_EQ(rows().get(0, col::kXi), TextView("计算机系"));
-    EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
+    EXPECT_EQ(rows().get(0, col::kDepartment), TextView("计算机系"));
+    EXPECT_EQ(w.studentList()->model()->index(0, col::kLowIncome).data().toString(),
               QStringLiteral("否"));
     EXPECT_FALSE(button("cb_3")->isEnabled());
-    const std::vector<int> order{col::kShenfenzheng, col::kXi,       col::kXingming, col::kNianji,
-                                 col::kXingbie,      col::kChusheng, col::kRuxue,    col::kBiye,
-                                 col::kZhuzhi,       col::kHukou,    col::kDibao,    col::kJiaofei};
+    const std::vector<int> order{
+        col::kPeopleId, col::kDepartment, col::kName,       col::kGrade,
+        col::kSex,      col::kBirthDate,  col::kEnrolMonth, col::kGraduationMonth,
+        col::kAddress,  col::kResidence,  col::kLowIncome,  col::kYearsPaid};
     EXPECT_EQ(w.entryForm()->tabOrder(), order);
     // The Tab key follows it.
     EntryForm* form = w.entryForm();
-    QWidget* id = form->field(col::kShenfenzheng);
-    EXPECT_EQ(id->nextInFocusChain(), form->field(col::kXi));
+    QWidget* id = form->field(col::kPeopleId);
+    EXPECT_EQ(id->nextInFocusChain(), form->field(col::kDepartment));
 }
 
 TEST_F(ZorlTest, TheFormOpensInTheOrderOfItsTabPositions) {
@@ -67,15 +68,15 @@ TEST_F(ZorlTest, SaveNamesTheFirstEmptyRequiredColumn) {
         const char* message;
     };
     Row noId = student("计算机系", "2023", "张三", "");
-    noId[col::kShenfenzheng] = std::nullopt;
+    noId[col::kPeopleId] = std::nullopt;
     Row optionalEmpty = student("计算机系", "2023", "李四", kId2);
-    optionalEmpty[col::kXingbie] = std::nullopt;
-    optionalEmpty[col::kRuxue] = "";
+    optionalEmpty[col::kSex] = std::nullopt;
+    optionalEmpty[col::kEnrolMonth] = "";
     Row spacesName = student("计算机系", "2023", "   ", kId3);
     Row noBirth = student("计算机系", "2023", "王五", kId4);
-    noBirth[col::kChusheng] = std::nullopt;
+    noBirth[col::kBirthDate] = std::nullopt;
     Row noYears = student("计算机系", "2023", "赵六", kId1);
-    noYears[col::kJiaofei] = std::nullopt;
+    noYears[col::kYearsPaid] = std::nullopt;
     const std::vector<Case> cases{
         {"identity number", {noId}, "字段<身份证号:>，不可为空，请重新录入。"},
         {"only spaces", {spacesName}, "字段<姓名:>，不可为空，请重新录入。"},
@@ -116,13 +117,13 @@ TEST_F(ZorlTest, SaveStoresTheRowsAndTheirYearsPaidThenListAllBringsThemBack) {
     button("cb_1")->click();
     EXPECT_EQ(w.saveMode(), "2");
     ASSERT_EQ(rows().rowCount(), 2u);
-    // d_3's order: 系, then 年级, then 姓名.
-    EXPECT_EQ(rows().get(0, col::kXi), TextView("数学系"));
+    // d_3's order: 系, then 年级, then 姓名, as a dictionary orders them.
+    EXPECT_EQ(rows().get(0, col::kDepartment), TextView("计算机系"));
     EXPECT_EQ(states(), (std::vector{RowState::Unchanged, RowState::Unchanged}));
 
     // A change to a listed student is written by the next checked save.
-    rows().set(1, col::kZhuzhi, "郑州市大学路2号");
-    EXPECT_EQ(w.studentList()->model()->headerData(1, Qt::Vertical).toString(), "2 !");
+    rows().set(0, col::kAddress, "郑州市大学路2号");
+    EXPECT_EQ(w.studentList()->model()->headerData(0, Qt::Vertical).toString(), "1 !");
     button("cb_14")->click();
     button("cb_3")->click();
     EXPECT_EQ(storedColumn("家庭住址"), (std::vector<Text>{"郑州市大学路2号", "郑州市金水路1号"}));
@@ -137,7 +138,7 @@ TEST_F(ZorlTest, CheckThenSaveOfListedStudentsDeletesTheMovedOnesAndStoresTheNor
     ASSERT_EQ(rows().rowCount(), 3u);
     button("cb_14")->click();
     ASSERT_EQ(w.errorView().rows().rowCount(), 1u);
-    EXPECT_EQ(w.errorView().rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(w.errorView().rows().get(0, col::kName), TextView("王五"));
     EXPECT_EQ(w.errorList()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
               QStringLiteral("长度错误"));
     EXPECT_EQ(rows().deletedCount(), 1u);
@@ -171,14 +172,17 @@ TEST_F(ZorlTest, AFailedSaveStoresNothingAndKeepsEveryRowPending) {
     button("cb_3")->click();
     ASSERT_EQ(op.shown().size(), 1u);
     const std::string& message = op.shown()[0].text;
-    EXPECT_TRUE(message.starts_with("保存失败\n")) << message;
-    EXPECT_GT(message.size(), std::string("保存失败\n").size());
+    EXPECT_EQ(message,
+              std::string("保存失败\n身份证号 ") + kId1 + " 已由其他操作员保存（第 2 行）");
+    // The driver's own words are the message's details.
+    EXPECT_NE(op.details()[0].find("UNIQUE constraint failed"), std::string::npos)
+        << op.details()[0];
     EXPECT_EQ(storedColumn("姓名"), std::vector<Text>{"张三"});
     EXPECT_EQ(storedColumn("缴费年限"), std::vector<Text>{"1"});
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
 
     // Corrected, checked and saved again.
-    rows().set(1, col::kShenfenzheng, kId3);
+    rows().set(1, col::kPeopleId, kId3);
     button("cb_14")->click();
     button("cb_3")->click();
     EXPECT_EQ(op.shown().back().text, "保存成功");
@@ -198,32 +202,32 @@ TEST_F(ZorlTest, TypedEntryIsCheckedAndTakenBySave) {
         typeText(f, text);
         QTest::keyClick(f, Qt::Key_Return);  // Enter takes the text and moves on
     };
-    auto* xi = qobject_cast<QComboBox*>(form->field(col::kXi));
+    auto* xi = qobject_cast<QComboBox*>(form->field(col::kDepartment));
     xi->setFocus();
     typeText(xi->lineEdit(), QStringLiteral("计算机系"));
     QTest::keyClick(xi->lineEdit(), Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), form->field(col::kNianji));
-    typeInto(col::kNianji, "2023");
-    typeInto(col::kXingming, QStringLiteral("张三"));
+    EXPECT_EQ(QApplication::focusWidget(), form->field(col::kGrade));
+    typeInto(col::kGrade, "2023");
+    typeInto(col::kName, QStringLiteral("张三"));
     // A valid number fills 性别 and 出生日期.
-    typeInto(col::kShenfenzheng, kId2);
-    EXPECT_EQ(rows().get(0, col::kXingbie), TextView("2"));
-    EXPECT_EQ(rows().get(0, col::kChusheng), TextView("2001-02-03"));
-    EXPECT_EQ(qobject_cast<QComboBox*>(form->field(col::kXingbie))->currentText(),
+    typeInto(col::kPeopleId, kId2);
+    EXPECT_EQ(rows().get(0, col::kSex), TextView("2"));
+    EXPECT_EQ(rows().get(0, col::kBirthDate), TextView("2001-02-03"));
+    EXPECT_EQ(qobject_cast<QComboBox*>(form->field(col::kSex))->currentText(),
               QStringLiteral("女"));
-    EXPECT_EQ(qobject_cast<QLineEdit*>(form->field(col::kChusheng))->text(), "2001-02-03");
-    typeInto(col::kBiye, "202707");
-    typeInto(col::kZhuzhi, QStringLiteral("郑州市"));
-    auto* hukou = qobject_cast<QComboBox*>(form->field(col::kHukou));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->field(col::kBirthDate))->text(), "2001-02-03");
+    typeInto(col::kGraduationMonth, "202707");
+    typeInto(col::kAddress, QStringLiteral("郑州市"));
+    auto* hukou = qobject_cast<QComboBox*>(form->field(col::kResidence));
     hukou->setCurrentIndex(1);
     emit hukou->activated(1);
-    EXPECT_EQ(rows().get(0, col::kHukou), TextView("1"));
+    EXPECT_EQ(rows().get(0, col::kResidence), TextView("1"));
     // 缴费年限 typed but not left: the save takes it before its check.
-    auto* years = qobject_cast<QComboBox*>(form->field(col::kJiaofei));
+    auto* years = qobject_cast<QComboBox*>(form->field(col::kYearsPaid));
     years->setFocus();
     years->setCurrentIndex(2);
     EXPECT_TRUE(form->hasUnacceptedText());
-    EXPECT_EQ(rows().get(0, col::kJiaofei), TextView{});
+    EXPECT_EQ(rows().get(0, col::kYearsPaid), TextView{});
     w.enableSaveAfterCheck();
     button("cb_3")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"保存成功"});
@@ -236,23 +240,23 @@ TEST_F(ZorlTest, EntryChecksWarnWhenAFieldIsLeft) {
     w.show();
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    QWidget* name = w.entryForm()->field(col::kXingming);
+    QWidget* name = w.entryForm()->field(col::kName);
     name->setFocus();
     typeText(name, QStringLiteral("张三."));
-    w.entryForm()->field(col::kZhuzhi)->setFocus();
+    w.entryForm()->field(col::kAddress)->setFocus();
     EXPECT_EQ(texts(), std::vector<std::string>{"输入非法字符"});
     // The name stays as typed.
-    EXPECT_EQ(rows().get(0, col::kXingming), TextView("张三."));
+    EXPECT_EQ(rows().get(0, col::kName), TextView("张三."));
 
     // A date that is no day is refused with a message and not stored.
-    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kChusheng));
+    auto* birth = qobject_cast<QLineEdit*>(w.entryForm()->field(col::kBirthDate));
     birth->setFocus();
     birth->setCursorPosition(0);
     QTest::keyClicks(birth, "20011345");
     EXPECT_EQ(birth->text(), "2001-13-45");
     QTest::keyClick(birth, Qt::Key_Return);
     EXPECT_EQ(op.shown().back().text, "出生日期录入错误，请按 yyyy-mm-dd 输入有效日期");
-    EXPECT_EQ(rows().get(0, col::kChusheng), TextView{});
+    EXPECT_EQ(rows().get(0, col::kBirthDate), TextView{});
     EXPECT_EQ(QApplication::focusWidget(), birth);
 }
 
@@ -264,26 +268,26 @@ TEST_F(ZorlTest, CommandKeysTakeTheTextBeingTyped) {
     QApplication::setActiveWindow(&w);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     EntryForm* form = w.entryForm();
-    QWidget* name = form->field(col::kXingming);
+    QWidget* name = form->field(col::kName);
     name->setFocus();
     typeText(name, QStringLiteral("张三"));
     QTest::keyClick(name, Qt::Key_I, Qt::AltModifier);  // "插入"
     ASSERT_EQ(rows().rowCount(), 2u);
-    EXPECT_EQ(rows().get(0, col::kXingming), TextView("张三"));
+    EXPECT_EQ(rows().get(0, col::kName), TextView("张三"));
 
     // A number typed into the new row is what "数据校验" checks.
-    QWidget* id = form->field(col::kShenfenzheng);
+    QWidget* id = form->field(col::kPeopleId);
     id->setFocus();
     typeText(id, QStringLiteral("12345"));
     QTest::keyClick(id, Qt::Key_V, Qt::AltModifier);
     EXPECT_EQ(texts(), (std::vector<std::string>{"长度错误", "数据校验完毕!"}));
     EXPECT_EQ(rows().rowCount(), 1u);
     ASSERT_EQ(w.errorView().rows().rowCount(), 1u);
-    EXPECT_EQ(w.errorView().rows().get(0, col::kShenfenzheng), TextView("12345"));
+    EXPECT_EQ(w.errorView().rows().get(0, col::kPeopleId), TextView("12345"));
 
     // A date that is no day: its message once, and no save.
     op.clear();
-    auto* birth = qobject_cast<QLineEdit*>(form->field(col::kChusheng));
+    auto* birth = qobject_cast<QLineEdit*>(form->field(col::kBirthDate));
     birth->setFocus();
     birth->setCursorPosition(0);
     QTest::keyClicks(birth, "20011345");

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "exchange/student_import.h"
+#include "exchange/workbook_reader.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -79,7 +81,7 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     button("cb_9")->click();
     EXPECT_EQ(texts().size(), 2u);
     ASSERT_EQ(rows().rowCount(), 2u);
-    EXPECT_EQ(rows().get(1, col::kXingming), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
     EXPECT_EQ(rows().sourceLine(1), 3);
     EXPECT_EQ(states(), (std::vector{RowState::NewModified, RowState::NewModified}));
     EXPECT_EQ(window->errorView().rows().rowCount(), 0u);
@@ -157,7 +159,7 @@ TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
     EXPECT_TRUE(sawDialog);
     EXPECT_TRUE(op.shown().empty());
     ASSERT_EQ(rows().rowCount(), 1u);
-    EXPECT_EQ(rows().get(0, col::kXingming), TextView("王五"));
+    EXPECT_EQ(rows().get(0, col::kName), TextView("王五"));
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 }
 
@@ -192,6 +194,87 @@ TEST_F(ZorlExchangeTest, ExportAsksBeforeOverwritingAndReportsOnlyThen) {
     op.setNextFileName(std::nullopt);
     button("cb_11")->click();
     EXPECT_EQ(texts().size(), 3u);
+}
+
+// "导出有误信息" says why each row was set apart, in column M; "导出文件" does not.
+TEST_F(ZorlExchangeTest, TheErroneousExportHoldsTheReasonsInColumnM) {
+    rows().reset();
+    rows().appendRows(
+        {student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "李四", "12345")});
+    button("cb_14")->click();
+    const std::string errors = path("errors.xlsx"), list = path("list.xlsx");
+    op.setNextFileName(errors);
+    button("cb_17")->click();
+    op.setNextFileName(list);
+    button("cb_11")->click();
+    const SheetRows sheet = readActiveSheet(errors);
+    ASSERT_TRUE(sheet.error.empty()) << sheet.error;
+    ASSERT_EQ(sheet.rows.size(), 2u);
+    ASSERT_EQ(sheet.rows[0].size(), 13u);
+    EXPECT_EQ(sheet.rows[0][12].text, "错误原因");
+    EXPECT_EQ(sheet.rows[1][2].text, "李四");
+    EXPECT_EQ(sheet.rows[1][12].text, "长度错误");
+    EXPECT_EQ(readActiveSheet(list).rows.at(0).size(), 12u);
+    // Read back, it is the erroneous row again, without its reason.
+    const StudentImport back = importStudentFile(errors);
+    ASSERT_EQ(back.rows.size(), 1u);
+    EXPECT_EQ(back.rows[0], window->errorView().rows().rowValues(0));
+}
+
+// The rows picked out in the erroneous list go back to the student list by its
+// context menu, opened from the keyboard (Shift+F10), and the next check sees
+// them again.
+TEST_F(ZorlExchangeTest, RowsMovedBackFromTheErroneousListAreCheckedAgain) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    rows().reset();
+    rows().appendRows(
+        {student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "李四", "12345"),
+         student("计算机系", "2023", "王五", "123"), student("计算机系", "2023", "赵六", "1234")});
+    button("cb_14")->click();
+    ASSERT_EQ(window->errorView().rows().rowCount(), 3u);  // sorted: 123, 1234, 12345
+    QTableView* errors = window->errorList()->table();
+    errors->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(errors, Qt::Key_Down);                     // 1234 (赵六)
+    QTest::keyClick(errors, Qt::Key_Down, Qt::ShiftModifier);  // and 12345 (李四)
+    QString item;
+    QTimer::singleShot(0, window.get(), [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        item = menu->actions().value(0)->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(errors, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(item, QStringLiteral("移回学生列表"));
+    ASSERT_EQ(window->errorView().rows().rowCount(), 1u);
+    EXPECT_EQ(window->errorView().rows().get(0, col::kName), TextView("王五"));
+    ASSERT_EQ(rows().rowCount(), 3u);
+    EXPECT_EQ(rows().get(1, col::kName), TextView("赵六"));
+    EXPECT_EQ(rows().get(2, col::kName), TextView("李四"));
+    EXPECT_EQ(rows().state(2), RowState::NewModified);
+    EXPECT_EQ(rows().reason(2), "");
+    EXPECT_EQ(window->studentList()->model()->index(2, 0).data(Qt::ToolTipRole), QVariant());
+    EXPECT_FALSE(button("cb_3")->isEnabled());  // not before they are checked again
+
+    // 李四's number corrected; 赵六's still wrong.
+    rows().set(2, col::kPeopleId, kId2);
+    op.clear();
+    button("cb_14")->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
+    ASSERT_EQ(rows().rowCount(), 2u);
+    EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
+    EXPECT_EQ(rows().get(1, col::kSex), TextView("2"));  // normalised by the check
+    ASSERT_EQ(window->errorView().rows().rowCount(), 2u);
+    EXPECT_EQ(window->errorView().rows().get(1, col::kName), TextView("赵六"));
+    EXPECT_EQ(window->errorView().rows().reason(1), "长度错误");
+    EXPECT_TRUE(button("cb_3")->isEnabled());
+
+    // A double-click still does nothing.
+    QTest::mouseDClick(errors->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(window->errorView().rows().rowCount(), 2u);
+    EXPECT_EQ(window->chosenRow(), 0);
 }
 
 TEST_F(ZorlExchangeTest, PrintAsksFirstThenPrintsTheListAsChosen) {

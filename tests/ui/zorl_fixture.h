@@ -77,7 +77,7 @@ class ZorlTest : public OdbcSandboxTest {
         v.rows().appendRows(rows);
         ASSERT_EQ(v.update(), 1) << db().SQLErrText;
         for (const Row& r : rows) {
-            const SqlParam p[] = {{r[col::kJiaofei]}, {r[col::kShenfenzheng]}};
+            const SqlParam p[] = {{r[col::kYearsPaid]}, {r[col::kPeopleId]}};
             ASSERT_GE(db().execute(R"(UPDATE "表1" SET "缴费年限" = ? WHERE "身份证号" = ?)", p),
                       0);
         }

@@ -5,6 +5,7 @@
 
 #include "data/text_codec.h"
 #include "ui/row_buffer_model.h"
+#include "ui/screen_fit.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -45,16 +46,65 @@ TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     EXPECT_TRUE(op.shown().empty());
 }
 
+TEST(FittedSize, ThePreferredSizeShrinksToTheScreenButNotBelowTheMinimum) {
+    struct Case {
+        const char* name;
+        QSize preferred, minimum;
+        QRect area;
+        QMargins frame;
+        QSize expected;
+    };
+    const QMargins frame(4, 30, 4, 4);
+    const Case cases[] = {
+        {"room enough", {874, 720}, {800, 500}, {0, 0, 1920, 1040}, frame, {874, 720}},
+        // 1366x768 less a task bar of 40, less the frame: 694 left of 720.
+        {"a laptop screen", {874, 720}, {800, 500}, {0, 0, 1366, 728}, frame, {874, 694}},
+        {"narrower than preferred", {874, 720}, {600, 500}, {0, 0, 800, 600}, frame, {792, 566}},
+        {"smaller than the minimum", {874, 720}, {800, 500}, {0, 0, 640, 480}, frame, {800, 500}},
+        {"minimum above preferred", {720, 720}, {874, 500}, {0, 0, 1920, 1040}, frame, {874, 720}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fittedSize(c.preferred, c.minimum, c.area, c.frame), c.expected);
+    }
+}
+
+// With a title bar and a task bar, 1366x768 leaves about 1358x694 for the
+// window; the lists give up the height the window lacks.
+TEST_F(ZorlTest, TheWholeWindowFitsALaptopScreen) {
+    ZorlWindow& w = openWindow();
+    const QSize room = fittedSize({2000, 2000}, {}, {0, 0, 1366, 728}, {4, 30, 4, 4});
+    EXPECT_LE(w.minimumSizeHint().width(), room.width());
+    EXPECT_LE(w.minimumSizeHint().height(), room.height());
+    w.resize(w.width(), room.height());
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(w.height(), room.height());
+    for (const char* name : {"cb_4", "cb_13", "cb_17", "dw_1", "dw_2", "dw_4"}) {
+        const QWidget* c = w.findChild<QWidget*>(name);
+        const QRect inWindow(c->mapTo(&w, QPoint(0, 0)), c->size());
+        EXPECT_TRUE(w.rect().contains(inWindow)) << name;
+    }
+    const int form = w.findChild<QWidget*>("dw_1")->height();
+    const int list = w.studentList()->height(), errors = w.errorList()->height();
+    EXPECT_GT(list, 3 * w.fontMetrics().height());
+    EXPECT_NEAR(list, errors, 2);
+    w.resize(w.width(), room.height() - 100);
+    QApplication::processEvents();
+    EXPECT_EQ(w.findChild<QWidget*>("dw_1")->height(), form);  // the form keeps its height
+    EXPECT_LT(w.studentList()->height(), list);
+}
+
 TEST_F(ZorlTest, OpensWithOneRowSharedByFormAndList) {
     ZorlWindow& w = openWindow();
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(&w.entryView().rows(), &w.studentView().rows());
     // No configuration: empty texts, not nulls.
-    EXPECT_EQ(rows().get(0, col::kXi), TextView(""));
-    EXPECT_EQ(rows().get(0, col::kNianji), TextView(""));
-    EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
+    EXPECT_EQ(rows().get(0, col::kDepartment), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kGrade), TextView(""));
+    EXPECT_EQ(rows().get(0, col::kLowIncome), TextView("0"));
     EXPECT_EQ(w.studentList()->model()->rowCount(), 1);
-    EXPECT_EQ(w.studentList()->model()->index(0, col::kDibao).data().toString(),
+    EXPECT_EQ(w.studentList()->model()->index(0, col::kLowIncome).data().toString(),
               QStringLiteral("否"));
     EXPECT_EQ(w.entryForm()->currentRow(), 1);
     // The defaults alone are nothing to save: closing asks nothing.
@@ -82,10 +132,10 @@ TEST_F(ZorlTest, OpensWithTheConfiguredDepartmentAndGrade) {
         writeFile("tavikon.INI", c.bytes);
         ZorlWindow& w = openWindow();
         EXPECT_EQ(w.defaultDepartment(), c.xi);
-        EXPECT_EQ(rows().get(0, col::kXi), TextView(c.xi));
-        EXPECT_EQ(rows().get(0, col::kNianji), TextView(c.nianji));
-        EXPECT_EQ(rows().get(0, col::kDibao), TextView("0"));
-        auto* xiField = qobject_cast<QComboBox*>(w.entryForm()->field(col::kXi));
+        EXPECT_EQ(rows().get(0, col::kDepartment), TextView(c.xi));
+        EXPECT_EQ(rows().get(0, col::kGrade), TextView(c.nianji));
+        EXPECT_EQ(rows().get(0, col::kLowIncome), TextView("0"));
+        auto* xiField = qobject_cast<QComboBox*>(w.entryForm()->field(col::kDepartment));
         EXPECT_EQ(xiField->currentText(), QString::fromUtf8(c.xi));
         window.reset();
     }
@@ -100,7 +150,7 @@ TEST_F(ZorlTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
 
     openWindow();
     window->show();
-    rows().set(0, col::kXingming, "张三");
+    rows().set(0, col::kName, "张三");
     op.setNextAnswer(false);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(window->isVisible());
@@ -117,7 +167,7 @@ TEST_F(ZorlTest, UnsavedMeansChangedStoredRowsAndPendingDeletionsToo) {
     ZorlWindow& w = openWindow();
     button("cb_1")->click();
     EXPECT_FALSE(w.hasUnsavedRows());
-    rows().set(0, col::kXingming, "张三丰");
+    rows().set(0, col::kName, "张三丰");
     EXPECT_TRUE(w.hasUnsavedRows());
     button("cb_1")->click();
     rows().deleteRow(0);

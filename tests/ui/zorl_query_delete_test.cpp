@@ -22,7 +22,7 @@ class ZorlQueryTest : public ZorlTest {
     std::vector<std::string> names() {
         std::vector<std::string> out;
         for (std::size_t r = 0; r < rows().rowCount(); ++r)
-            out.emplace_back(rows().get(r, col::kXingming).value_or("<null>"));
+            out.emplace_back(rows().get(r, col::kName).value_or("<null>"));
         return out;
     }
 };
@@ -46,7 +46,7 @@ TEST_F(ZorlQueryTest, EachCriterionFindsItsStudentsSortedByName) {
         {"nothing chosen compares the grade", -1, "2023", {"李四", "王五"}},
         {"grade", 0, "2022", {"张三"}},
         {"identity number, spaces around", 1, QString("  ") + kId3 + "  ", {"李四"}},
-        {"department, by name not grade", 2, QStringLiteral("计算机系"), {"张三", "王五"}},
+        {"department, by name not grade", 2, QStringLiteral("计算机系"), {"王五", "张三"}},
         {"name", 3, QStringLiteral("张三"), {"张三"}},
     };
     for (const auto& c : cases) {
@@ -59,6 +59,22 @@ TEST_F(ZorlQueryTest, EachCriterionFindsItsStudentsSortedByName) {
         for (RowState s : states()) EXPECT_EQ(s, RowState::Unchanged);
     }
     EXPECT_EQ(window->criterion(), 4);
+}
+
+// As a Chinese dictionary lists them, by reading, not by the bytes of the text.
+TEST_F(ZorlQueryTest, ListAllComesInDictionaryOrder) {
+    store({student("外国语学院", "2023", "欧阳明月", kId4)});
+    button("cb_1")->click();
+    std::vector<std::string> departments;
+    for (std::size_t r = 0; r < rows().rowCount(); ++r)
+        departments.emplace_back(*rows().get(r, col::kDepartment));
+    // 计 (jì), 数 (shù), 外 (wài); 2022 before 2023 within 计算机系, then 王 (wáng).
+    EXPECT_EQ(departments,
+              (std::vector<std::string>{"计算机系", "计算机系", "数学系", "外国语学院"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"张三", "王五", "李四", "欧阳明月"}));
+    // The list shows the rows in that order.
+    EXPECT_EQ(window->studentList()->model()->index(3, col::kName).data().toString(),
+              QStringLiteral("欧阳明月"));
 }
 
 TEST_F(ZorlQueryTest, ABlankOrFruitlessQueryLeavesTheRows) {
@@ -74,9 +90,9 @@ TEST_F(ZorlQueryTest, ABlankOrFruitlessQueryLeavesTheRows) {
 
 TEST_F(ZorlQueryTest, AfterAQueryEditsInsertsAndDeletionsAreStored) {
     queryFor(2, QStringLiteral("计算机系"));
-    // In the database's order of names.
-    ASSERT_EQ(names(), (std::vector<std::string>{"张三", "王五"}));
-    rows().set(1, col::kXingming, "王五六");
+    // In the dictionary's order of names.
+    ASSERT_EQ(names(), (std::vector<std::string>{"王五", "张三"}));
+    rows().set(0, col::kName, "王五六");
     button("cb_2")->click();
     fill(2, student("物理系", "2024", "赵六", kId4));
     button("cb_14")->click();
@@ -95,18 +111,32 @@ TEST_F(ZorlQueryTest, DoubleClickChoosesARowAndDeleteTwiceTakesItThenTheOneAbove
     store({student("计算机系", "2024", "赵六", kId4)});
     window->show();
     button("cb_1")->click();
-    ASSERT_EQ(names(), (std::vector<std::string>{"李四", "张三", "王五", "赵六"}));
+    ASSERT_EQ(names(), (std::vector<std::string>{"张三", "王五", "赵六", "李四"}));
     doubleClickListRow(3);
     EXPECT_EQ(window->chosenRow(), 3);
     EXPECT_EQ(window->entryForm()->currentRow(), 3);
     EXPECT_TRUE(window->studentList()->isRowSelected(3));
     EXPECT_FALSE(window->studentList()->isRowSelected(2));
+    // Each deletion highlights the row the next one takes, and only that row.
+    auto highlighted = [&] {
+        std::vector<long> out;
+        for (long r = 1; r <= long(rows().rowCount()); ++r)
+            if (window->studentList()->isRowSelected(r)) out.push_back(r);
+        return out;
+    };
     button("cb_8")->click();
+    EXPECT_EQ(names(), (std::vector<std::string>{"张三", "王五", "李四"}));
+    EXPECT_EQ(highlighted(), std::vector<long>{2});
     button("cb_8")->click();
     EXPECT_EQ(texts(), (std::vector<std::string>{"删除成功", "删除成功"}));
-    EXPECT_EQ(names(), (std::vector<std::string>{"李四", "赵六"}));
-    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "赵六"}));
+    EXPECT_EQ(names(), (std::vector<std::string>{"张三", "李四"}));
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "张三"}));
     EXPECT_EQ(window->chosenRow(), 1);
+    EXPECT_EQ(highlighted(), std::vector<long>{1});
+    // After the first row goes nothing is chosen, and nothing is highlighted.
+    button("cb_8")->click();
+    EXPECT_EQ(window->chosenRow(), 0);
+    EXPECT_TRUE(highlighted().empty());
 }
 
 TEST_F(ZorlQueryTest, DoubleClickOutsideTheRowsHighlightsAllAndChoosesNone) {
@@ -129,11 +159,11 @@ TEST_F(ZorlQueryTest, DeleteWritesOnlyTheDeletion) {
     button("cb_1")->click();
     button("cb_2")->click();
     fill(3, student("物理系", "2024", "赵六", kId4));
-    rows().set(0, col::kZhuzhi, "改过的地址");
+    rows().set(0, col::kAddress, "改过的地址");
     window->chooseRow(2);
     button("cb_8")->click();
     EXPECT_EQ(texts(), std::vector<std::string>{"删除成功"});
-    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "王五"}));
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"李四", "张三"}));
     // The inserted and the changed row wait for the checked save.
     EXPECT_EQ(states(),
               (std::vector{RowState::Changed, RowState::Unchanged, RowState::NewModified}));

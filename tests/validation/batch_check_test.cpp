@@ -30,12 +30,12 @@ const std::string kWrongCheck = "000000199001010019";
 // deliberately unlike what any of the numbers encode.
 std::vector<Text> student(std::string name, Text id) {
     std::vector<Text> cells(col::kStudentCount);
-    cells[col::kXi] = "计算机系";
-    cells[col::kXingming] = std::move(name);
-    cells[col::kXingbie] = "9";
-    cells[col::kShenfenzheng] = std::move(id);
-    cells[col::kChusheng] = "2010-10-10";
-    cells[col::kJiaofei] = "3";
+    cells[col::kDepartment] = "计算机系";
+    cells[col::kName] = std::move(name);
+    cells[col::kSex] = "9";
+    cells[col::kPeopleId] = std::move(id);
+    cells[col::kBirthDate] = "2010-10-10";
+    cells[col::kYearsPaid] = "3";
     return cells;
 }
 
@@ -47,7 +47,7 @@ std::vector<std::string> column(const RowBuffer& b, int c) {
     }
     return out;
 }
-std::vector<std::string> names(const RowBuffer& b) { return column(b, col::kXingming); }
+std::vector<std::string> names(const RowBuffer& b) { return column(b, col::kName); }
 std::vector<std::string> reasons(const RowBuffer& b) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < b.rowCount(); ++i) out.push_back(b.reason(i));
@@ -85,9 +85,9 @@ TEST_F(BatchCheckTest, ValidRowsAreNormalisedFromTheNumber) {
           student("丙", kLowerX)});
     const auto s = check();
     EXPECT_EQ(s.moved, 0u);
-    EXPECT_EQ(column(rows, col::kShenfenzheng), (Names{kMan, kWoman, kLowerX}));
-    EXPECT_EQ(column(rows, col::kXingbie), (Names{"1", "2", "2"}));
-    EXPECT_EQ(column(rows, col::kChusheng), (Names{"1990-01-01", "1990-01-01", "1999-12-31"}));
+    EXPECT_EQ(column(rows, col::kPeopleId), (Names{kMan, kWoman, kLowerX}));
+    EXPECT_EQ(column(rows, col::kSex), (Names{"1", "2", "2"}));
+    EXPECT_EQ(column(rows, col::kBirthDate), (Names{"1990-01-01", "1990-01-01", "1999-12-31"}));
 }
 
 TEST_F(BatchCheckTest, NullNumberStaysWithNullSexAndBirth) {
@@ -95,8 +95,8 @@ TEST_F(BatchCheckTest, NullNumberStaysWithNullSexAndBirth) {
     const auto s = check();
     EXPECT_EQ(s.moved, 0u);  // two nulls are not a repeat
     EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
-    EXPECT_EQ(column(rows, col::kXingbie), (Names{"<null>", "<null>"}));
-    EXPECT_EQ(column(rows, col::kChusheng), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(column(rows, col::kSex), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(column(rows, col::kBirthDate), (Names{"<null>", "<null>"}));
 }
 
 TEST_F(BatchCheckTest, ConsecutiveInvalidRowsAreAllMovedWithTheirFault) {
@@ -112,7 +112,7 @@ TEST_F(BatchCheckTest, ConsecutiveInvalidRowsAreAllMovedWithTheirFault) {
     EXPECT_EQ(names(erroneous), (Names{"乙", "己", "庚", "丙", "戊", "甲"}));
     EXPECT_EQ(reasons(erroneous), (Names{"长度错误", "出生日期范围错误", "校验位不正确", "格式错误",
                                          "出生日期格式错误", "长度错误"}));
-    EXPECT_EQ(column(erroneous, col::kXingbie), Names(6, "9"));
+    EXPECT_EQ(column(erroneous, col::kSex), Names(6, "9"));
     const std::vector<std::pair<std::string, std::size_t>> byReason{{"长度错误", 2},
                                                                     {"格式错误", 1},
                                                                     {"出生日期格式错误", 1},
@@ -164,8 +164,7 @@ TEST_F(BatchCheckTest, ErroneousRowsArePrependedLastMovedFirstThenSortedStably) 
     // Moved in the order 甲 丙 戊 (faults), then 乙 丁 (repeat); each put first, so
     // 丁 乙 戊 丙 甲 旧 before the sort, which keeps that order among equal numbers.
     EXPECT_EQ(names(erroneous), (Names{"丁", "乙", "戊", "丙", "甲", "旧"}));
-    EXPECT_EQ(column(erroneous, col::kShenfenzheng),
-              (Names{kMan, kMan, "12", "123", "123", "123"}));
+    EXPECT_EQ(column(erroneous, col::kPeopleId), (Names{kMan, kMan, "12", "123", "123", "123"}));
 }
 
 TEST_F(BatchCheckTest, MovedFetchedRowsBecomePendingDeletions) {
@@ -175,9 +174,9 @@ TEST_F(BatchCheckTest, MovedFetchedRowsBecomePendingDeletions) {
     EXPECT_EQ(names(rows), (Names{"甲"}));
     EXPECT_EQ(rows.state(0), RowState::Changed);  // normalised, so the save writes it
     ASSERT_EQ(rows.deletedCount(), 3u);
-    EXPECT_EQ(rows.deletedOriginal(0, col::kXingming), "乙");
-    EXPECT_EQ(rows.deletedOriginal(1, col::kXingming), "丙");
-    EXPECT_EQ(rows.deletedOriginal(2, col::kXingming), "丁");
+    EXPECT_EQ(rows.deletedOriginal(0, col::kName), "乙");
+    EXPECT_EQ(rows.deletedOriginal(1, col::kName), "丙");
+    EXPECT_EQ(rows.deletedOriginal(2, col::kName), "丁");
     for (std::size_t i = 0; i < erroneous.rowCount(); ++i)
         EXPECT_EQ(erroneous.state(i), RowState::NewModified);
 }
@@ -265,7 +264,7 @@ TEST_F(StoredNumbersTest, NewRowWhoseNumberIsStoredIsMovedBeforeTheSave) {
     }
     ASSERT_TRUE(db().commit());
 
-    const auto stored = storedIdentityNumbers(db());
+    const auto stored = storedPeopleIds(db());
     EXPECT_EQ(stored, (std::unordered_set<std::string>{kMan, kOther}));
 
     DataView entry(viewD3());
@@ -275,17 +274,15 @@ TEST_F(StoredNumbersTest, NewRowWhoseNumberIsStoredIsMovedBeforeTheSave) {
     const auto s = runBatchCheck(entry.rows(), erroneous, stored, kToday);
     EXPECT_EQ(s.alreadyStored, 1u);
     ASSERT_EQ(erroneous.rowCount(), 1u);
-    EXPECT_EQ(erroneous.get(0, col::kXingming), "甲");
+    EXPECT_EQ(erroneous.get(0, col::kName), "甲");
     EXPECT_EQ(erroneous.reason(0), "身份证号已存在");
 
     // What is left saves without breaking the key.
     EXPECT_EQ(entry.update(), 1) << db().SQLErrText;
-    EXPECT_EQ(storedIdentityNumbers(db()).size(), 3u);
+    EXPECT_EQ(storedPeopleIds(db()).size(), 3u);
 }
 
-TEST_F(StoredNumbersTest, EmptyTableGivesNoNumbers) {
-    EXPECT_TRUE(storedIdentityNumbers(db()).empty());
-}
+TEST_F(StoredNumbersTest, EmptyTableGivesNoNumbers) { EXPECT_TRUE(storedPeopleIds(db()).empty()); }
 
 }  // namespace
 }  // namespace zor

@@ -36,8 +36,8 @@ TEST_P(EnteredFieldTest, WarnsAndWritesAsTheRuleSays) {
 
 const std::string kId18 = "000000199001010018";
 
-std::vector<CellWrite> identityWrites(std::string id18, std::string sex, std::string birth) {
-    return {{col::kShenfenzheng, id18}, {col::kXingbie, sex}, {col::kChusheng, birth}};
+std::vector<CellWrite> peopleIdWrites(std::string id18, std::string sex, std::string birth) {
+    return {{col::kPeopleId, id18}, {col::kSex, sex}, {col::kBirthDate, birth}};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -46,12 +46,12 @@ INSTANTIATE_TEST_SUITE_P(
         // Blank input is left to the save's required-field check.
         FieldCase{"身份证号", std::nullopt, {}, {}}, FieldCase{"身份证号", "", {}, {}},
         FieldCase{"身份证号", "   ", {}, {}},
-        FieldCase{"身份证号", kId18, {}, identityWrites(kId18, "1", "1990-01-01")},
-        FieldCase{"身份证号", "000000900101001", {}, identityWrites(kId18, "1", "1990-01-01")},
+        FieldCase{"身份证号", kId18, {}, peopleIdWrites(kId18, "1", "1990-01-01")},
+        FieldCase{"身份证号", "000000900101001", {}, peopleIdWrites(kId18, "1", "1990-01-01")},
         FieldCase{"身份证号",
                   "  000000199001010026  ",
                   {},
-                  identityWrites("000000199001010026", "2", "1990-01-01")},
+                  peopleIdWrites("000000199001010026", "2", "1990-01-01")},
         FieldCase{"身份证号", "0000001990010100", {"长度错误"}, {}},
         FieldCase{"身份证号", "0000001990010100A8", {"格式错误"}, {}},
         FieldCase{"身份证号", "000000199002300016", {"出生日期格式错误"}, {}},
@@ -62,17 +62,17 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Name, EnteredFieldTest,
     ::testing::Values(FieldCase{"姓名", std::nullopt, {}, {}}, FieldCase{"姓名", "  ", {}, {}},
-                      FieldCase{"姓名", "  张三  ", {}, {{col::kXingming, "张三"}}},
+                      FieldCase{"姓名", "  张三  ", {}, {{col::kName, "张三"}}},
                       // Only the ASCII comma is forbidden; the full-width one passes.
-                      FieldCase{"姓名", "张，三", {}, {{col::kXingming, "张，三"}}},
-                      FieldCase{"姓名", "张三.", {"输入非法字符"}, {{col::kXingming, ""}}},
-                      FieldCase{"姓名", "张,三", {"输入非法字符"}, {{col::kXingming, ""}}},
-                      FieldCase{"姓名", "张?三", {"输入非法字符"}, {{col::kXingming, ""}}},
-                      FieldCase{"姓名", "张!三", {"输入非法字符"}, {{col::kXingming, ""}}},
-                      FieldCase{"姓名", "张\"三", {"输入非法字符"}, {{col::kXingming, ""}}},
-                      FieldCase{"姓名", "张/三", {"输入非法字符"}, {{col::kXingming, ""}}},
+                      FieldCase{"姓名", "张，三", {}, {{col::kName, "张，三"}}},
+                      FieldCase{"姓名", "张三.", {"输入非法字符"}, {{col::kName, ""}}},
+                      FieldCase{"姓名", "张,三", {"输入非法字符"}, {{col::kName, ""}}},
+                      FieldCase{"姓名", "张?三", {"输入非法字符"}, {{col::kName, ""}}},
+                      FieldCase{"姓名", "张!三", {"输入非法字符"}, {{col::kName, ""}}},
+                      FieldCase{"姓名", "张\"三", {"输入非法字符"}, {{col::kName, ""}}},
+                      FieldCase{"姓名", "张/三", {"输入非法字符"}, {{col::kName, ""}}},
                       // However many there are, one message.
-                      FieldCase{"姓名", "a,b.c?d!", {"输入非法字符"}, {{col::kXingming, ""}}}));
+                      FieldCase{"姓名", "a,b.c?d!", {"输入非法字符"}, {{col::kName, ""}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     RequiredCodes, EnteredFieldTest,
@@ -87,29 +87,29 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Optional: null or exactly empty is not checked, but spaces are.
         FieldCase{"入学年月", std::nullopt, {}, {}}, FieldCase{"入学年月", "", {}, {}},
-        FieldCase{"入学年月", "  ", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
+        FieldCase{"入学年月", "  ", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
         FieldCase{"入学年月", "190001", {}, {}}, FieldCase{"入学年月", "290012", {}, {}},
-        FieldCase{"入学年月", "189912", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "290101", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "200000", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "200013", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "20001", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "2000011", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "200009 ", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
-        FieldCase{"入学年月", "2000年", {"入学年月录入错误"}, {{col::kRuxue, ""}}},
+        FieldCase{"入学年月", "189912", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "290101", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "200000", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "200013", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "20001", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "2000011", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "200009 ", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
+        FieldCase{"入学年月", "2000年", {"入学年月录入错误"}, {{col::kEnrolMonth, ""}}},
         // Only month 0 is caught on the low side.
         FieldCase{"入学年月", "2000-1", {}, {}}, FieldCase{"毕业年月", "", {}, {}},
         FieldCase{"毕业年月", "200412", {}, {}},
-        FieldCase{"毕业年月", "200413", {"毕业年月录入错误"}, {{col::kBiye, ""}}}));
+        FieldCase{"毕业年月", "200413", {"毕业年月录入错误"}, {{col::kGraduationMonth, ""}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     YearsPaid, EnteredFieldTest,
     ::testing::Values(FieldCase{"缴费年限", std::nullopt, {"缴费年限为必录项"}, {}},
                       FieldCase{"缴费年限", "  ", {"缴费年限为必录项"}, {}},
                       FieldCase{"缴费年限", "1", {}, {}}, FieldCase{"缴费年限", "6", {}, {}},
-                      FieldCase{"缴费年限", "0", {"缴费年限为1到6"}, {{col::kJiaofei, ""}}},
-                      FieldCase{"缴费年限", "7", {"缴费年限为1到6"}, {{col::kJiaofei, ""}}},
-                      FieldCase{"缴费年限", "三", {"缴费年限为1到6"}, {{col::kJiaofei, ""}}}));
+                      FieldCase{"缴费年限", "0", {"缴费年限为1到6"}, {{col::kYearsPaid, ""}}},
+                      FieldCase{"缴费年限", "7", {"缴费年限为1到6"}, {{col::kYearsPaid, ""}}},
+                      FieldCase{"缴费年限", "三", {"缴费年限为1到6"}, {{col::kYearsPaid, ""}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     NoRule, EnteredFieldTest,
@@ -150,8 +150,8 @@ class ApplyEnteredFieldTest : public ::testing::Test {
   protected:
     void SetUp() override {
         rows.insertRow();
-        rows.set(0, col::kXingbie, "2");
-        rows.set(0, col::kChusheng, "2000-01-01");
+        rows.set(0, col::kSex, "2");
+        rows.set(0, col::kBirthDate, "2000-01-01");
     }
     void enter(int column, std::string text) {
         const auto result = checkEnteredField(
@@ -162,24 +162,24 @@ class ApplyEnteredFieldTest : public ::testing::Test {
 };
 
 TEST_F(ApplyEnteredFieldTest, FifteenCharacterNumberFillsSexAndBirthButStaysAsTyped) {
-    enter(col::kShenfenzheng, "000000900101001");
-    EXPECT_EQ(rows.get(0, col::kShenfenzheng), "000000900101001");
-    EXPECT_EQ(rows.get(0, col::kXingbie), "1");
-    EXPECT_EQ(rows.get(0, col::kChusheng), "1990-01-01");
+    enter(col::kPeopleId, "000000900101001");
+    EXPECT_EQ(rows.get(0, col::kPeopleId), "000000900101001");
+    EXPECT_EQ(rows.get(0, col::kSex), "1");
+    EXPECT_EQ(rows.get(0, col::kBirthDate), "1990-01-01");
 }
 
 TEST_F(ApplyEnteredFieldTest, FaultyNumberLeavesSexAndBirthAlone) {
-    enter(col::kShenfenzheng, "000000199001010019");
-    EXPECT_EQ(rows.get(0, col::kShenfenzheng), "000000199001010019");
-    EXPECT_EQ(rows.get(0, col::kXingbie), "2");
-    EXPECT_EQ(rows.get(0, col::kChusheng), "2000-01-01");
+    enter(col::kPeopleId, "000000199001010019");
+    EXPECT_EQ(rows.get(0, col::kPeopleId), "000000199001010019");
+    EXPECT_EQ(rows.get(0, col::kSex), "2");
+    EXPECT_EQ(rows.get(0, col::kBirthDate), "2000-01-01");
 }
 
 TEST_F(ApplyEnteredFieldTest, ForbiddenNameAndWrongMonthStayAsTyped) {
-    enter(col::kXingming, " 张.三 ");
-    EXPECT_EQ(rows.get(0, col::kXingming), " 张.三 ");
-    enter(col::kRuxue, "200013");
-    EXPECT_EQ(rows.get(0, col::kRuxue), "200013");
+    enter(col::kName, " 张.三 ");
+    EXPECT_EQ(rows.get(0, col::kName), " 张.三 ");
+    enter(col::kEnrolMonth, "200013");
+    EXPECT_EQ(rows.get(0, col::kEnrolMonth), "200013");
 }
 
 }  // namespace

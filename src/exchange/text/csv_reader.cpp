@@ -90,7 +90,7 @@ SheetReadResult readDelimitedBytes(const std::string& path, std::string_view byt
         if (options.maxColumns == 0 || used < options.maxColumns) {
             if (used >= cells.size()) cells.resize(used + 1);
             Cell& cell = cells[used];
-            cell.kind = field.empty() ? Cell::Kind::Empty : Cell::Kind::Text;
+            cell.kind = field.empty() ? Cell::Kind::Empty : Cell::Kind::String;
             cell.text.swap(field);
         }
         field.clear();

@@ -89,7 +89,7 @@ void CellDecoder::setStoredText(std::string_view data, std::size_t at, Cell& cel
     } else {
         codePage_.append(cell.text, byteString(data, at, globals_.biff > 2));
     }
-    cell.kind = cell.text.empty() ? Cell::Kind::Empty : Cell::Kind::Text;
+    cell.kind = cell.text.empty() ? Cell::Kind::Empty : Cell::Kind::String;
 }
 
 // A formula's text result is the STRING record after it (past any shared
@@ -116,7 +116,7 @@ void CellDecoder::formulaString(const Record& formula, Cell& cell) {
     } else if (r.type == rec::kString) {
         codePage_.append(cell.text, byteString(r.data, 0, true));
     }
-    if (!cell.text.empty()) cell.kind = Cell::Kind::Text;
+    if (!cell.text.empty()) cell.kind = Cell::Kind::String;
 }
 
 void CellDecoder::setFormulaResult(const Record& r, std::size_t resultAt, std::uint16_t xf,
@@ -166,7 +166,7 @@ void CellDecoder::decode(const Record& r, RowCells& row) {
                 std::uint32_t index = le32(p + 6);
                 if (index < globals_.strings.size()) {
                     cell->text.assign(globals_.strings.at(index));
-                    if (!cell->text.empty()) cell->kind = Cell::Kind::Text;
+                    if (!cell->text.empty()) cell->kind = Cell::Kind::String;
                 }
             }
             break;

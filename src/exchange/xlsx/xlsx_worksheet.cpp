@@ -10,7 +10,7 @@ namespace {
 
 void setText(Cell& cell, std::string_view s) {
     if (s.empty()) return;
-    cell.kind = Cell::Kind::Text;
+    cell.kind = Cell::Kind::String;
     cell.text.assign(s.data(), s.size());
 }
 void clear(Cell& cell) {

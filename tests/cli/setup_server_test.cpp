@@ -1,0 +1,150 @@
+// zor-cli setup-server and setup-local, run as programs of their own against
+// a throwaway PostgreSQL server and the user data source file of a sandbox.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/cli_process.h"
+#include "support/odbc_sandbox.h"
+#include "support/postgres_server.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runZorCli;
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The lines of odbc.ini that hold a key, in order.
+std::vector<std::string> keyLines(const fs::path& ini) {
+    std::vector<std::string> out;
+    std::istringstream in(readFile(ini));
+    for (std::string line; std::getline(in, line);)
+        if (line.find('=') != std::string::npos) out.push_back(line);
+    return out;
+}
+
+std::vector<std::string> serverArgs(const std::string& host, const std::string& database,
+                                    const std::string& user) {
+    return {"setup-server", "--host", host, "--database", database, "--user", user};
+}
+
+TEST(SetupServer, ValuesThatWouldChangeTheFileAreRefused) {
+    test::OdbcSandbox sandbox;
+    struct Case {
+        std::vector<std::string> args;
+        std::string inMessage;
+    };
+    const std::string longName(64, 'a');
+    const std::vector<Case> cases = {
+        {serverArgs("db.example\nPassword=x", "zor", "zor"), "服务器地址"},
+        {serverArgs("db;Database=other", "zor", "zor"), "服务器地址"},
+        {serverArgs("db example", "zor", "zor"), "服务器地址"},
+        {serverArgs("/run/sock\n[evil]", "zor", "zor"), "套接字文件夹"},
+        {serverArgs("", "zor", "zor"), "服务器地址"},
+        {serverArgs("db", "zor\r\nUsername=postgres", "zor"), "数据库名"},
+        {serverArgs("db", "zor;Username=postgres", "zor"), "数据库名"},
+        {serverArgs("db", "[zor]", "zor"), "数据库名"},
+        {serverArgs("db", " zor", "zor"), "数据库名"},
+        {serverArgs("db", longName, "zor"), "数据库名"},
+        {serverArgs("db", "zor", "a=b"), "用户名"},
+        {serverArgs("db", "zor", "{zor}"), "用户名"},
+        {{"setup-server", "--host", "db", "--database", "zor", "--user", "zor", "--port", "0"},
+         "端口"},
+        {{"setup-server", "--host", "db", "--database", "zor", "--user", "zor", "--port", "65536"},
+         "端口"},
+        {{"setup-server", "--host", "db", "--database", "zor", "--user", "zor", "--sslmode",
+          "verify-full"},
+         "SSL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[2] + "|" + c.args[4] + "|" + c.args[6]);
+        const auto r = runZorCli(c.args, sandbox.dir());
+        EXPECT_EQ(r.code, 1);
+        EXPECT_NE(r.err.find(c.inMessage), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(sandbox.odbcIni()));
+    }
+}
+
+class SetupServerOnServer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ZOR_REQUIRE_POSTGRES(found);
+        server = found;
+    }
+    test::PostgresServer* server = nullptr;
+    test::OdbcSandbox sandbox;
+};
+
+TEST_F(SetupServerOnServer, WritesTheServerDataSourceWithoutAPassword) {
+    auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
+    args.insert(args.end(), {"--port", std::to_string(server->port()), "--sslmode", "disable"});
+    const auto r = runZorCli(args, sandbox.dir());
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("已连接数据库服务器"), std::string::npos) << r.out;
+    const std::vector<std::string> expected = {
+        "zor=PostgreSQL ODBC driver (Unicode version)",
+        "Driver=PostgreSQL Unicode",
+        "Description=zor 共享数据库",
+        "Servername=" + server->socketFolder().string(),
+        "Port=" + std::to_string(server->port()),
+        "Database=zor",
+        "Username=zor",
+        "SSLmode=disable",
+        "UseDeclareFetch=1",
+        "Fetch=10000",
+        "CommLog=0",
+        "Debug=0",
+    };
+    EXPECT_EQ(keyLines(sandbox.odbcIni()), expected);
+}
+
+TEST_F(SetupServerOnServer, ThePasswordComesFromTheEnvironmentAndIsNeverWritten) {
+    auto args = serverArgs(server->socketFolder().string(), "zor", std::string(test::kSecretUser));
+    args.insert(args.end(), {"--sslmode", "disable"});
+    const auto without = runZorCli(args, sandbox.dir(), {{"PGPASSWORD", ""}});
+    EXPECT_EQ(without.code, 1);
+    EXPECT_NE(without.err.find("无法连接数据库服务器："), std::string::npos) << without.err;
+    // The data source is written all the same: the password may come later.
+    EXPECT_NE(readFile(sandbox.odbcIni()).find("Username=zor_secret"), std::string::npos);
+
+    const auto with =
+        runZorCli(args, sandbox.dir(), {{"PGPASSWORD", std::string(test::kSecretPassword)}});
+    EXPECT_EQ(with.code, 0) << with.err;
+    const std::string ini = readFile(sandbox.odbcIni());
+    EXPECT_EQ(ini.find(test::kSecretPassword), std::string::npos) << ini;
+    EXPECT_EQ(ini.find("Password"), std::string::npos) << ini;
+}
+
+TEST_F(SetupServerOnServer, UnreachableServerIsReportedWithItsReason) {
+    const auto r =
+        runZorCli(serverArgs((sandbox.dir() / "no-server").string(), "zor", "zor"), sandbox.dir());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("无法连接数据库服务器："), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no-server"), std::string::npos) << r.err;
+}
+
+TEST_F(SetupServerOnServer, SetupLocalPutsBackTheEmbeddedStoreAlone) {
+    auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
+    ASSERT_EQ(runZorCli(args, sandbox.dir()).code, 0);
+    const auto r = runZorCli({"setup-local"}, sandbox.dir());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string ini = readFile(sandbox.odbcIni());
+    EXPECT_NE(ini.find("DBQ=" + sandbox.databasePath() + "\n"), std::string::npos) << ini;
+    for (const char* serverKey : {"Servername", "Username", "UseDeclareFetch", "PostgreSQL"})
+        EXPECT_EQ(ini.find(serverKey), std::string::npos) << serverKey << " in\n" << ini;
+    EXPECT_TRUE(fs::exists(sandbox.databasePath()));
+    // And back again: no key of the embedded store stays with the server.
+    ASSERT_EQ(runZorCli(args, sandbox.dir()).code, 0);
+    EXPECT_EQ(readFile(sandbox.odbcIni()).find("DBQ"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zor

@@ -1,0 +1,55 @@
+// The tab-separated rows of `export --from` and `load`: escapes, line ends,
+// and the lines that are refused with their number.
+#include "cli/tsv_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "data/schema.h"
+
+namespace zor {
+namespace {
+
+TsvRead read(std::string_view text) {
+    std::istringstream in{std::string(text)};
+    return readTsvRows(in, 3);
+}
+
+TEST(TsvRows, FieldsEscapesAndLineEnds) {
+    const TsvRead r = read("a\\tb\tc\\\\d\t\r\n\\n\\r\n");
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.rows.size(), 2u);
+    EXPECT_EQ(r.rows[0], (std::vector<Text>{"a\tb", "c\\d", std::nullopt}));
+    EXPECT_EQ(r.rows[1], (std::vector<Text>{"\n\r", std::nullopt, std::nullopt}));
+}
+
+TEST(TsvRows, RefusesWhatNoCellCanHoldNamingTheLine) {
+    struct Case {
+        std::string text, error;
+    };
+    const Case cases[] = {
+        {"ok\nbad\\x\n", "第2行有无法识别的转义符"},
+        // A NUL byte was dropped by the export, so the file came back changed.
+        {"ok\nok\nc" + std::string(1, '\0') + "d\n", "第3行含有空字符（NUL），不是文本"},
+    };
+    for (const Case& c : cases) {
+        const TsvRead r = read(c.text);
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(TsvRows, WritesWhatItReads) {
+    const std::vector<std::vector<Text>> rows{
+        {"tab\there", "back\\slash", std::nullopt, "line\nbreak", "cr\r"}};
+    std::ostringstream out;
+    writeTsvRows(out, rows);
+    std::istringstream in(out.str());
+    const TsvRead back = readTsvRows(in, col::kStudentCount);
+    ASSERT_EQ(back.error, "");
+    ASSERT_EQ(back.rows.size(), 1u);
+    for (std::size_t c = 0; c < rows[0].size(); ++c) EXPECT_EQ(back.rows[0][c], rows[0][c]) << c;
+}
+
+}  // namespace
+}  // namespace zor

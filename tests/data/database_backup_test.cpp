@@ -1,0 +1,189 @@
+// Copies of the embedded database before many deletions, at the day's first
+// start and on demand, with the real driver on a real zor.mdb.
+#include "data/database_backup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <numeric>
+
+#include "app/data_source_connection.h"
+#include "data/student_save.h"
+#include "data/transaction.h"
+#include "data/views.h"
+#include "support/odbc_sandbox.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<Text> student(int n) {
+    const std::string id = "41010520000506" + std::to_string(1000 + n);
+    return {"数学系", "2023",   "学生" + std::to_string(n), "1", id,  "2000-05-06",
+            "202309", "202707", "郑州市金水路1号",          "1", "0", "3"};
+}
+
+class DatabaseBackupTest : public test::OdbcSandboxTest {
+  protected:
+    // Without the copy the start made (backupAtFirstStartOfDay).
+    void SetUp() override {
+        OdbcSandboxTest::SetUp();
+        fs::remove_all(folder());
+    }
+    fs::path folder() const { return sandbox->dir() / "zor-backup"; }
+
+    void store(int count) {
+        DataView v(viewD3());
+        v.setTransObject(db());
+        for (int n = 0; n < count; ++n) v.rows().appendRows({student(n)});
+        ASSERT_EQ(v.update(), 1) << db().SQLErrText;
+    }
+    std::vector<std::string> storedIds(Transaction& t) {
+        DataView list(viewD1());
+        list.setTransObject(t);
+        EXPECT_GE(list.retrieve(), 0) << t.SQLErrText;
+        std::vector<std::string> ids;
+        for (std::size_t r = 0; r < list.rows().rowCount(); ++r)
+            ids.emplace_back(list.rows().get(r, col::kPeopleId).value_or(""));
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+    // The entry rows after "查询全部", then `deleted` of them deleted.
+    void fetchAndDelete(DataView& entry, std::size_t deleted) {
+        entry.setTransObject(db());
+        ASSERT_GE(entry.retrieve(), 0) << db().SQLErrText;
+        std::vector<std::size_t> rows(deleted);
+        std::iota(rows.begin(), rows.end(), std::size_t(0));
+        entry.rows().deleteRows(rows);
+    }
+    std::vector<fs::path> copies() const {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec))
+            out.push_back(it->path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// The copy made before the save that empties the table holds every student:
+// put over zor.mdb, it brings them all back.
+TEST_F(DatabaseBackupTest, TheCopyBeforeDeletingEveryRowRestoresThem) {
+    store(12);
+    const std::vector<std::string> before = storedIds(db());
+    DataView entry(viewD3());
+    fetchAndDelete(entry, 12);
+    const StoreResult saved = storeEntryRows(entry, db());
+    ASSERT_TRUE(saved.ok) << saved.reason;
+    EXPECT_TRUE(storedIds(db()).empty());
+    ASSERT_EQ(copies().size(), 1u);
+
+    db().disconnect();
+    fs::copy_file(folder() / copies().front(), sandbox->databasePath(),
+                  fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(connectDataSource(db())) << db().SQLErrText;
+    EXPECT_EQ(storedIds(db()), before);
+}
+
+TEST_F(DatabaseBackupTest, OnlyTenOrMoreStoredDeletionsAreCopiedFirst) {
+    struct Case {
+        std::size_t deleted;
+        std::size_t copies;
+    };
+    store(25);
+    std::size_t made = 0;
+    for (const Case c : {Case{0, 0}, Case{9, 0}, Case{10, 1}, Case{11, 1}}) {
+        SCOPED_TRACE(c.deleted);
+        DataView entry(viewD3());
+        fetchAndDelete(entry, c.deleted);
+        // New rows are no stored rows: deleting them needs no copy.
+        for (int n = 0; n < 12; ++n) entry.rows().appendRows({student(100 + n)});
+        const StoreResult saved = writeEntryRows(entry, db());
+        ASSERT_TRUE(saved.ok) << saved.reason;
+        made += c.copies;
+        EXPECT_EQ(copies().size(), made);
+        // Undo: the rows come back for the next case.
+        DataView again(viewD3());
+        again.setTransObject(db());
+        ASSERT_GE(db().execute(R"(DELETE FROM "表1")"), 0);
+        for (int n = 0; n < 25; ++n) again.rows().appendRows({student(n)});
+        ASSERT_EQ(again.update(), 1) << db().SQLErrText;
+    }
+}
+
+// A copy that cannot be made stops the deletion, and only a deletion.
+TEST_F(DatabaseBackupTest, AFailedCopyStopsTheDeletionButNoOtherSave) {
+    store(10);
+    std::ofstream(folder()) << "a file where the folder should be";
+    DataView entry(viewD3());
+    fetchAndDelete(entry, 10);
+    const StoreResult refused = writeEntryRows(entry, db());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.reason.find("备份失败，因此未删除任何数据"), std::string::npos)
+        << refused.reason;
+    EXPECT_NE(refused.reason.find(folder().string()), std::string::npos) << refused.reason;
+    EXPECT_EQ(storedIds(db()).size(), 10u);
+    EXPECT_EQ(entry.rows().deletedCount(), 10u);
+
+    DataView fresh(viewD3());
+    fresh.setTransObject(db());
+    fresh.rows().appendRows({student(50)});
+    const StoreResult saved = storeEntryRows(fresh, db());
+    EXPECT_TRUE(saved.ok) << saved.reason;
+    EXPECT_EQ(storedIds(db()).size(), 11u);
+}
+
+TEST_F(DatabaseBackupTest, TheFolderKeepsTheNewestTwentyCopiesAndNothingElseIsTouched) {
+    fs::create_directory(folder());
+    std::vector<std::string> old;
+    for (int n = 10; n < 35; ++n) old.push_back("zor-20200101-0000" + std::to_string(n) + ".mdb");
+    const std::vector<std::string> others = {"notes.txt", "zor-latest.mdb", "zor-2020.mdb"};
+    for (const auto& name : old) std::ofstream(folder() / name) << "old";
+    for (const auto& name : others) std::ofstream(folder() / name) << "mine";
+
+    const BackupResult r = backupDatabase(db());
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<fs::path> expected(old.end() - 19, old.end());
+    expected.push_back(r.made.filename());
+    for (const auto& name : others) expected.emplace_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(copies(), expected);
+    EXPECT_EQ(r.made.parent_path(), folder());
+}
+
+TEST_F(DatabaseBackupTest, TwoCopiesInOneSecondGetTwoNames) {
+    const BackupResult first = backupDatabase(db());
+    const BackupResult second = backupDatabase(db());
+    ASSERT_TRUE(first.ok && second.ok) << first.error << second.error;
+    EXPECT_NE(first.made, second.made);
+    EXPECT_EQ(copies().size(), 2u);
+}
+
+TEST_F(DatabaseBackupTest, TheDaysFirstStartMakesOneCopy) {
+    fs::create_directory(folder());
+    std::ofstream(folder() / "zor-20200101-120000.mdb") << "yesterday's, long ago";
+    const BackupResult first = backupAtFirstStartOfDay(db());
+    ASSERT_TRUE(first.ok) << first.error;
+    EXPECT_FALSE(first.made.empty());
+    const BackupResult second = backupAtFirstStartOfDay(db());
+    ASSERT_TRUE(second.ok) << second.error;
+    EXPECT_TRUE(second.made.empty());
+    EXPECT_EQ(copies().size(), 2u);
+}
+
+TEST_F(DatabaseBackupTest, ACopyGoesWhereItIsAskedWithoutRemovingAnything) {
+    const fs::path elsewhere = sandbox->dir() / "u盘";
+    fs::create_directory(elsewhere);
+    for (int n = 0; n < 25; ++n)
+        std::ofstream(elsewhere / ("zor-20200101-0000" + std::to_string(10 + n) + ".mdb")) << "x";
+    const BackupResult r = backupDatabase(db(), elsewhere);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.made.parent_path(), elsewhere);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 26);
+    EXPECT_FALSE(fs::exists(folder()));
+}
+
+}  // namespace
+}  // namespace zor
