@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -150,12 +151,9 @@ TEST(CheckIdProgram, ThroughAPipe) {
 
     const std::string command =
         std::string("cat '") + path + "' | '" + ZOR_CLI_PATH + "' check-id --today 2024-06-15";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string output;
-    char buf[65536];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-    const int status = pclose(pipe);
+    const test::ShellOutcome run = test::runShell(command);
+    const std::string& output = run.output;
+    const int status = run.status;
     std::remove(path);
 
     EXPECT_EQ(status, 0);

@@ -19,6 +19,7 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "exchange/student_import.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -105,12 +106,9 @@ class WorkbookWriterTest : public ::testing::Test {
     SheetInfo readBack(const fs::path& workbook) {
         const std::string cmd = pythonWithOpenpyxl() + " '" + (dir_ / "read_back.py").string() +
                                 "' '" + workbook.string() + "'";
-        FILE* p = ::popen(cmd.c_str(), "r");
-        EXPECT_NE(p, nullptr);
-        std::string out;
-        char buf[4096];
-        while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        EXPECT_EQ(::pclose(p), 0) << "openpyxl could not read " << workbook;
+        const test::ShellOutcome read = test::runShell(cmd);
+        EXPECT_EQ(read.status, 0) << "openpyxl could not read " << workbook;
+        const std::string& out = read.output;
         SheetInfo sheet;
         std::istringstream lines(out);
         for (std::string line; std::getline(lines, line);) {
@@ -419,12 +417,9 @@ TEST_F(WorkbookWriterTest, AListAtTheRowLimitIsWritten) {
                             " -c \"import sys, zipfile; sys.stdout.buffer.write(zipfile.ZipFile("
                             "sys.argv[1]).read('xl/worksheets/sheet1.xml'))\" '" +
                             out.string() + "'";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string xml;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) xml.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0);
+    const test::ShellOutcome read = test::runShell(cmd);
+    EXPECT_EQ(read.status, 0);
+    const std::string& xml = read.output;
     EXPECT_NE(xml.find("<dimension ref=\"A1:L1048576\"/>"), std::string::npos);
     EXPECT_NE(xml.find("<c r=\"C1048576\" s=\"2\" t=\"inlineStr\"><is><t>最后一名</t>"),
               std::string::npos);

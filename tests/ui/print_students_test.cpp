@@ -14,6 +14,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -21,14 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string run(const std::string& cmd) {
-    FILE* p = ::popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr) << cmd;
-    if (!p) return {};
-    std::string out;
-    char buf[4096];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << cmd;
-    return out;
+    test::ShellOutcome r = test::runShell(cmd);
+    EXPECT_EQ(r.status, 0) << cmd;
+    return std::move(r.output);
 }
 
 std::vector<Text> student(int i) {

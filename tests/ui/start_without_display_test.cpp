@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "support/shell_command.h"
+
 namespace {
 
 std::string zorProgram() {
@@ -20,12 +22,9 @@ TEST(StartWithoutDisplay, SaysHowToRunUnderXvfb) {
         const std::string command =
             "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=" + platform +
             " ODBCINI=/nonexistent/odbc.ini '" + zorProgram() + "' 2>&1";
-        FILE* pipe = popen(command.c_str(), "r");
-        ASSERT_NE(pipe, nullptr);
-        std::string output;
-        char buf[4096];
-        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) output.append(buf, n);
-        const int status = pclose(pipe);
+        const zor::test::ShellOutcome run = zor::test::runShell(command);
+        const std::string& output = run.output;
+        const int status = run.status;
         EXPECT_TRUE(WIFEXITED(status)) << output;
         EXPECT_EQ(WEXITSTATUS(status), 2) << output;
         EXPECT_NE(output.find("Xvfb"), std::string::npos) << output;

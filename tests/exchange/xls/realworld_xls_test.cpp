@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "exchange/workbook_reader.h"
+#include "support/shell_command.h"
 
 namespace zor {
 namespace {
@@ -130,12 +131,9 @@ TEST(RealworldXls, SameCellsAsXlrd) {
     std::vector<std::string> files = xlsFilesUnder(ZOR_SHARED_WORKBOOKS);
     std::string cmd = "/usr/bin/python3 '" + script.string() + "'";
     for (const auto& f : files) cmd += " '" + f + "'";
-    FILE* p = ::popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string all;
-    char buf[65536];
-    while (std::size_t n = std::fread(buf, 1, sizeof buf, p)) all.append(buf, n);
-    ASSERT_EQ(::pclose(p), 0);
+    const test::ShellOutcome read = test::runShell(cmd);
+    ASSERT_EQ(read.status, 0);
+    const std::string& all = read.output;
     fs::remove(script);
 
     std::map<std::string, std::string> theirs;
@@ -168,12 +166,17 @@ TEST(RealworldXls, SameCellsAsXlrd) {
 }
 
 int importExitStatus(const std::string& file, std::string& err) {
-    const std::string errFile = (fs::temp_directory_path() / "zor-import-err").string();
+    // One file per process: ctest runs the tests of this file side by side.
+    const std::string errFile =
+        (fs::temp_directory_path() / ("zor-import-err-" + std::to_string(::getpid()))).string();
     const std::string cmd =
         std::string(ZOR_CLI_PATH) + " import '" + file + "' >/dev/null 2>'" + errFile + "'";
     const int status = std::system(cmd.c_str());
-    std::ifstream in(errFile);
-    err.assign(std::istreambuf_iterator<char>(in), {});
+    {
+        std::ifstream in(errFile);
+        err.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    fs::remove(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
