@@ -274,7 +274,11 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
         const std::string_view slice = bytes.substr(at, kSlice);
         if (slice.find('\0') != std::string_view::npos)
             return refuse(path, "不是文本文件，也不是 Excel 工作簿");
-        lines += static_cast<std::size_t>(std::count(slice.begin(), slice.end(), '\n'));
+        for (const char* q = slice.data();
+             (q = static_cast<const char*>(
+                  std::memchr(q, '\n', slice.size() - static_cast<std::size_t>(q - slice.data()))));
+             ++q)
+            ++lines;
         if (release) release->before(slice.data() + slice.size());
     }
     if (release) release->restart();
