@@ -1,6 +1,6 @@
 // Import of a 100,000-row xlsx written the way office programs write it
 // (shared strings, birth dates as date cells). Besides the benchmark:
-//   import_bench --make FILE     writes the workbook and exits
+//   import_bench --make FILE [ROWS]  writes the workbook (100,000 rows) and exits
 //   import_bench --import FILE   imports it once and prints rows, seconds
 //                                and the peak memory of the process
 // so that bench/import_vs_others.sh can time the same file against other readers.
@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -22,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kRows = 100000;
 
-bool makeWorkbook(const std::string& path) {
+bool makeWorkbook(const std::string& path, int rows = kRows) {
     static const char* const kHeader[] = {"系",       "年级",       "姓名",     "性别",
                                           "身份证号", "出生日期",   "入学年月", "毕业年月",
                                           "家庭住址", "户口所在地", "低保标志", "缴费年限"};
@@ -39,16 +40,24 @@ bool makeWorkbook(const std::string& path) {
     format_set_num_format(dateFormat, "yyyy-mm-dd");
     for (int c = 0; c < 12; ++c) worksheet_write_string(ws, 0, lxw_col_t(c), kHeader[c], nullptr);
     char buf[128];
-    for (int i = 0; i < kRows; ++i) {
+    for (int i = 0; i < rows; ++i) {
         lxw_row_t r = lxw_row_t(i + 1);
-        int month = i % 12 + 1, day = i % 28 + 1, year = 1995 + i % 10;
+        // Every row its own valid identity number (birth day and sequence from i),
+        // its own address: as unique as real students, so the shared strings grow.
+        int dayIndex = i % 3360, sequence = i / 3360 % 1000;
+        int month = dayIndex % 12 + 1, day = dayIndex / 12 % 28 + 1, year = 1995 + dayIndex / 336;
         worksheet_write_string(ws, r, 0, kDepartments[i % 5], nullptr);
         std::snprintf(buf, sizeof buf, "%d级", 2015 + i % 8);
         worksheet_write_string(ws, r, 1, buf, nullptr);
         std::snprintf(buf, sizeof buf, "%s%s%d", kSurnames[i % 10], kGiven[i % 11], i % 97);
         worksheet_write_string(ws, r, 2, buf, nullptr);
         worksheet_write_string(ws, r, 3, i % 2 ? "1" : "2", nullptr);
-        std::snprintf(buf, sizeof buf, "410105%04d%02d%02d%04d", year, month, day, i % 10000);
+        std::snprintf(buf, sizeof buf, "410105%04d%02d%02d%03d", year, month, day, sequence);
+        static const int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
+        int sum = 0;
+        for (int k = 0; k < 17; ++k) sum += (buf[k] - '0') * kWeights[k];
+        buf[17] = "10X98765432"[sum % 11];
+        buf[18] = '\0';
         worksheet_write_string(ws, r, 4, buf, nullptr);
         lxw_datetime born = {year, month, day, 0, 0, 0};
         worksheet_write_datetime(ws, r, 5, &born, dateFormat);
@@ -57,7 +66,7 @@ bool makeWorkbook(const std::string& path) {
         std::snprintf(buf, sizeof buf, "%d07", 2019 + i % 8);
         worksheet_write_string(ws, r, 7, buf, nullptr);
         std::snprintf(buf, sizeof buf, "河南省郑州市金水区文化路%d号%d栋%d单元%d室", i % 500,
-                      i % 30, i % 6, i % 1800);
+                      i % 30, i % 6, i);
         worksheet_write_string(ws, r, 8, buf, nullptr);
         worksheet_write_string(ws, r, 9, i % 3 ? "1" : "0", nullptr);
         worksheet_write_string(ws, r, 10, i % 7 ? "0" : "1", nullptr);
@@ -115,7 +124,8 @@ int importOnce(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 3 && std::strcmp(argv[1], "--make") == 0) return makeWorkbook(argv[2]) ? 0 : 1;
+    if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "--make") == 0)
+        return makeWorkbook(argv[2], argc == 4 ? std::atoi(argv[3]) : kRows) ? 0 : 1;
     if (argc == 3 && std::strcmp(argv[1], "--import") == 0) return importOnce(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -12,12 +12,11 @@
 namespace zor {
 
 bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err) {
-    StudentImport imported = importStudentFile(file);
+    const ImportOutcome imported = importStudentsInto(file, rows);
     if (!imported.error.empty()) {
         err << "导入失败：" << imported.error << '\n';
         return false;
     }
-    rows.appendRows(std::move(imported.rows), imported.sourceLines);
     return true;
 }
 

@@ -30,8 +30,9 @@ int DumpCommand::run(CliIo& io) {
         return kExitUsage;
     }
     if (out_.empty()) {
-        writeTsvRows(io.out, list.rows());
-        io.out.flush();
+        TsvWriter out(io.out);
+        out.write(list.rows());
+        out.flush();
         return kExitOk;
     }
     return exportIfWanted(list.rows(), out_, io.err) ? kExitOk : kExitUsage;

@@ -2,7 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <ostream>
 
 #include "cli/exit_codes.h"
@@ -21,28 +26,52 @@ void ExportCommand::configure(CLI::App& sub) {
     sub.add_option("OUT", out_, "要写的 .xlsx 文件")->required();
 }
 
-int ExportCommand::run(CliIo& io) {
-    TsvRead read;
-    if (from_.empty()) {
-        read = readTsvRows(io.in, col::kStudentCount);
-    } else {
-        std::ifstream file(from_, std::ios::binary);
-        if (!file) {
-            io.err << "无法打开文件“" << from_ << "”\n";
-            return kExitUnreadable;
-        }
-        read = readTsvRows(file, col::kStudentCount);
+namespace {
+
+// Whether the input may hold more than 1 GiB of text: a regular file says
+// its size; a pipe may bring anything.
+bool mayBeLarge(std::istream& in, const std::string& from) {
+    if (!from.empty()) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(from, ec);
+        return ec || size > kZip64Threshold;
     }
-    if (!read.error.empty()) {
-        io.err << "读取失败：" << read.error << '\n';
+    struct stat st {};
+    if (in.rdbuf() != std::cin.rdbuf() || ::fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode))
+        return in.rdbuf() == std::cin.rdbuf();
+    return static_cast<std::size_t>(st.st_size) > kZip64Threshold;
+}
+
+int exportRows(std::istream& in, const std::string& from, const std::string& out,
+               std::ostream& err) {
+    // Each row goes into the workbook as it is read; only the column widths are kept.
+    StudentWorkbookWriter writer;
+    std::string reason = writer.open(out, mayBeLarge(in, from));
+    TsvReader rows(in);
+    std::span<const TextView> fields;
+    while (reason.empty() && rows.next(fields)) reason = writer.add(fields);
+    if (!rows.error().empty()) {
+        err << "读取失败：" << rows.error() << '\n';
         return kExitUnreadable;
     }
-    const std::string error = exportStudents(read.rows, out_);
-    if (!error.empty()) {
-        io.err << "导出失败：" << error << '\n';
+    if (reason.empty()) reason = writer.finish();
+    if (!reason.empty()) {
+        err << "导出失败：" << reason << '\n';
         return kExitUsage;
     }
     return kExitOk;
+}
+
+}  // namespace
+
+int ExportCommand::run(CliIo& io) {
+    if (from_.empty()) return exportRows(io.in, from_, out_, io.err);
+    std::ifstream file(from_, std::ios::binary);
+    if (!file) {
+        io.err << "无法打开文件“" << from_ << "”\n";
+        return kExitUnreadable;
+    }
+    return exportRows(file, from_, out_, io.err);
 }
 
 }  // namespace zor

@@ -6,6 +6,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
+#include "data/schema.h"
 #include "exchange/student_import.h"
 
 namespace zor {
@@ -18,14 +19,42 @@ void ImportCommand::configure(CLI::App& sub) {
     sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
 }
 
+namespace {
+
+// Each student goes out as it is read.
+class TsvStudents : public StudentSink {
+  public:
+    explicit TsvStudents(TsvWriter& out) : out_(out) {}
+    bool student(std::span<const TextView> fields, int) override {
+        out_.write(fields);
+        return true;
+    }
+
+  private:
+    TsvWriter& out_;
+};
+
+}  // namespace
+
 int ImportCommand::run(CliIo& io) {
-    const StudentImport imported = importStudentFile(file_);
+    TsvWriter out(io.out);
+    ImportOutcome imported;
+    if (studentsStream(file_)) {
+        TsvStudents students(out);
+        imported = readStudents(file_, students);
+    } else {
+        // Merged ranges, reported after the rows, may still empty cells:
+        // the rows wait in the compact buffer.
+        RowBuffer rows(col::kStudentCount);
+        imported = importStudentsInto(file_, rows);
+        if (imported.error.empty()) out.write(rows);
+    }
     if (!imported.error.empty()) {
+        out.flush();
         io.err << "导入失败：" << imported.error << '\n';
         return kExitUnreadable;
     }
-    writeTsvRows(io.out, imported.rows);
-    io.out.flush();
+    out.flush();
     return kExitOk;
 }
 

@@ -33,6 +33,17 @@ class OutBuffer {
         std::memcpy(buf_.get() + len_, s.data(), s.size());
         len_ += s.size();
     }
+    // Any number of bytes: through the block, or past it when they would not fit.
+    void append(std::string_view s) {
+        if (cap_ - len_ < s.size()) {
+            write();
+            if (s.size() > cap_) {
+                out_.write(s.data(), static_cast<std::streamsize>(s.size()));
+                return;
+            }
+        }
+        put(s);
+    }
     // Hands everything to the stream and flushes it.
     void flush() {
         write();

@@ -1,116 +1,108 @@
 #include "cli/tsv_rows.h"
 
-#include <istream>
-#include <ostream>
+#include <cstring>
 
 #include "data/date.h"
-#include "data/schema.h"
 
 namespace zor {
 
 namespace {
 
-void putField(std::string& line, TextView v, bool isDate) {
-    if (!v) return;
-    std::string_view s = *v;
-    if (isDate) s = dayPart(s);
-    for (char c : s) {
-        switch (c) {
-            case '\t':
-                line += "\\t";
-                break;
-            case '\n':
-                line += "\\n";
-                break;
-            case '\r':
-                line += "\\r";
-                break;
-            case '\\':
-                line += "\\\\";
-                break;
-            default:
-                line.push_back(c);
-        }
+char escapeOf(char c) {
+    switch (c) {
+        case '\t':
+            return 't';
+        case '\n':
+            return 'n';
+        case '\r':
+            return 'r';
+        case '\\':
+            return '\\';
+        default:
+            return 0;
     }
 }
 
-template <typename Cell>
-void writeRow(std::ostream& out, std::string& line, std::size_t count, Cell cell) {
-    line.clear();
-    for (int c = 0; c < col::kStudentCount; ++c) {
-        if (c) line.push_back('\t');
-        if (static_cast<std::size_t>(c) < count) putField(line, cell(c), c == col::kBirthDate);
+bool needsEscape(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
+
+void putField(OutBuffer& out, std::string_view s) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (!needsEscape(s[i])) continue;
+        out.append(s.substr(run, i - run));
+        const char pair[2] = {'\\', escapeOf(s[i])};
+        out.append(std::string_view(pair, 2));
+        run = i + 1;
     }
-    line.push_back('\n');
-    out.write(line.data(), std::streamsize(line.size()));
+    out.append(s.substr(run));
 }
 
 }  // namespace
 
-void writeTsvRows(std::ostream& out, const std::vector<std::vector<Text>>& rows) {
-    std::string line;
-    for (const auto& row : rows)
-        writeRow(out, line, row.size(), [&](int c) -> TextView {
-            return row[static_cast<std::size_t>(c)] ? TextView(*row[static_cast<std::size_t>(c)])
-                                                    : std::nullopt;
-        });
-}
-
-void writeTsvRows(std::ostream& out, const RowBuffer& rows) {
-    std::string line;
-    const std::size_t columns = static_cast<std::size_t>(rows.columnCount());
-    for (std::size_t r = 0; r < rows.rowCount(); ++r)
-        writeRow(out, line, columns, [&](int c) { return rows.get(r, c); });
-}
-
-TsvRead readTsvRows(std::istream& in, std::size_t columns) {
-    TsvRead result;
-    std::string line;
-    for (std::size_t lineNo = 1; std::getline(in, line); ++lineNo) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::vector<Text> row;
-        std::string field;
-        auto endField = [&] {
-            if (row.size() < columns) row.push_back(field.empty() ? Text() : Text(field));
-            field.clear();
-        };
-        for (std::size_t i = 0; i < line.size(); ++i) {
-            const char c = line[i];
-            if (c == '\t') {
-                endField();
-            } else if (c == '\\') {
-                const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-                switch (next) {
-                    case 't':
-                        field.push_back('\t');
-                        break;
-                    case 'n':
-                        field.push_back('\n');
-                        break;
-                    case 'r':
-                        field.push_back('\r');
-                        break;
-                    case '\\':
-                        field.push_back('\\');
-                        break;
-                    default:
-                        result.error = "第" + std::to_string(lineNo) + "行有无法识别的转义符";
-                        return result;
-                }
-                ++i;
-            } else if (c == '\0') {
-                // No workbook cell can hold it: refused rather than silently dropped.
-                result.error = "第" + std::to_string(lineNo) + "行含有空字符（NUL），不是文本";
-                return result;
-            } else {
-                field.push_back(c);
-            }
-        }
-        endField();
-        row.resize(columns);
-        result.rows.push_back(std::move(row));
+void TsvWriter::write(std::span<const TextView> fields) {
+    for (int c = 0; c < col::kStudentCount; ++c) {
+        if (c) out_.append("\t");
+        const auto i = static_cast<std::size_t>(c);
+        if (i >= fields.size() || !fields[i]) continue;
+        putField(out_, c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i]);
     }
-    return result;
+    out_.append("\n");
+}
+
+void TsvWriter::write(const RowBuffer& rows) {
+    std::array<TextView, col::kStudentCount> fields{};
+    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        for (int c = 0; c < columns; ++c) fields[static_cast<std::size_t>(c)] = rows.get(r, c);
+        write(std::span<const TextView>(fields.data(), static_cast<std::size_t>(columns)));
+    }
+}
+
+bool TsvReader::next(std::span<const TextView>& fields) {
+    std::string_view line;
+    if (!error_.empty() || !lines_.next(line)) {
+        if (lines_.failed() && error_.empty()) error_ = "读取输入时出错";
+        return false;
+    }
+    ++lineNo_;
+    fields_.fill(std::nullopt);
+    std::size_t column = 0;
+    for (std::size_t start = 0; column < fields_.size(); ++column) {
+        const std::size_t tab = line.find('\t', start);
+        std::string_view field = line.substr(
+            start, tab == std::string_view::npos ? std::string_view::npos : tab - start);
+        if (field.find('\0') != std::string_view::npos) {
+            // No workbook cell can hold it: refused rather than silently dropped.
+            error_ = "第" + std::to_string(lineNo_) + "行含有空字符（NUL），不是文本";
+            return false;
+        }
+        if (field.find('\\') != std::string_view::npos) {
+            std::string& out = unescaped_[column];
+            out.clear();
+            for (std::size_t i = 0; i < field.size(); ++i) {
+                if (field[i] != '\\') {
+                    out.push_back(field[i]);
+                    continue;
+                }
+                const char next = i + 1 < field.size() ? field[i + 1] : '\0';
+                const char* from = "tnr\\";
+                const char* to = "\t\n\r\\";
+                const char* at = next ? std::strchr(from, next) : nullptr;
+                if (!at) {
+                    error_ = "第" + std::to_string(lineNo_) + "行有无法识别的转义符";
+                    return false;
+                }
+                out.push_back(to[at - from]);
+                ++i;
+            }
+            field = out;
+        }
+        if (!field.empty()) fields_[column] = field;
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    fields = fields_;
+    return true;
 }
 
 }  // namespace zor

@@ -2,20 +2,30 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 
 namespace zor {
 
-// ---- PackedRow: per cell a varint of (length + 1), 0 meaning null, then the bytes.
+// ---- PackedRow: a uint32 byte count, then per cell a varint of (length + 1),
+// 0 meaning null, then the bytes.
 
 namespace {
-void putVarint(std::string& out, std::size_t v) {
+constexpr std::size_t kSizeBytes = sizeof(std::uint32_t);
+
+std::size_t varintSize(std::size_t v) {
+    std::size_t n = 1;
+    for (; v >= 0x80; v >>= 7) ++n;
+    return n;
+}
+char* putVarint(char* out, std::size_t v) {
     while (v >= 0x80) {
-        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        *out++ = static_cast<char>((v & 0x7F) | 0x80);
         v >>= 7;
     }
-    out.push_back(static_cast<char>(v));
+    *out++ = static_cast<char>(v);
+    return out;
 }
-std::size_t getVarint(const std::string& in, std::size_t& pos) {
+std::size_t getVarint(const char* in, std::size_t& pos) {
     std::size_t v = 0;
     int shift = 0;
     while (true) {
@@ -25,67 +35,122 @@ std::size_t getVarint(const std::string& in, std::size_t& pos) {
         shift += 7;
     }
 }
-void putCell(std::string& out, TextView v) {
+std::size_t cellSize(TextView v) { return v ? varintSize(v->size() + 1) + v->size() : 1; }
+char* putCell(char* out, TextView v) {
     if (!v) {
-        out.push_back('\0');
-        return;
+        *out++ = '\0';
+        return out;
     }
-    putVarint(out, v->size() + 1);
-    out.append(*v);
+    out = putVarint(out, v->size() + 1);
+    if (!v->empty()) std::memcpy(out, v->data(), v->size());
+    return out + v->size();
+}
+TextView viewOf(const Text& t) { return t ? TextView(*t) : std::nullopt; }
+
+// A fresh allocation holding `size` bytes of cells, its count written.
+std::unique_ptr<char[]> allocateCells(std::size_t size) {
+    std::unique_ptr<char[]> data(new char[kSizeBytes + size]);
+    const auto n = static_cast<std::uint32_t>(size);
+    std::memcpy(data.get(), &n, kSizeBytes);
+    return data;
+}
+
+template <typename Cells, typename View>
+std::unique_ptr<char[]> packCells(const Cells& cells, View view) {
+    std::size_t size = 0;
+    for (const auto& c : cells) size += cellSize(view(c));
+    std::unique_ptr<char[]> data = allocateCells(size);
+    char* out = data.get() + kSizeBytes;
+    for (const auto& c : cells) out = putCell(out, view(c));
+    return data;
 }
 }  // namespace
 
-PackedRow::PackedRow(int columns) : data_(static_cast<std::size_t>(columns), '\0') {}
+PackedRow::PackedRow(int columns) : data_(allocateCells(static_cast<std::size_t>(columns))) {
+    std::memset(data_.get() + kSizeBytes, 0, static_cast<std::size_t>(columns));
+}
 
-PackedRow::PackedRow(std::span<const Text> cells) {
-    std::size_t size = 0;
-    for (const auto& c : cells) size += 2 + (c ? c->size() : 0);
-    data_.reserve(size);
-    for (const auto& c : cells) putCell(data_, c ? TextView(*c) : std::nullopt);
+PackedRow::PackedRow(std::span<const Text> cells) : data_(packCells(cells, viewOf)) {}
+
+PackedRow::PackedRow(std::span<const TextView> cells)
+    : data_(packCells(cells, [](TextView v) { return v; })) {}
+
+PackedRow::PackedRow(const PackedRow& other) {
+    if (other.data_) assign(other.bytes());
+}
+
+PackedRow& PackedRow::operator=(const PackedRow& other) {
+    if (this == &other) return *this;
+    if (other.data_)
+        assign(other.bytes());
+    else
+        data_.reset();
+    return *this;
+}
+
+std::string_view PackedRow::bytes() const {
+    if (!data_) return {};
+    std::uint32_t n = 0;
+    std::memcpy(&n, data_.get(), kSizeBytes);
+    return {data_.get() + kSizeBytes, n};
+}
+
+void PackedRow::assign(std::string_view cells) {
+    std::unique_ptr<char[]> data = allocateCells(cells.size());
+    if (!cells.empty()) std::memcpy(data.get() + kSizeBytes, cells.data(), cells.size());
+    data_ = std::move(data);
 }
 
 TextView PackedRow::get(int column) const {
+    const std::string_view b = bytes();
     std::size_t pos = 0;
     for (int i = 0; i < column; ++i) {
-        const std::size_t n = getVarint(data_, pos);
+        const std::size_t n = getVarint(b.data(), pos);
         if (n) pos += n - 1;
     }
-    const std::size_t n = getVarint(data_, pos);
+    const std::size_t n = getVarint(b.data(), pos);
     if (!n) return std::nullopt;
-    return std::string_view(data_).substr(pos, n - 1);
+    return b.substr(pos, n - 1);
 }
 
 void PackedRow::set(int column, TextView value) {
+    const std::string_view b = bytes();
     std::size_t pos = 0;
     for (int i = 0; i < column; ++i) {
-        const std::size_t n = getVarint(data_, pos);
+        const std::size_t n = getVarint(b.data(), pos);
         if (n) pos += n - 1;
     }
     std::size_t end = pos;
-    const std::size_t n = getVarint(data_, end);
+    const std::size_t n = getVarint(b.data(), end);
     if (n) end += n - 1;
-    std::string cell;
-    putCell(cell, value);
-    data_.replace(pos, end - pos, cell);
+    const std::size_t size = pos + cellSize(value) + (b.size() - end);
+    std::unique_ptr<char[]> data = allocateCells(size);
+    char* out = data.get() + kSizeBytes;
+    std::memcpy(out, b.data(), pos);
+    out = putCell(out + pos, value);
+    std::memcpy(out, b.data() + end, b.size() - end);
+    data_ = std::move(data);
 }
 
 int PackedRow::columnCount() const {
+    const std::string_view b = bytes();
     int count = 0;
-    for (std::size_t pos = 0; pos < data_.size(); ++count) {
-        const std::size_t n = getVarint(data_, pos);
+    for (std::size_t pos = 0; pos < b.size(); ++count) {
+        const std::size_t n = getVarint(b.data(), pos);
         if (n) pos += n - 1;
     }
     return count;
 }
 
 std::vector<Text> PackedRow::unpack() const {
+    const std::string_view b = bytes();
     std::vector<Text> out;
-    for (std::size_t pos = 0; pos < data_.size();) {
-        const std::size_t n = getVarint(data_, pos);
+    for (std::size_t pos = 0; pos < b.size();) {
+        const std::size_t n = getVarint(b.data(), pos);
         if (!n) {
             out.emplace_back();
         } else {
-            out.emplace_back(data_.substr(pos, n - 1));
+            out.emplace_back(b.substr(pos, n - 1));
             pos += n - 1;
         }
     }
@@ -122,7 +187,7 @@ void RowBuffer::set(std::size_t row, int column, TextView value) {
         return;
     }
     if (r.state == RowState::Unchanged) {
-        r.original = std::make_unique<PackedRow>(r.values);
+        r.original = r.values;
         r.state = RowState::Changed;
     } else if (r.state == RowState::New) {
         r.state = RowState::NewModified;
@@ -133,13 +198,25 @@ void RowBuffer::set(std::size_t row, int column, TextView value) {
 
 TextView RowBuffer::original(std::size_t row, int column) const {
     const Row& r = rows_[row];
-    return r.original ? r.original->get(column) : r.values.get(column);
+    return r.original.allocated() ? r.original.get(column) : r.values.get(column);
 }
 
 std::vector<Text> RowBuffer::rowValues(std::size_t row) const { return rows_[row].values.unpack(); }
 
+const std::string& RowBuffer::reason(std::size_t row) const {
+    static const std::string kNone;
+    const auto& r = rows_[row].reason;
+    return r ? *r : kNone;
+}
+
 void RowBuffer::setReason(std::size_t row, std::string reason) {
-    rows_[row].reason = std::move(reason);
+    auto& r = rows_[row].reason;
+    if (reason.empty())
+        r.reset();
+    else if (r)
+        *r = std::move(reason);
+    else
+        r = std::make_unique<std::string>(std::move(reason));
     notifyCell(row, -1);
 }
 
@@ -171,7 +248,26 @@ void RowBuffer::appendRows(std::vector<std::vector<Text>> rows, std::span<const 
         r.state = RowState::NewModified;
         if (i < sourceLines.size()) r.sourceLine = sourceLines[i];
         rows_.push_back(std::move(r));
+        std::vector<Text>().swap(cells);  // the unpacked copy goes as the packed one comes
     }
+    notify([&](RowBufferObserver& o) { o.rowsInserted(); });
+}
+
+void RowBuffer::appendRow(std::span<const TextView> cells, int sourceLine) {
+    const std::size_t first = rows_.size();
+    notify([&](RowBufferObserver& o) { o.aboutToInsertRows(first, 1); });
+    const auto columns = static_cast<std::size_t>(columns_);
+    Row r;
+    if (cells.size() >= columns) {
+        r.values = PackedRow(cells.first(columns));
+    } else {
+        std::vector<TextView> padded(cells.begin(), cells.end());
+        padded.resize(columns);
+        r.values = PackedRow(std::span<const TextView>(padded));
+    }
+    r.state = RowState::NewModified;
+    r.sourceLine = sourceLine;
+    rows_.push_back(std::move(r));
     notify([&](RowBufferObserver& o) { o.rowsInserted(); });
 }
 
@@ -219,13 +315,31 @@ void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
         r.values = src.values;
         r.state = RowState::NewModified;
         r.sourceLine = src.sourceLine;
-        r.reason = src.reason;
+        if (src.reason) r.reason = std::make_unique<std::string>(*src.reason);
         copies.push_back(std::move(r));
     }
     target.rows_.insert(target.rows_.begin() + static_cast<std::ptrdiff_t>(at),
                         std::make_move_iterator(copies.begin()),
                         std::make_move_iterator(copies.end()));
     target.notify([](RowBufferObserver& o) { o.rowsInserted(); });
+}
+
+void RowBuffer::appendRowsFrom(RowBuffer& source) {
+    assert(&source != this);
+    if (source.rows_.empty()) return;
+    const std::size_t first = rows_.size();
+    notify([&](RowBufferObserver& o) { o.aboutToInsertRows(first, source.rows_.size()); });
+    source.notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    rows_.reserve(first + source.rows_.size());
+    for (Row& r : source.rows_) {
+        r.original = PackedRow();
+        r.state = RowState::NewModified;
+        rows_.push_back(std::move(r));
+    }
+    source.rows_.clear();
+    source.rows_.shrink_to_fit();
+    source.notify([](RowBufferObserver& o) { o.resetDone(); });
+    notify([&](RowBufferObserver& o) { o.rowsInserted(); });
 }
 
 void RowBuffer::reset() {
@@ -251,14 +365,14 @@ void RowBuffer::replaceWithFetched(std::vector<PackedRow> rows) {
 
 TextView RowBuffer::deletedOriginal(std::size_t index, int column) const {
     const Row& r = deleted_[index];
-    return r.original ? r.original->get(column) : r.values.get(column);
+    return r.original.allocated() ? r.original.get(column) : r.values.get(column);
 }
 
 void RowBuffer::acceptUpdate() {
     for (auto& r : rows_) {
         // A new row that was never given a value was not written: it stays new.
         if (r.state == RowState::New) continue;
-        r.original.reset();
+        r.original = PackedRow();
         r.state = RowState::Unchanged;
     }
     deleted_.clear();

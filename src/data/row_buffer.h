@@ -25,22 +25,33 @@ enum class RowState : std::uint8_t {
 
 inline bool isFetched(RowState s) { return s == RowState::Unchanged || s == RowState::Changed; }
 
-// The cells of one row packed into one allocation: per cell a length prefix
-// (or a null mark) followed by its UTF-8 bytes.
+// The cells of one row packed into one allocation: the byte count, then per
+// cell a length prefix (or a null mark) followed by its UTF-8 bytes. Eight
+// bytes in the row itself; an empty PackedRow (no allocation) holds no cells.
 class PackedRow {
   public:
     PackedRow() = default;
     explicit PackedRow(int columns);
     explicit PackedRow(std::span<const Text> cells);
+    explicit PackedRow(std::span<const TextView> cells);
+    PackedRow(const PackedRow& other);
+    PackedRow& operator=(const PackedRow& other);
+    PackedRow(PackedRow&&) noexcept = default;
+    PackedRow& operator=(PackedRow&&) noexcept = default;
 
     TextView get(int column) const;
     void set(int column, TextView value);
     int columnCount() const;
     std::vector<Text> unpack() const;
-    bool operator==(const PackedRow&) const = default;
+    bool operator==(const PackedRow& other) const { return bytes() == other.bytes(); }
+    // Whether the row holds an allocation at all (a moved-from or default row does not).
+    bool allocated() const { return data_ != nullptr; }
 
   private:
-    std::string data_;
+    std::string_view bytes() const;
+    void assign(std::string_view bytes);
+
+    std::unique_ptr<char[]> data_;
 };
 
 struct SortKey {
@@ -84,7 +95,7 @@ class RowBuffer {
 
     // View-only notes of a row: why a check set it apart, and the line of the
     // file it came from (0 when none). They travel with copies and are never stored.
-    const std::string& reason(std::size_t row) const { return rows_[row].reason; }
+    const std::string& reason(std::size_t row) const;
     void setReason(std::size_t row, std::string reason);
     int sourceLine(std::size_t row) const { return rows_[row].sourceLine; }
     void setSourceLine(std::size_t row, int line);
@@ -93,6 +104,9 @@ class RowBuffer {
     std::size_t insertRow(std::size_t before = kEnd);
     // Appends rows with values, as an import does: each is new-modified.
     void appendRows(std::vector<std::vector<Text>> rows, std::span<const int> sourceLines = {});
+    // Appends one new-modified row (cells past columnCount() are ignored, missing
+    // ones null); observers hear of each row, so bulk appends go in a batch.
+    void appendRow(std::span<const TextView> cells, int sourceLine = 0);
     // Deletes one row: a fetched row becomes a pending deletion, a new row is dropped.
     // An index past the end deletes nothing.
     void deleteRow(std::size_t row);
@@ -102,6 +116,10 @@ class RowBuffer {
     // the copies are new-modified there, with their notes.
     void copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
                     std::size_t before = kEnd) const;
+    // Moves every row of `source` (a buffer of its own, say one an import filled
+    // on another thread) to the end of this one, as new-modified rows with their
+    // notes, without copying their values; `source` is left empty.
+    void appendRowsFrom(RowBuffer& source);
     // Drops every row and every pending deletion.
     void reset();
     // Replaces every row by fetched rows (unchanged), dropping pending deletions.
@@ -136,12 +154,14 @@ class RowBuffer {
     void removeObserver(RowBufferObserver* o);
 
   private:
+    // 32 bytes beside the row's one allocation: a million rows cost their text
+    // plus a little, the originals only for the rows that changed.
     struct Row {
         PackedRow values;
-        std::unique_ptr<PackedRow> original;  // only once a fetched row changed
-        RowState state = RowState::New;
+        PackedRow original;                   // allocated only once a fetched row changed
+        std::unique_ptr<std::string> reason;  // none when empty
         int sourceLine = 0;
-        std::string reason;
+        RowState state = RowState::New;
     };
     void notifyCell(std::size_t row, int column);
     template <typename F>

@@ -1,8 +1,10 @@
 #include "exchange/student_import.h"
 
 #include <algorithm>
+#include <array>
 
 #include "data/schema.h"
+#include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
 
@@ -62,84 +64,126 @@ std::optional<Date> parseTypedDate(std::string_view text) {
 
 namespace {
 
-// The field of a cell; its text is moved, not copied.
-Text fieldOf(Cell& cell, int column) {
+// The field of a cell, viewing its text or the date written into `scratch`.
+TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
     switch (column) {
         case col::kBirthDate: {
-            if (cell.kind == Cell::Kind::Date) return formatIsoDay(cell.date);
+            if (cell.kind == Cell::Kind::Date) {
+                scratch = formatIsoDay(cell.date);
+                return scratch;
+            }
             auto d = parseTypedDate(cell.text);
-            return d ? Text(formatIsoDay(*d)) : std::nullopt;
+            if (!d) return std::nullopt;
+            scratch = formatIsoDay(*d);
+            return scratch;
         }
         case col::kEnrolMonth:
         case col::kGraduationMonth:
-            if (cell.kind == Cell::Kind::Date) return yearMonth(cell.date);
-            return std::move(cell.text);
+            if (cell.kind == Cell::Kind::Date) {
+                scratch = yearMonth(cell.date);
+                return scratch;
+            }
+            return cell.text;
         default:
-            return std::move(cell.text);
+            return cell.text;
     }
 }
 
-bool allNull(const std::vector<Text>& row) {
-    return std::all_of(row.begin(), row.end(), [](const Text& t) { return !t; });
-}
-
-class StudentSink : public SheetSink {
+// Turns sheet rows into students for a StudentSink: header skipped, empty rows
+// skipped, fields by position, progress every 1,024 rows.
+class StudentRows : public SheetSink {
   public:
-    StudentSink(StudentImport& out, ImportProgress* progress) : out_(out), progress_(progress) {}
+    StudentRows(StudentSink& out, ImportProgress* progress) : out_(out), progress_(progress) {}
 
     bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
         ++read_;
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
-        std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
+        const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
         // Skipped only when none of its twelve cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
-        bool any = std::any_of(
+        const bool any = std::any_of(
             cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
             [](const Cell& c) { return c.kind != Cell::Kind::Empty && !c.text.empty(); });
         if (!any) return true;
-        std::vector<Text> fields(col::kStudentCount);
-        for (std::size_t c = 0; c < n; ++c) fields[c] = fieldOf(cells[c], static_cast<int>(c));
-        out_.rows.push_back(std::move(fields));
-        out_.sourceLines.push_back(static_cast<int>(sheetRow));
+        std::array<TextView, col::kStudentCount> fields{};
+        for (std::size_t c = 0; c < n; ++c)
+            fields[c] = fieldOf(cells[c], static_cast<int>(c), scratch_[c]);
+        return out_.student(fields, static_cast<int>(sheetRow));
+    }
+
+    void merged(const MergedRange& m) override {
+        if (m.firstColumn < col::kStudentCount) out_.merged(m);
+    }
+    void rowEstimate(std::size_t rows) override { estimate_ = rows; }
+    std::size_t read() const { return read_; }
+
+  private:
+    StudentSink& out_;
+    ImportProgress* progress_;
+    std::array<std::string, col::kStudentCount> scratch_;
+    std::size_t read_ = 0;
+    std::size_t estimate_ = 0;
+};
+
+// Rows that merged ranges touch, found by their sheet rows (ascending almost
+// always; a binary search finds the first one in range).
+template <typename Lines, typename Touch>
+void forRowsInRange(const Lines& lineOf, std::size_t first, std::size_t end, const MergedRange& m,
+                    bool sorted, Touch touch) {
+    std::size_t from = first;
+    if (sorted) {
+        std::size_t lo = first, hi = end;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (static_cast<std::uint32_t>(lineOf(mid)) < m.firstRow)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        from = lo;
+    }
+    for (std::size_t i = from; i < end; ++i) {
+        const auto r = static_cast<std::uint32_t>(lineOf(i));
+        if (sorted && r > m.lastRow) break;
+        if (r < m.firstRow || r > m.lastRow) continue;
+        for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < col::kStudentCount; ++c)
+            if (r != m.firstRow || c != m.firstColumn) touch(i, static_cast<int>(c));
+    }
+}
+
+// The students as vectors of texts (importStudentFile).
+class CollectedStudents : public StudentSink {
+  public:
+    explicit CollectedStudents(StudentImport& out) : out_(out) {}
+
+    bool student(std::span<const TextView> fields, int sourceLine) override {
+        std::vector<Text> row;
+        row.reserve(fields.size());
+        for (const TextView& f : fields) row.push_back(toText(f));
+        sorted_ = sorted_ && (out_.sourceLines.empty() || out_.sourceLines.back() <= sourceLine);
+        out_.rows.push_back(std::move(row));
+        out_.sourceLines.push_back(sourceLine);
         return true;
     }
 
     void merged(const MergedRange& m) override {
-        if (m.firstColumn >= col::kStudentCount) return;
-        // Rows are in sheet order almost always; a binary search finds the first one in range.
-        auto& lines = out_.sourceLines;
-        bool sorted = std::is_sorted(lines.begin(), lines.end());
-        std::size_t from =
-            sorted ? static_cast<std::size_t>(std::lower_bound(lines.begin(), lines.end(),
-                                                               static_cast<int>(m.firstRow)) -
-                                              lines.begin())
-                   : 0;
-        for (std::size_t i = from; i < lines.size(); ++i) {
-            std::uint32_t r = static_cast<std::uint32_t>(lines[i]);
-            if (sorted && r > m.lastRow) break;
-            if (r < m.firstRow || r > m.lastRow) continue;
-            for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < col::kStudentCount; ++c)
-                if (r != m.firstRow || c != m.firstColumn) out_.rows[i][c] = std::nullopt;
-            mergesEmptied_ = true;
-        }
-    }
-
-    void rowEstimate(std::size_t rows) override {
-        estimate_ = rows;
-        if (out_.rows.capacity() == 0 && rows > 0 && rows <= kMaxSheetRows) {
-            out_.rows.reserve(std::min<std::size_t>(rows, 200000));
-            out_.sourceLines.reserve(std::min<std::size_t>(rows, 200000));
-        }
+        forRowsInRange([&](std::size_t i) { return out_.sourceLines[i]; }, 0, out_.rows.size(), m,
+                       sorted_,
+                       [&](std::size_t i, int c) {
+                           out_.rows[i][static_cast<std::size_t>(c)] = std::nullopt;
+                           emptied_ = true;
+                       });
     }
 
     // Rows that merged ranges left without a value go.
     void dropEmptiedRows() {
-        if (!mergesEmptied_) return;
+        if (!emptied_) return;
         std::size_t w = 0;
         for (std::size_t i = 0; i < out_.rows.size(); ++i) {
-            if (allNull(out_.rows[i])) continue;
+            const auto& row = out_.rows[i];
+            if (std::all_of(row.begin(), row.end(), [](const Text& t) { return !t; })) continue;
             if (w != i) {
                 out_.rows[w] = std::move(out_.rows[i]);
                 out_.sourceLines[w] = out_.sourceLines[i];
@@ -150,35 +194,111 @@ class StudentSink : public SheetSink {
         out_.sourceLines.resize(w);
     }
 
-    std::size_t read() const { return read_; }
-
   private:
     StudentImport& out_;
-    ImportProgress* progress_;
-    std::size_t read_ = 0;
-    std::size_t estimate_ = 0;
-    bool mergesEmptied_ = false;
+    bool sorted_ = true;
+    bool emptied_ = false;
 };
+
+// The students appended to a row buffer (importStudentsInto).
+class BufferedStudents : public StudentSink {
+  public:
+    explicit BufferedStudents(RowBuffer& rows) : rows_(rows), first_(rows.rowCount()) {}
+
+    bool student(std::span<const TextView> fields, int sourceLine) override {
+        const std::size_t n = rows_.rowCount();
+        sorted_ = sorted_ && (n == first_ || rows_.sourceLine(n - 1) <= sourceLine);
+        rows_.appendRow(fields, sourceLine);
+        return true;
+    }
+
+    void merged(const MergedRange& m) override {
+        forRowsInRange([&](std::size_t i) { return rows_.sourceLine(i); }, first_, rows_.rowCount(),
+                       m, sorted_,
+                       [&](std::size_t i, int c) {
+                           rows_.set(i, c, std::nullopt);
+                           touched_.push_back(i);
+                       });
+    }
+
+    void finish() {
+        std::sort(touched_.begin(), touched_.end());
+        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+        // Only the rows left without any value go.
+        std::erase_if(touched_, [&](std::size_t i) {
+            for (int c = 0; c < rows_.columnCount(); ++c)
+                if (rows_.get(i, c)) return true;
+            return false;
+        });
+        rows_.deleteRows(touched_);
+    }
+
+    void undo() {
+        std::vector<std::size_t> added(rows_.rowCount() - first_);
+        for (std::size_t i = 0; i < added.size(); ++i) added[i] = first_ + i;
+        rows_.deleteRows(added);
+    }
+
+  private:
+    RowBuffer& rows_;
+    std::size_t first_;
+    bool sorted_ = true;
+    std::vector<std::size_t> touched_;
+};
+
+SheetReadResult readInto(const std::string& path, StudentRows& rows) {
+    SheetReadOptions options;
+    options.maxColumns = col::kStudentCount;
+    return readActiveSheet(path, rows, options);
+}
 
 }  // namespace
 
+ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    StudentRows rows(sink, progress);
+    SheetReadResult r = readInto(path, rows);
+    if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
+    return {std::move(r.error), r.cancelled};
+}
+
+bool studentsStream(const std::string& path) {
+    switch (detectWorkbookFormat(path)) {
+        case WorkbookFormat::DelimitedText:
+        case WorkbookFormat::Empty:
+        case WorkbookFormat::Unreadable:  // the read reports it
+            return true;
+        case WorkbookFormat::Xlsx:
+            return !xlsxActiveSheetMayMerge(path);
+        case WorkbookFormat::Xls:
+            break;
+    }
+    return false;
+}
+
+ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
+                                 ImportProgress* progress) {
+    rows.beginBatch();
+    BufferedStudents students(rows);
+    ImportOutcome outcome = readStudents(path, students, progress);
+    if (!outcome.error.empty() || outcome.cancelled)
+        students.undo();
+    else
+        students.finish();
+    rows.endBatch();
+    return outcome;
+}
+
 StudentImport importStudentFile(const std::string& path, ImportProgress* progress) {
     StudentImport out;
-    StudentSink sink(out, progress);
-    SheetReadOptions options;
-    options.maxColumns = col::kStudentCount;
-    SheetReadResult r = readActiveSheet(path, sink, options);
+    CollectedStudents students(out);
+    ImportOutcome r = readStudents(path, students, progress);
     if (!r.error.empty() || r.cancelled) {
-        out.rows.clear();
-        out.sourceLines.clear();
-        out.rows.shrink_to_fit();
-        out.sourceLines.shrink_to_fit();
+        out = StudentImport{};
         out.error = std::move(r.error);
         out.cancelled = r.cancelled;
         return out;
     }
-    sink.dropEmptiedRows();
-    if (progress) progress->progress(sink.read(), sink.read());
+    students.dropEmptiedRows();
     return out;
 }
 

@@ -2,11 +2,13 @@
 // Loading students from a workbook: the rows of its active sheet after the
 // header row, fields mapped to the twelve student columns by position.
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "data/date.h"
+#include "data/row_buffer.h"
 #include "data/value.h"
 #include "exchange/workbook_reader.h"
 
@@ -25,6 +27,41 @@ struct StudentImport {
 // ("yyyy-MM-dd"; null when the cell holds no readable date), a date in
 // `入学年月`/`毕业年月` becomes "yyyyMM". On an error or a cancel, rows is empty.
 StudentImport importStudentFile(const std::string& path, ImportProgress* progress = nullptr);
+
+// Receives the students of a workbook one at a time, in sheet order: the
+// streaming form of importStudentFile, for callers that never hold all rows.
+class StudentSink {
+  public:
+    virtual ~StudentSink() = default;
+    // One student's twelve fields (views valid during the call only) and its
+    // sheet row; false stops the read (it then counts as cancelled).
+    virtual bool student(std::span<const TextView> fields, int sourceLine) = 0;
+    // A merged range, reported after every student: cells of students already
+    // given are to be emptied but the range's first, and a student left
+    // without any value dropped. Never comes when studentsStream() said true.
+    virtual void merged(const MergedRange&) {}
+};
+
+struct ImportOutcome {
+    std::string error;  // empty on success, as in StudentImport
+    bool cancelled = false;
+};
+
+// Reads the students of the file into the sink, as importStudentFile does.
+ImportOutcome readStudents(const std::string& path, StudentSink& sink,
+                           ImportProgress* progress = nullptr);
+
+// Whether no merged range can come after the students of the file, so that
+// each can go out as it is read: delimited text always, an xlsx sheet whose
+// text names no merged cells (one extra inflation of the sheet). An .xls
+// workbook holds at most 65,536 rows and is never streamed.
+bool studentsStream(const std::string& path);
+
+// Appends the students of the file to `rows` as new-modified rows with their
+// sheet rows, merged cells emptied, observers hearing one reset. On an error
+// or a cancel nothing is appended.
+ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
+                                 ImportProgress* progress = nullptr);
 
 // A birth date typed as text: "2005-03-01", "2005/3/1", "2005.03.01",
 // "2005年3月1日", "20050301" (a time after the day is ignored).

@@ -22,8 +22,6 @@ constexpr std::size_t kMaxCellChars = 32767;
 constexpr double kWidthPadding = 2;
 constexpr double kMinWidth = 4;
 constexpr double kMaxWidth = 80;
-// Beyond about this much text the zip entries may pass 4 GB and need ZIP64.
-constexpr std::size_t kZip64Threshold = std::size_t(1) << 30;
 
 struct Utf8Scan {
     bool valid = true;
@@ -133,97 +131,135 @@ struct WorkbookCloser {
     }
 };
 
+// The header of column c: a student column's name, or that of the reasons.
+std::string_view headerText(int c) {
+    return c < col::kStudentCount ? studentTable().columns[static_cast<std::size_t>(c)].name
+                                  : kReasonHeader;
+}
+
+}  // namespace
+
+// The workbook being written: its temporary file, the library's handles, and
+// the widest text of each column so far.
+struct StudentWorkbookWriter::State {
+    std::unique_ptr<AtomicFile> file;
+    WorkbookCloser closer{nullptr};  // closed before `file` removes its temporary
+    lxw_worksheet* sheet = nullptr;
+    lxw_format* text = nullptr;
+    std::array<std::size_t, col::kStudentCount + 1> widest{};
+    int columns = col::kStudentCount;  // and one more for the reasons
+    std::size_t rows = 0;
+    std::string value;
+    std::string fault;  // the first failure; every later step returns it
+};
+
+StudentWorkbookWriter::StudentWorkbookWriter() = default;
+StudentWorkbookWriter::~StudentWorkbookWriter() = default;
+
+std::string StudentWorkbookWriter::open(const std::string& path, bool large, ExportLayout layout) {
+    s_ = std::make_unique<State>();
+    State& s = *s_;
+    if (layout == ExportLayout::StudentsAndReasons) s.columns = col::kStudentCount + 1;
+    s.file = AtomicFile::create(path, s.fault);
+    if (!s.file) return s.fault;
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.use_zip64 = large ? LXW_TRUE : LXW_FALSE;
+    s.closer.wb = workbook_new_opt(s.file->temporaryPath().c_str(), &options);
+    s.sheet = s.closer.wb ? workbook_add_worksheet(s.closer.wb, nullptr) : nullptr;
+    if (!s.sheet) return s.fault = libraryReason(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    s.text = workbook_add_format(s.closer.wb);
+    format_set_num_format(s.text, "@");
+    lxw_format* header = workbook_add_format(s.closer.wb);
+    format_set_num_format(header, "@");
+    format_set_align(header, LXW_ALIGN_CENTER);
+    for (int c = 0; c < s.columns; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        s.widest[i] = scanUtf8(headerText(c)).width;
+        s.value.assign(headerText(c));
+        if (const lxw_error err = worksheet_write_string(s.sheet, 0, static_cast<lxw_col_t>(c),
+                                                         s.value.c_str(), c == 0 ? header : s.text))
+            return s.fault = libraryReason(err);
+    }
+    return {};
+}
+
+std::string StudentWorkbookWriter::add(std::span<const TextView> fields) {
+    State& s = *s_;
+    if (!s.fault.empty()) return s.fault;
+    if (s.rows == kMaxExportRows)
+        return s.fault = "超过了工作簿能容纳的" + std::to_string(kMaxExportRows) + "条，没有导出";
+    ++s.rows;
+    for (int c = 0; c < s.columns; ++c) {
+        const auto i = static_cast<std::size_t>(c);
+        if (i >= fields.size() || !fields[i]) continue;
+        const std::string_view v = c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i];
+        if (v.empty()) continue;  // null: the cell stays empty
+        // A value the file cannot hold is refused, naming the record; the
+        // temporary file goes, and an existing workbook stays as it was.
+        const Utf8Scan scan = scanUtf8(v);
+        if (!scan.valid || scan.chars > kMaxCellChars) {
+            const std::string where =
+                "第" + std::to_string(s.rows) + "条记录的“" + std::string(headerText(c)) + "”";
+            if (!scan.valid) return s.fault = where + "不是有效的UTF-8文本，无法写入工作簿";
+            return s.fault = where + "超过" + std::to_string(kMaxCellChars) +
+                             "个字符，工作簿的单元格放不下";
+        }
+        s.widest[i] = std::max(s.widest[i], scan.width);
+        assignCellText(s.value, v);
+        if (const lxw_error err =
+                worksheet_write_string(s.sheet, static_cast<lxw_row_t>(s.rows),
+                                       static_cast<lxw_col_t>(c), s.value.c_str(), s.text))
+            return s.fault = libraryReason(err);
+    }
+    return {};
+}
+
+std::string StudentWorkbookWriter::finish() {
+    State& s = *s_;
+    if (!s.fault.empty()) return s.fault;
+    // The widths go into the sheet's head when the workbook is closed, so
+    // they can be set once every row was measured.
+    lxw_error err = LXW_NO_ERROR;
+    for (int c = 0; c < s.columns && !err; ++c) {
+        const double width =
+            std::clamp(static_cast<double>(s.widest[static_cast<std::size_t>(c)]) + kWidthPadding,
+                       kMinWidth, kMaxWidth);
+        err = worksheet_set_column(s.sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                   width, s.text);
+    }
+    const lxw_error closed = workbook_close(s.closer.wb);
+    s.closer.wb = nullptr;
+    if (!err) err = closed;
+    if (err) return s.fault = libraryReason(err);  // the temporary file goes with `file`
+    return s.fault = s.file->commit();
+}
+
+namespace {
+
 // Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
-// the twelve student columns, and with `withReasons` the reason as a 13th.
+// the twelve student columns, and with the reasons' layout the reason as a 13th.
 template <typename CellAt>
 std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
-                          bool withReasons = false) {
+                          ExportLayout layout = ExportLayout::Students) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
-
-    const auto& columns = studentTable().columns;
-    const int columnCount = col::kStudentCount + (withReasons ? 1 : 0);
-    auto headerText = [&](int c) -> std::string_view {
-        return c < col::kStudentCount ? columns[static_cast<std::size_t>(c)].name : kReasonHeader;
-    };
-    auto cellText = [&](std::size_t r, int c) -> std::string_view {
-        const TextView v = cellAt(r, c);
-        if (!v) return {};
-        return c == col::kBirthDate ? dayPart(*v) : *v;
-    };
-
-    // First pass: the widths must be known before the first row is streamed out,
-    // and a value the file cannot hold is refused before anything is written.
-    std::array<std::size_t, col::kStudentCount + 1> widest{};
     std::size_t totalBytes = 0;
-    for (int c = 0; c < columnCount; ++c) widest[c] = scanUtf8(headerText(c)).width;
+    for (std::size_t r = 0; r < rowCount && totalBytes <= kZip64Threshold; ++r)
+        for (int c = 0; c < col::kStudentCount; ++c)
+            if (const TextView v = cellAt(r, c)) totalBytes += v->size();
+    StudentWorkbookWriter writer;
+    if (std::string reason = writer.open(path, totalBytes > kZip64Threshold, layout);
+        !reason.empty())
+        return reason;
+    std::array<TextView, col::kStudentCount + 1> fields{};
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c < columnCount; ++c) {
-            const std::string_view v = cellText(r, c);
-            if (v.empty()) continue;
-            const Utf8Scan s = scanUtf8(v);
-            if (!s.valid || s.chars > kMaxCellChars) {
-                const std::string where =
-                    "第" + std::to_string(r + 1) + "条记录的“" + std::string(headerText(c)) + "”";
-                if (!s.valid) return where + "不是有效的UTF-8文本，无法写入工作簿";
-                return where + "超过" + std::to_string(kMaxCellChars) +
-                       "个字符，工作簿的单元格放不下";
-            }
-            widest[c] = std::max(widest[c], s.width);
-            totalBytes += v.size();
-        }
+        for (int c = 0; c <= col::kStudentCount; ++c)
+            fields[static_cast<std::size_t>(c)] = cellAt(r, c);
+        if (std::string reason = writer.add(fields); !reason.empty()) return reason;
     }
-
-    std::string reason;
-    const std::unique_ptr<AtomicFile> file = AtomicFile::create(path, reason);
-    if (!file) return reason;
-
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = totalBytes > kZip64Threshold ? LXW_TRUE : LXW_FALSE;
-    WorkbookCloser closer{workbook_new_opt(file->temporaryPath().c_str(), &options)};
-    lxw_error err = LXW_NO_ERROR;
-    lxw_worksheet* ws = closer.wb ? workbook_add_worksheet(closer.wb, nullptr) : nullptr;
-    if (!ws) err = LXW_ERROR_MEMORY_MALLOC_FAILED;
-
-    if (!err) {
-        lxw_format* text = workbook_add_format(closer.wb);
-        format_set_num_format(text, "@");
-        lxw_format* header = workbook_add_format(closer.wb);
-        format_set_num_format(header, "@");
-        format_set_align(header, LXW_ALIGN_CENTER);
-
-        for (int c = 0; c < columnCount && !err; ++c) {
-            const double width =
-                std::clamp(double(widest[c]) + kWidthPadding, kMinWidth, kMaxWidth);
-            err = worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), width, text);
-        }
-        std::string name;
-        for (int c = 0; c < columnCount && !err; ++c) {
-            name.assign(headerText(c));
-            err = worksheet_write_string(ws, 0, lxw_col_t(c), name.c_str(), c == 0 ? header : text);
-        }
-        std::string value;
-        for (std::size_t r = 0; r < rowCount && !err; ++r) {
-            for (int c = 0; c < columnCount && !err; ++c) {
-                const std::string_view v = cellText(r, c);
-                if (v.empty()) continue;  // null: the cell stays empty
-                assignCellText(value, v);
-                err =
-                    worksheet_write_string(ws, lxw_row_t(r + 1), lxw_col_t(c), value.c_str(), text);
-            }
-        }
-    }
-
-    lxw_error closed = LXW_NO_ERROR;
-    if (closer.wb) {
-        closed = workbook_close(closer.wb);
-        closer.wb = nullptr;
-    }
-    if (!err) err = closed;
-    if (err) return libraryReason(err);  // the temporary file goes with `file`
-    return file->commit();
+    return writer.finish();
 }
 
 }  // namespace
@@ -239,7 +275,7 @@ std::string exportStudents(const RowBuffer& rows, const std::string& path, Expor
             if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
             return std::nullopt;
         },
-        path, layout == ExportLayout::StudentsAndReasons);
+        path, layout);
 }
 
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {

@@ -9,6 +9,8 @@
 // The workbook is written to a temporary file beside the target and renamed
 // over it only once complete, so a failed write leaves an existing file as it was.
 #include <cstddef>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +37,34 @@ enum class ExportLayout {
 std::string exportStudents(const RowBuffer& rows, const std::string& path,
                            ExportLayout layout = ExportLayout::Students);
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path);
+
+// The same a row at a time, for rows that are never all in memory. The widths
+// are measured as the rows go and set before the file is closed. Each step
+// returns an empty string, or the reason; after a failure nothing more is
+// written and the target stays as it was.
+class StudentWorkbookWriter {
+  public:
+    StudentWorkbookWriter();
+    ~StudentWorkbookWriter();
+    StudentWorkbookWriter(const StudentWorkbookWriter&) = delete;
+    StudentWorkbookWriter& operator=(const StudentWorkbookWriter&) = delete;
+
+    // Starts the workbook in a temporary file beside `path`; `large` when the
+    // text may pass 1 GiB (the zip then needs 64-bit sizes).
+    std::string open(const std::string& path, bool large,
+                     ExportLayout layout = ExportLayout::Students);
+    // One student's twelve fields in table order (and the reason, for that layout).
+    std::string add(std::span<const TextView> fields);
+    // Sets the widths, closes the workbook and puts it in place.
+    std::string finish();
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// Beyond about this much text the zip entries may pass 4 GB and need ZIP64.
+inline constexpr std::size_t kZip64Threshold = std::size_t(1) << 30;
 
 // Column width, in characters of the default font, that shows `text` in full:
 // ASCII and other narrow characters count one, CJK and other wide characters two.

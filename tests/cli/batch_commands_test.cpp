@@ -15,6 +15,7 @@
 
 #include "cli/cli_app.h"
 #include "data/transaction.h"
+#include "exchange/student_import.h"
 #include "support/odbc_sandbox.h"
 
 namespace zor {
@@ -100,6 +101,40 @@ TEST_F(BatchCommandsTest, ExportThenImportGivesTheSameRows) {
     const CliRun imported = cli({"import", path("out.xlsx")});
     EXPECT_EQ(imported.code, 0) << imported.err;
     EXPECT_EQ(imported.out, rows);
+}
+
+// Rows under a merged range come out as the window imports them, although the
+// range is only read after them; fields longer than the output block whole.
+TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
+    const std::string longField(700000, 'x');
+    std::ofstream(path("long.csv"), std::ios::binary)
+        << "系,年级,姓名\n计算机系,\"" << longField << "\ta\",尾\n";
+    for (const std::string& file :
+         {std::string(ZOR_FIXTURES) + "/workbooks/handmade.xlsx", path("long.csv")}) {
+        std::string expected;
+        for (const auto& row : importStudentFile(file).rows) {
+            for (std::size_t c = 0; c < row.size(); ++c) {
+                if (c) expected += '\t';
+                for (char ch : row[c].value_or("")) {
+                    if (ch == '\t')
+                        expected += "\\t";
+                    else if (ch == '\n')
+                        expected += "\\n";
+                    else if (ch == '\r')
+                        expected += "\\r";
+                    else if (ch == '\\')
+                        expected += "\\\\";
+                    else
+                        expected += ch;
+                }
+            }
+            expected += '\n';
+        }
+        const CliRun r = cli({"import", file});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.size(), expected.size()) << file;
+        EXPECT_TRUE(r.out == expected) << file;
+    }
 }
 
 TEST_F(BatchCommandsTest, MalformedEscapesAreRefused) {

@@ -11,9 +11,28 @@
 namespace zor {
 namespace {
 
+struct TsvRead {
+    std::vector<std::vector<Text>> rows;
+    std::string error;
+};
+
+// Every row the reader gives, its first `columns` fields each.
+TsvRead readAll(std::istream& in, std::size_t columns) {
+    TsvRead out;
+    TsvReader reader(in);
+    std::span<const TextView> fields;
+    while (reader.next(fields)) {
+        std::vector<Text> row;
+        for (std::size_t c = 0; c < columns; ++c) row.push_back(toText(fields[c]));
+        out.rows.push_back(std::move(row));
+    }
+    out.error = reader.error();
+    return out;
+}
+
 TsvRead read(std::string_view text) {
     std::istringstream in{std::string(text)};
-    return readTsvRows(in, 3);
+    return readAll(in, 3);
 }
 
 TEST(TsvRows, FieldsEscapesAndLineEnds) {
@@ -43,9 +62,13 @@ TEST(TsvRows, WritesWhatItReads) {
     const std::vector<std::vector<Text>> rows{
         {"tab\there", "back\\slash", std::nullopt, "line\nbreak", "cr\r"}};
     std::ostringstream out;
-    writeTsvRows(out, rows);
+    TsvWriter writer(out);
+    std::vector<TextView> fields;
+    for (const Text& t : rows[0]) fields.push_back(t ? TextView(*t) : std::nullopt);
+    writer.write(fields);
+    writer.flush();
     std::istringstream in(out.str());
-    const TsvRead back = readTsvRows(in, col::kStudentCount);
+    const TsvRead back = readAll(in, col::kStudentCount);
     ASSERT_EQ(back.error, "");
     ASSERT_EQ(back.rows.size(), 1u);
     for (std::size_t c = 0; c < rows[0].size(); ++c) EXPECT_EQ(back.rows[0][c], rows[0][c]) << c;

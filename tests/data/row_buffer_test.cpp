@@ -25,6 +25,59 @@ TEST(PackedRow, KeepsNullEmptyAndLongValuesApart) {
     EXPECT_EQ(PackedRow(3).unpack(), (std::vector<Text>(3)));
 }
 
+TEST(PackedRow, CopiesAreTheirOwn) {
+    PackedRow row(std::vector<Text>{"甲", std::nullopt});
+    PackedRow copy(row);
+    copy.set(0, "乙");
+    EXPECT_EQ(row.get(0), "甲");
+    EXPECT_EQ(copy.get(0), "乙");
+    copy = row;
+    EXPECT_EQ(copy, row);
+    PackedRow none;
+    EXPECT_FALSE(none.allocated());
+    copy = none;
+    EXPECT_FALSE(copy.allocated());
+    const std::vector<TextView> views = {std::string_view("a"), std::nullopt, std::string_view()};
+    EXPECT_EQ(PackedRow(views).unpack(), (std::vector<Text>{"a", std::nullopt, ""}));
+}
+
+TEST(RowBuffer, AppendedRowsAreNewWithTheirLinesAndReasons) {
+    RowBuffer b(3);
+    const std::vector<TextView> shortRow = {std::string_view("x")};
+    const std::vector<TextView> longRow(5, std::string_view("y"));
+    b.appendRow(shortRow, 7);
+    b.appendRow(longRow);
+    EXPECT_EQ(b.rowValues(0), (std::vector<Text>{"x", std::nullopt, std::nullopt}));
+    EXPECT_EQ(b.rowValues(1), (std::vector<Text>(3, "y")));
+    EXPECT_EQ(b.state(0), RowState::NewModified);
+    EXPECT_EQ(b.sourceLine(0), 7);
+    b.setReason(0, "重复");
+    const std::size_t rows[] = {0};
+    RowBuffer other(3);
+    b.copyRowsTo(rows, other);
+    b.setReason(0, "");
+    EXPECT_EQ(b.reason(0), "");
+    EXPECT_EQ(other.reason(0), "重复");
+    EXPECT_EQ(other.sourceLine(0), 7);
+}
+
+TEST(RowBuffer, RowsMovedFromAnotherBufferAreNewThere) {
+    RowBuffer source(2), target(2);
+    source.replaceWithFetched(fetched({{"1", "a"}}));
+    source.set(0, 1, "b");
+    source.setReason(0, "重复");
+    source.setSourceLine(0, 5);
+    target.insertRow();
+    target.appendRowsFrom(source);
+    EXPECT_EQ(source.rowCount(), 0u);
+    ASSERT_EQ(target.rowCount(), 2u);
+    EXPECT_EQ(target.rowValues(1), (std::vector<Text>{"1", "b"}));
+    EXPECT_EQ(target.state(1), RowState::NewModified);
+    EXPECT_EQ(target.original(1, 1), "b");
+    EXPECT_EQ(target.reason(1), "重复");
+    EXPECT_EQ(target.sourceLine(1), 5);
+}
+
 TEST(RowBuffer, StatesFollowWhatHappensToARow) {
     RowBuffer b(2);
     b.replaceWithFetched(fetched({{"1", "a"}, {"2", "b"}}));

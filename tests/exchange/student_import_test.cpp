@@ -11,6 +11,7 @@
 #include "data/schema.h"
 #include "exchange/student_import.h"
 #include "support/shared_workbooks.h"
+#include "support/zip_builder.h"
 
 namespace zor {
 namespace {
@@ -301,6 +302,117 @@ TEST(StudentImport, TypedDates) {
             EXPECT_EQ(formatIsoDay(*d), c.expected) << c.text;
         }
     }
+}
+
+// The students of a file as each way of reading gives them: collected, appended
+// to a buffer that already holds a row, and (where the file streams) one by one.
+struct ThreeReads {
+    StudentImport collected;
+    RowBuffer buffer{col::kStudentCount};
+    std::vector<std::vector<Text>> streamed;
+    std::vector<int> streamedLines;
+};
+
+class Collect : public StudentSink {
+  public:
+    explicit Collect(ThreeReads& out) : out_(out) {}
+    bool student(std::span<const TextView> fields, int line) override {
+        std::vector<Text> row;
+        for (const TextView& f : fields) row.push_back(toText(f));
+        out_.streamed.push_back(std::move(row));
+        out_.streamedLines.push_back(line);
+        return true;
+    }
+
+  private:
+    ThreeReads& out_;
+};
+
+void expectTheSameStudents(const std::string& path, bool streams) {
+    SCOPED_TRACE(path);
+    ThreeReads r;
+    r.collected = importStudentFile(path);
+    ASSERT_EQ(r.collected.error, "");
+    const std::vector<TextView> earlier(col::kStudentCount, std::string_view("早先"));
+    r.buffer.appendRow(earlier, 99);
+    ASSERT_EQ(importStudentsInto(path, r.buffer).error, "");
+    ASSERT_EQ(r.buffer.rowCount(), r.collected.rows.size() + 1);
+    EXPECT_EQ(r.buffer.sourceLine(0), 99);
+    for (std::size_t i = 0; i < r.collected.rows.size(); ++i) {
+        EXPECT_EQ(show(r.buffer.rowValues(i + 1)), show(r.collected.rows[i])) << "row " << i;
+        EXPECT_EQ(r.buffer.sourceLine(i + 1), r.collected.sourceLines[i]);
+        EXPECT_EQ(r.buffer.state(i + 1), RowState::NewModified);
+    }
+    ASSERT_EQ(studentsStream(path), streams);
+    if (!streams) return;
+    Collect sink(r);
+    ASSERT_EQ(readStudents(path, sink).error, "");
+    EXPECT_EQ(r.streamed, r.collected.rows);
+    EXPECT_EQ(r.streamedLines, r.collected.sourceLines);
+}
+
+TEST(StudentImport, EveryWayOfReadingGivesTheSameStudents) {
+    const struct {
+        const char* file;
+        bool streams;  // no merged range can follow the rows
+    } cases[] = {
+        {"handmade.xlsx", false},  // A7:B8 merged
+        {"gaps_and_wide.xlsx", true},
+        {"quoted.csv", true},
+        {"students.utf16le.txt", true},
+        {"producers/students-20.libreoffice.xls", false},
+        {"producers/students-20.libxlsxwriter-constmem.xlsx", true},
+    };
+    for (const auto& c : cases) expectTheSameStudents(kData + c.file, c.streams);
+}
+
+TEST(StudentImport, ARowThatMergedRangesLeaveEmptyGoes) {
+    // A2:B3 merged: B2 and the whole of row 3 lie under it.
+    const std::string sheet =
+        "<worksheet><sheetData>"
+        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>系</t></is></c></row>"
+        "<row r=\"2\"><c r=\"A2\" t=\"inlineStr\"><is><t>甲</t></is></c>"
+        "<c r=\"B2\" t=\"inlineStr\"><is><t>留</t></is></c></row>"
+        "<row r=\"3\"><c r=\"A3\" t=\"inlineStr\"><is><t>残</t></is></c>"
+        "<c r=\"B3\" t=\"inlineStr\"><is><t>残</t></is></c></row>"
+        "<row r=\"4\"><c r=\"A4\" t=\"inlineStr\"><is><t>乙</t></is></c></row>"
+        "</sheetData><mergeCells><mergeCell ref=\"A2:B3\"/></mergeCells></worksheet>";
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("zor-merged-" + std::to_string(::getpid()) + ".xlsx"))
+                                 .string();
+    ASSERT_TRUE(test::writeZip(
+        path,
+        {{"xl/workbook.xml",
+          R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+         {"xl/_rels/workbook.xml.rels",
+          R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="sheet.xml"/></Relationships>)"},
+         {"xl/sheet.xml", sheet}}));
+    expectTheSameStudents(path, false);
+    const StudentImport got = importStudentFile(path);
+    EXPECT_EQ(got.sourceLines, (std::vector<int>{2, 4}));
+    ASSERT_EQ(got.rows.size(), 2u);
+    EXPECT_EQ(got.rows[0][0], "甲");
+    EXPECT_EQ(got.rows[0][1], std::nullopt);
+    std::filesystem::remove(path);
+}
+
+// Also when the fault lies behind rows already read: GBK text that breaks off
+// in its last line.
+TEST(StudentImport, AFailedImportAppendsNothing) {
+    const std::string gbk = (std::filesystem::temp_directory_path() /
+                             ("zor-broken-" + std::to_string(::getpid()) + ".csv"))
+                                .string();
+    std::ofstream(gbk, std::ios::binary) << "\xCF\xB5,a\n\xCF\xB5,b\n\xCF\xB5,\xCF";
+    for (const std::string& file : {kData + "truncated.xlsx", gbk}) {
+        RowBuffer rows(col::kStudentCount);
+        rows.insertRow();
+        const ImportOutcome failed = importStudentsInto(file, rows);
+        EXPECT_NE(failed.error, "") << file;
+        EXPECT_EQ(rows.rowCount(), 1u) << file;
+        EXPECT_EQ(rows.state(0), RowState::New);
+        EXPECT_TRUE(importStudentFile(file).rows.empty()) << file;
+    }
+    std::filesystem::remove(gbk);
 }
 
 }  // namespace

@@ -1,54 +1,126 @@
 #include "exchange/text/csv_reader.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "data/text_codec.h"
+#include "exchange/text/gb18030_decoder.h"
 
 namespace zor {
 
 namespace {
 
 constexpr long long kMaxTextBytes = 512ll << 20;
+constexpr std::size_t kSlice = 1 << 20;
+// Files up to this size stay mapped whole: cheaper than faulting pages in twice.
+constexpr long long kReleasedFrom = 32ll << 20;
 
-// The text of the file as UTF-8, or the fault.
-bool decode(std::string_view bytes, std::string& out, std::string& fault) {
-    auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
-    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
-        bool bigEndian = bytes[0] == '\xFE';
-        auto text = utf16ToUtf8(bytes.substr(2), bigEndian);
-        if (!text) {
-            fault = "以 UTF-16 标记开头，但内容不是正确的 UTF-16 文本";
-            return false;
+// Gives the pages of a mapped file back behind the reader, a few megabytes at
+// a time, so that a file of any size costs little memory; a page touched
+// again comes back from the page cache.
+class PageRelease {
+  public:
+    explicit PageRelease(const char* base) : base_(base), released_(base) {}
+    void before(const char* p) {
+        if (p - released_ < kStep) return;
+        const auto page = static_cast<std::ptrdiff_t>(::sysconf(_SC_PAGESIZE));
+        const char* upTo = base_ + (p - base_) / page * page;
+        ::madvise(const_cast<char*>(released_), static_cast<std::size_t>(upTo - released_),
+                  MADV_DONTNEED);
+        released_ = upTo;
+    }
+    // For a second pass from the start.
+    void restart() { released_ = base_; }
+
+  private:
+    static constexpr std::ptrdiff_t kStep = 4 << 20;
+    const char* base_;
+    const char* released_;
+};
+
+// What one look at every byte tells: whether the text is UTF-8, whether it
+// holds a NUL, and how many lines it has.
+struct TextScan {
+    bool utf8 = true;
+    bool nul = false;
+    std::size_t newlines = 0;
+};
+
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+
+// Bytes of the word equal to `b`, as their high bits.
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
+    const std::uint64_t x = word ^ (kOnes * b);
+    return (x - kOnes) & ~x & kHighs;
+}
+
+// High bits of the word, one per byte, summed.
+std::size_t countHighs(std::uint64_t highs) {
+    return static_cast<std::size_t>(((highs >> 7) * kOnes) >> 56);
+}
+
+bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the UTF-8 character at p (before end), 0 when it is malformed:
+// overlong, a surrogate, past U+10FFFF or cut off.
+std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+    const unsigned char b = p[0];
+    const auto left = end - p;
+    if (b >= 0xC2 && b <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
+    if (b >= 0xE0 && b <= 0xEF) {
+        if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
+        if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
+        if (b == 0xED && p[1] > 0x9F) return 0;  // a surrogate
+        return 3;
+    }
+    if (b >= 0xF0 && b <= 0xF4) {
+        if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
+        if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
+        if (b == 0xF4 && p[1] > 0x8F) return 0;  // past U+10FFFF
+        return 4;
+    }
+    return 0;
+}
+
+TextScan scanText(std::string_view s, PageRelease* release) {
+    TextScan scan;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        if (release) release->before(reinterpret_cast<const char*>(p));
+        // Eight ASCII bytes at a time: no NUL among them, newlines counted.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, 8);
+            if (word & kHighs) break;
+            if (bytesEqual(word, 0)) scan.nul = true;
+            scan.newlines += countHighs(bytesEqual(word, '\n'));
+            p += 8;
         }
-        out = std::move(*text);
-    } else {
-        if (starts("\xEF\xBB\xBF")) {
-            bytes.remove_prefix(3);
-            if (!isValidUtf8(bytes)) {
-                fault = "以 UTF-8 标记开头，但内容不是正确的 UTF-8 文本";
-                return false;
-            }
-        }
-        if (bytes.find('\0') != std::string_view::npos) {
-            fault = "不是文本文件，也不是 Excel 工作簿";
-            return false;
-        }
-        if (isValidUtf8(bytes)) {
-            out.assign(bytes);
-        } else if (auto text = gb18030ToUtf8(bytes)) {
-            out = std::move(*text);
+        if (p == end) break;
+        const unsigned char b = *p;
+        if (b < 0x80) {
+            scan.nul |= b == 0;
+            scan.newlines += b == '\n';
+            ++p;
+        } else if (const std::size_t n = utf8Length(p, end)) {
+            p += n;
         } else {
-            fault = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
-            return false;
+            scan.utf8 = false;  // the decoder of the other encoding looks at the rest
+            return scan;
         }
     }
-    if (out.find('\0') != std::string::npos) {
-        fault = "不是文本文件，也不是 Excel 工作簿";
-        return false;
-    }
-    return true;
+    return scan;
 }
 
 // Tab when the first line holds more tabs than commas, else comma.
@@ -64,87 +136,101 @@ char detectDelimiter(std::string_view text) {
     return tabs > commas ? '\t' : ',';
 }
 
-}  // namespace
-
-SheetReadResult readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
-                                   const SheetReadOptions& options) {
+SheetReadResult refuse(const std::string& path, const char* fault) {
     SheetReadResult result;
-    std::string text, fault;
-    if (!decode(bytes, text, fault)) {
-        result.error = fileFault(path, fault);
-        return result;
-    }
-    const char delimiter = detectDelimiter(text);
-    std::size_t lines = 1;
-    for (char c : text) lines += c == '\n';
-    sink.rowEstimate(lines);
+    result.error = fileFault(path, fault);
+    return result;
+}
 
+constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
+
+// Puts a field's bytes into its cell as UTF-8: as they are, or decoded.
+bool appendUtf8(std::string& to, const char* from, std::size_t n) {
+    to.append(from, n);
+    return true;
+}
+bool appendGb18030(std::string& to, const char* from, std::size_t n) {
+    // Decoded into a block of its own, which only grows, then copied: a cell
+    // never has its room filled with zeros first.
+    thread_local std::vector<char> decoded;
+    if (decoded.size() < gb18030Utf8Bound(n)) decoded.resize(gb18030Utf8Bound(n));
+    const char* end = decodeGb18030(from, n, decoded.data());
+    if (!end) return false;
+    to.append(decoded.data(), static_cast<std::size_t>(end - decoded.data()));
+    return true;
+}
+
+// Splits the text into records and fields and hands each record to the sink,
+// `append` turning the bytes of a field into its cell's UTF-8. The delimiter,
+// quote and line ends are ASCII, which GB18030 never uses inside a character,
+// so either encoding is split where it lies, in the one pass that decodes it.
+// The cells are reused from record to record: a field costs a copy into a
+// string that already has room, never an allocation of its own.
+template <bool (*append)(std::string&, const char*, std::size_t)>
+SheetReadResult parseRecords(const std::string& path, std::string_view text, SheetSink& sink,
+                             const SheetReadOptions& options, PageRelease* release) {
+    SheetReadResult result;
+    const char delimiter = detectDelimiter(text);
     std::vector<Cell> cells;
     std::size_t used = 0;
     std::uint32_t record = 0;
-    std::string field;
-    std::size_t i = 0;
-    const std::size_t n = text.size();
-    auto pushField = [&]() -> bool {
-        if (used >= kMaxSheetColumns) return false;
-        if (options.maxColumns == 0 || used < options.maxColumns) {
-            if (used >= cells.size()) cells.resize(used + 1);
-            Cell& cell = cells[used];
-            cell.kind = field.empty() ? Cell::Kind::Empty : Cell::Kind::String;
-            cell.text.swap(field);
-        }
-        field.clear();
-        ++used;
-        return true;
-    };
-    while (i < n) {
-        // one record
-        ++record;
-        if (record > kMaxSheetRows) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // The bytes that end an unquoted field, looked up rather than compared thrice.
+    std::array<bool, 256> ends{};
+    ends[static_cast<unsigned char>(delimiter)] = ends['\n'] = ends['\r'] = true;
+    auto isEnd = [&ends](char c) { return ends[static_cast<unsigned char>(c)]; };
+    while (p < end) {
+        if (release) release->before(p);
+        if (++record > kMaxSheetRows) {
             result.error = fileFault(path, "超过 1048576 行的上限");
             return result;
         }
         used = 0;
-        bool endOfRecord = false;
-        while (!endOfRecord) {
-            field.clear();
-            if (i < n && text[i] == '"') {
-                ++i;
+        for (bool endOfRecord = false; !endOfRecord;) {
+            if (used >= kMaxSheetColumns) {
+                result.error =
+                    fileFault(path, "第 " + std::to_string(record) + " 行超过 16384 列的上限");
+                return result;
+            }
+            const bool kept = options.maxColumns == 0 || used < options.maxColumns;
+            if (kept && used >= cells.size()) cells.resize(used + 1);
+            std::string* field = kept ? &cells[used].text : nullptr;
+            if (field) field->clear();
+            if (p < end && *p == '"') {
+                ++p;
                 for (;;) {
-                    std::size_t q = text.find('"', i);
-                    if (q == std::string::npos) {  // unterminated: the rest is the field
-                        field.append(text, i, n - i);
-                        i = n;
-                        break;
-                    }
-                    field.append(text, i, q - i);
-                    i = q + 1;
-                    if (i < n && text[i] == '"') {
-                        field.push_back('"');
-                        ++i;
+                    const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
+                    const char* quote = q ? static_cast<const char*>(q) : end;
+                    if (field && !append(*field, p, static_cast<std::size_t>(quote - p)))
+                        return refuse(path, kNotGb18030);
+                    p = quote;
+                    if (p == end) break;  // unterminated: the rest is the field
+                    ++p;
+                    if (p < end && *p == '"') {
+                        if (field) field->push_back('"');
+                        ++p;
                     } else {
                         break;
                     }
                 }
             }
             // unquoted text, or what follows a closing quote
-            std::size_t start = i;
-            while (i < n && text[i] != delimiter && text[i] != '\n' && text[i] != '\r') ++i;
-            field.append(text, start, i - start);
-            if (i >= n) {
+            const char* start = p;
+            while (p < end && !isEnd(*p)) ++p;
+            if (field && !append(*field, start, static_cast<std::size_t>(p - start)))
+                return refuse(path, kNotGb18030);
+            if (p == end) {
                 endOfRecord = true;
-            } else if (text[i] == delimiter) {
-                ++i;
+            } else if (*p == delimiter) {
+                ++p;
             } else {
-                if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-                ++i;
+                if (*p == '\r' && p + 1 < end && p[1] == '\n') ++p;
+                ++p;
                 endOfRecord = true;
             }
-            if (!pushField()) {
-                result.error =
-                    fileFault(path, "第 " + std::to_string(record) + " 行超过 16384 列的上限");
-                return result;
-            }
+            if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
+            ++used;
         }
         std::size_t width = std::min<std::size_t>(used, cells.size());
         while (width > 0 && cells[width - 1].kind == Cell::Kind::Empty) --width;
@@ -157,29 +243,92 @@ SheetReadResult readDelimitedBytes(const std::string& path, std::string_view byt
     return result;
 }
 
+SheetReadResult readText(const std::string& path, std::string_view bytes, SheetSink& sink,
+                         const SheetReadOptions& options, PageRelease* release) {
+    auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+    if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+        const bool bigEndian = bytes[0] == '\xFE';
+        const auto text = utf16ToUtf8(bytes.substr(2), bigEndian);
+        if (!text) return refuse(path, "以 UTF-16 标记开头，但内容不是正确的 UTF-16 文本");
+        if (text->find('\0') != std::string::npos)
+            return refuse(path, "不是文本文件，也不是 Excel 工作簿");
+        sink.rowEstimate(1 +
+                         static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')));
+        return parseRecords<appendUtf8>(path, *text, sink, options, nullptr);
+    }
+    const bool bom = starts("\xEF\xBB\xBF");
+    if (bom) bytes.remove_prefix(3);
+    // One look at every byte decides the encoding and finds any NUL; UTF-8 is
+    // then parsed where it lies.
+    const TextScan scan = scanText(bytes, release);
+    if (release) release->restart();
+    if (bom && !scan.utf8) return refuse(path, "以 UTF-8 标记开头，但内容不是正确的 UTF-8 文本");
+    if (scan.nul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
+    if (scan.utf8) {
+        sink.rowEstimate(scan.newlines + 1);
+        return parseRecords<appendUtf8>(path, bytes, sink, options, release);
+    }
+    // Every byte below 0x80 stands for itself in GB18030, a NUL and a line feed too.
+    std::size_t lines = 1;
+    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+        const std::string_view slice = bytes.substr(at, kSlice);
+        if (slice.find('\0') != std::string_view::npos)
+            return refuse(path, "不是文本文件，也不是 Excel 工作簿");
+        lines += static_cast<std::size_t>(std::count(slice.begin(), slice.end(), '\n'));
+        if (release) release->before(slice.data() + slice.size());
+    }
+    if (release) release->restart();
+    sink.rowEstimate(lines);
+    // A fault found part way has the rows before it read already; the
+    // importers drop them again.
+    return parseRecords<appendGb18030>(path, bytes, sink, options, release);
+}
+
+// The file mapped into memory, unmapped at the end.
+struct Mapping {
+    void* base = MAP_FAILED;
+    std::size_t size = 0;
+    ~Mapping() {
+        if (base != MAP_FAILED) ::munmap(base, size);
+    }
+};
+
+}  // namespace
+
+SheetReadResult readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
+                                   const SheetReadOptions& options) {
+    return readText(path, bytes, sink, options, nullptr);
+}
+
 SheetReadResult readDelimitedText(const std::string& path, SheetSink& sink,
                                   const SheetReadOptions& options) {
-    SheetReadResult result;
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) {
-        result.error = fileFault(path, "无法打开");
-        return result;
-    }
-    std::string bytes;
-    char buf[1 << 16];
-    for (;;) {
-        std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
-        if (got == 0) break;
-        if (static_cast<long long>(bytes.size() + got) > kMaxTextBytes) {
-            result.error = fileFault(path, "作为文本文件超过 512 MiB，拒绝读取");
-            return result;
+    if (!f) return refuse(path, "无法打开");
+    // A regular file is read where it lies, mapped, its pages given back behind the reader.
+    struct stat st {};
+    if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        if (st.st_size > kMaxTextBytes) return refuse(path, "作为文本文件超过 512 MiB，拒绝读取");
+        Mapping m;
+        m.size = static_cast<std::size_t>(st.st_size);
+        m.base = ::mmap(nullptr, m.size, PROT_READ, MAP_PRIVATE, ::fileno(f.get()), 0);
+        if (m.base != MAP_FAILED) {
+            ::madvise(m.base, m.size, MADV_SEQUENTIAL);
+            const char* base = static_cast<const char*>(m.base);
+            PageRelease release(base);
+            return readText(path, std::string_view(base, m.size), sink, options,
+                            st.st_size >= kReleasedFrom ? &release : nullptr);
         }
+    }
+    std::string bytes;  // a pipe, or a file that cannot be mapped
+    char buf[1 << 16];
+    for (;;) {  // the rest, or all of a file whose size is not known
+        const std::size_t got = std::fread(buf, 1, sizeof buf, f.get());
+        if (got == 0) break;
+        if (static_cast<long long>(bytes.size() + got) > kMaxTextBytes)
+            return refuse(path, "作为文本文件超过 512 MiB，拒绝读取");
         bytes.append(buf, got);
     }
-    if (std::ferror(f.get())) {
-        result.error = fileFault(path, "读取失败");
-        return result;
-    }
+    if (std::ferror(f.get())) return refuse(path, "读取失败");
     return readDelimitedBytes(path, bytes, sink, options);
 }
 

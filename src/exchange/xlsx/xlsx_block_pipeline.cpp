@@ -17,17 +17,39 @@ namespace zor::xlsx {
 
 namespace {
 
-// The rows of one block, parsed on a worker thread.
+// The rows of one block, parsed on a worker thread. The cells' texts lie in
+// one block of text, so that a cell costs no allocation of its own: the
+// parser's cells keep their room from row to row, and the calling thread
+// copies each row into cells of its own that keep theirs.
 struct ParsedBlock {
+    struct StoredCell {
+        Cell::Kind kind;
+        Date date;
+        std::uint32_t offset, length;  // into texts
+    };
     struct Row {
         std::uint32_t number;
         std::uint32_t first, count;  // into cells
     };
-    std::vector<Cell> cells;
+    std::string texts;
+    std::vector<StoredCell> cells;
     std::vector<Row> rows;
     std::vector<MergedRange> merges;
     std::string fault;
     unsigned long faultLine = 0;  // within the block, 1-based
+
+    // Row `r` as cells, into `out` (reused from row to row).
+    std::span<Cell> cellsOf(const Row& r, std::vector<Cell>& out) const {
+        if (out.size() < r.count) out.resize(r.count);
+        for (std::uint32_t i = 0; i < r.count; ++i) {
+            const StoredCell& c = cells[r.first + i];
+            Cell& to = out[i];
+            to.kind = c.kind;
+            to.date = c.date;
+            to.text.assign(texts, c.offset, c.length);
+        }
+        return std::span<Cell>(out.data(), r.count);
+    }
 };
 
 class BlockCollector : public RowOutput {
@@ -36,8 +58,11 @@ class BlockCollector : public RowOutput {
     bool row(std::uint32_t number, std::span<Cell> cells) override {
         block_.rows.push_back({number, static_cast<std::uint32_t>(block_.cells.size()),
                                static_cast<std::uint32_t>(cells.size())});
-        block_.cells.insert(block_.cells.end(), std::make_move_iterator(cells.begin()),
-                            std::make_move_iterator(cells.end()));
+        for (const Cell& c : cells) {
+            block_.cells.push_back({c.kind, c.date, static_cast<std::uint32_t>(block_.texts.size()),
+                                    static_cast<std::uint32_t>(c.text.size())});
+            block_.texts.append(c.text);
+        }
         return true;
     }
 
@@ -317,7 +342,7 @@ class ParallelRead {
             dimensionSent_ = true;
         }
         for (const auto& r : b.rows) {
-            if (!delivery_.row(r.number, std::span<Cell>(b.cells.data() + r.first, r.count))) {
+            if (!delivery_.row(r.number, b.cellsOf(r, rowCells_))) {
                 if (delivery_.cancelled())
                     cancelled_ = true;
                 else
@@ -394,6 +419,7 @@ class ParallelRead {
 
     // consumer
     RowDelivery delivery_;
+    std::vector<Cell> rowCells_;
     std::uint64_t bytesDone_ = 0;
     bool dimensionSent_ = false;
     std::vector<MergedRange> merges_;

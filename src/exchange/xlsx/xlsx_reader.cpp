@@ -1,47 +1,49 @@
 #include "exchange/xlsx/xlsx_reader.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
 #include "exchange/xlsx/xlsx_block_pipeline.h"
 #include "exchange/xlsx/xlsx_package.h"
+#include "exchange/xlsx/xlsx_shared_strings.h"
 #include "exchange/xlsx/xlsx_workbook_parts.h"
 
 namespace zor {
 
 using namespace xlsx;
 
-SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
-                                    const SheetReadOptions& options) {
-    SheetReadResult result;
-    auto fail = [&](const std::string& fault) {
-        result.error = fileFault(path, fault);
-        return result;
-    };
-    ZipArchive zip;
-    if (std::string fault = zip.open(path); !fault.empty()) return fail(fault);
+namespace {
 
+// The parts that lead to the active sheet.
+struct ActiveSheet {
+    std::string workbookPart;
+    std::vector<Relationship> workbookRels;
+    WorkbookHandler workbook;
+    const ZipArchive::Entry* sheet = nullptr;
+};
+
+// Finds the active sheet of an open package; empty on success, else the fault.
+std::string findActiveSheet(ZipArchive& zip, ActiveSheet& out) {
     // The workbook part: named by the package relationships, usually xl/workbook.xml.
     std::vector<Relationship> packageRels;
-    if (std::string fault = readRels(zip, "", packageRels); !fault.empty()) return fail(fault);
-    std::string workbookPart = "xl/workbook.xml";
+    if (std::string fault = readRels(zip, "", packageRels); !fault.empty()) return fault;
+    std::string& workbookPart = out.workbookPart;
+    workbookPart = "xl/workbook.xml";
     if (const Relationship* r = findByType(packageRels, "/officeDocument"))
         workbookPart = resolveTarget("", r->target);
     const ZipArchive::Entry* workbookEntry = zip.find(workbookPart);
     if (!workbookEntry) workbookEntry = zip.find(workbookPart = "xl/workbook.xml");
     if (!workbookEntry) {
         if (zip.find("content.xml"))
-            return fail(
-                "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）");
-        return fail("不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）");
+            return "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）";
+        return "不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）";
     }
-    WorkbookHandler workbook;
-    if (std::string fault = parseEntry(zip, *workbookEntry, workbook); !fault.empty())
-        return fail(fault);
-    std::vector<Relationship> workbookRels;
-    if (std::string fault = readRels(zip, workbookPart, workbookRels); !fault.empty())
-        return fail(fault);
-
+    WorkbookHandler& workbook = out.workbook;
+    if (std::string fault = parseEntry(zip, *workbookEntry, workbook); !fault.empty()) return fault;
+    std::vector<Relationship>& workbookRels = out.workbookRels;
+    if (std::string fault = readRels(zip, workbookPart, workbookRels); !fault.empty()) return fault;
     // The active sheet: workbookView's activeTab, else the first visible sheet.
     auto sheetPart = [&](const SheetEntry& s) -> std::string {
         for (const auto& r : workbookRels)
@@ -67,12 +69,33 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     if (chosen) {
         sheetName = sheetPart(*chosen);
         sheetEntry = zip.find(sheetName);
-        if (!sheetEntry) return fail("缺少工作表“" + chosen->name + "”的部件 " + sheetName);
+        if (!sheetEntry) return "缺少工作表“" + chosen->name + "”的部件 " + sheetName;
     } else if (workbook.sheets.empty() && workbookRels.empty()) {
         // A minimal package without relationships: the usual name of the first sheet.
         sheetEntry = zip.find(sheetName = "xl/worksheets/sheet1.xml");
     }
-    if (!sheetEntry) return fail("工作簿中没有工作表");
+    if (!sheetEntry) return "工作簿中没有工作表";
+    out.sheet = sheetEntry;
+    return {};
+}
+
+}  // namespace
+
+SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
+                                    const SheetReadOptions& options) {
+    SheetReadResult result;
+    auto fail = [&](const std::string& fault) {
+        result.error = fileFault(path, fault);
+        return result;
+    };
+    ZipArchive zip;
+    if (std::string fault = zip.open(path); !fault.empty()) return fail(fault);
+    ActiveSheet active;
+    if (std::string fault = findActiveSheet(zip, active); !fault.empty()) return fail(fault);
+    const std::string& workbookPart = active.workbookPart;
+    const std::vector<Relationship>& workbookRels = active.workbookRels;
+    const WorkbookHandler& workbook = active.workbook;
+    const ZipArchive::Entry* sheetEntry = active.sheet;
 
     SharedStrings strings;
     {
@@ -81,7 +104,7 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
             e = zip.find(resolveTarget(workbookPart, r->target));
         if (!e) e = zip.find("xl/sharedStrings.xml");
         if (e)
-            if (std::string fault = parseEntry(zip, *e, strings); !fault.empty())
+            if (std::string fault = readSharedStrings(zip, *e, strings); !fault.empty())
                 return fail(fault);
     }
     StylesHandler styles;
@@ -99,6 +122,40 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     if (!outcome.fault.empty()) return fail(outcome.fault);
     result.cancelled = outcome.cancelled;
     return result;
+}
+
+}  // namespace zor
+namespace zor {
+
+bool xlsxActiveSheetMayMerge(const std::string& path) {
+    using namespace xlsx;
+    ZipArchive zip;
+    ActiveSheet active;
+    if (!zip.open(path).empty() || !findActiveSheet(zip, active).empty()) return true;
+    if (!zip.openEntry(*active.sheet).empty()) return true;
+    // Only the inflated text is searched, not parsed: a name that merely looks
+    // like the element (in a comment, say) costs a buffered read, nothing worse.
+    static constexpr std::string_view kName = "mergeCell";
+    std::string buffer(static_cast<std::size_t>(kChunk) + kName.size(), '\0');
+    std::size_t kept = 0;
+    bool found = false;
+    for (;;) {
+        const int n = zip.read(buffer.data() + kept, kChunk);
+        if (n < 0) {
+            found = true;  // unreadable: the real read reports it
+            break;
+        }
+        if (n == 0) break;
+        const std::string_view text(buffer.data(), kept + static_cast<std::size_t>(n));
+        if (text.find(kName) != std::string_view::npos) {
+            found = true;
+            break;
+        }
+        kept = std::min(text.size(), kName.size() - 1);
+        std::memmove(buffer.data(), text.data() + text.size() - kept, kept);
+    }
+    zip.closeEntry();
+    return found;
 }
 
 }  // namespace zor

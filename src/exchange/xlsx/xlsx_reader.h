@@ -11,4 +11,9 @@ namespace zor {
 SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
                                     const SheetReadOptions& options);
 
+// Whether the active sheet may hold merged ranges (they follow the rows in the
+// part): false only when its text, inflated once, nowhere names mergeCell.
+// True for a package it cannot read, so that the caller takes the careful path.
+bool xlsxActiveSheetMayMerge(const std::string& path);
+
 }  // namespace zor

@@ -147,6 +147,23 @@ void SharedStrings::end(const char* name) {
     }
 }
 
+std::string SharedStrings::append(SharedStrings&& block) {
+    if (block.offsets_.size() < 2) return {};
+    if (arena_.size() + block.arena_.size() > kMaxSharedStringBytes)
+        return "共享字符串超过 256 MiB，拒绝读取";
+    if (offsets_.empty()) {
+        arena_ = std::move(block.arena_);
+        offsets_ = std::move(block.offsets_);
+        return {};
+    }
+    const auto base = static_cast<std::uint32_t>(arena_.size());
+    arena_ += block.arena_;
+    offsets_.reserve(offsets_.size() + block.offsets_.size() - 1);
+    for (std::size_t i = 1; i < block.offsets_.size(); ++i)
+        offsets_.push_back(base + block.offsets_[i]);
+    return {};
+}
+
 void SharedStrings::text(const char* s, int len) {
     if (!inText_) return;
     if (item_.size() + static_cast<std::size_t>(len) > kMaxCellBytes) {

@@ -73,6 +73,11 @@ class SharedStrings : public XmlHandler {
         return std::string_view(arena_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
     }
     bool has(std::size_t i) const { return i + 1 < offsets_.size(); }
+    // Puts the strings of a later block of the table after these; empty, or
+    // the fault when the table grows past its limit.
+    std::string append(SharedStrings&& block);
+    // Room for this many bytes of text; pages never written cost no memory.
+    void reserve(std::size_t bytes) { arena_.reserve(bytes); }
 
     void start(const char* name, const XML_Char** attrs) override;
     void end(const char* name) override;

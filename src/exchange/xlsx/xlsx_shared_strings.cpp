@@ -1,0 +1,229 @@
+#include "exchange/xlsx/xlsx_shared_strings.h"
+
+#include <algorithm>
+#include <deque>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "exchange/xlsx/xlsx_sheet_scan.h"
+
+namespace zor::xlsx {
+
+namespace {
+
+constexpr std::size_t kBlockBytes = 1u << 20;
+// Below this the threads cost more than they bring.
+constexpr std::uint64_t kParallelFrom = 4u * kBlockBytes;
+
+struct ParsedStrings {
+    SharedStrings strings;
+    std::string fault;
+    unsigned long line = 0;  // of the fault, within the block's parser
+};
+
+ParsedStrings parseBlock(const std::string& opening, const std::string& block, bool last) {
+    ParsedStrings out;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    if (!parser) {
+        out.fault = "内存不足";
+        return out;
+    }
+    attachHandler(parser, out.strings);
+    const bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()),
+                              XML_FALSE) == XML_STATUS_OK &&
+                    XML_Parse(parser, block.data(), static_cast<int>(block.size()),
+                              last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    if (!ok) {
+        out.fault = out.strings.stopped() && !out.strings.fault().empty()
+                        ? out.strings.fault()
+                        : XML_ErrorString(XML_GetErrorCode(parser));
+        out.line = XML_GetCurrentLineNumber(parser);
+    }
+    XML_ParserFree(parser);
+    out.strings.parser_ = nullptr;
+    return out;
+}
+
+// The opening tag of the table and the start of its items ("<si", "<x:si"),
+// when the text before the first item is plain: an optional XML declaration in
+// UTF-8, then the root's start tag alone. Empty when the cut is not safe.
+struct TableHead {
+    std::string opening;  // from the root's start tag to the first item
+    std::string item;     // "<si" with the root's prefix
+    std::size_t firstItem = std::string::npos;
+};
+
+TableHead readHead(std::string_view s) {
+    TableHead head;
+    std::size_t at = 0;
+    if (s.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+    if (s.substr(at, 5) == "<?xml") {
+        const std::size_t end = s.find("?>", at);
+        if (end == std::string_view::npos) return head;
+        const std::string_view declaration = s.substr(at, end - at);
+        const std::size_t enc = declaration.find("encoding");
+        if (enc != std::string_view::npos) {
+            const std::string_view value = declaration.substr(enc);
+            if (value.find("UTF-8") == std::string_view::npos &&
+                value.find("utf-8") == std::string_view::npos)
+                return head;
+        }
+        at = end + 2;
+    }
+    while (at < s.size() && (s[at] == ' ' || s[at] == '\n' || s[at] == '\r' || s[at] == '\t')) ++at;
+    if (at >= s.size() || s[at] != '<' || s.substr(at, 2) == "<!" || s.substr(at, 2) == "<?")
+        return head;
+    std::size_t nameEnd = at + 1;
+    while (nameEnd < s.size() && !isTagNameEnd(s[nameEnd])) ++nameEnd;
+    const std::string_view root = s.substr(at + 1, nameEnd - at - 1);
+    if (root.size() < 3 || root.substr(root.size() - 3) != "sst") return head;
+    std::string item(1, '<');
+    item.append(root.substr(0, root.size() - 3)).append("si");
+    const std::size_t rootEnd = s.find('>', nameEnd);
+    if (rootEnd == std::string_view::npos || s[rootEnd - 1] == '/') return head;
+    for (std::size_t pos = s.find(item, rootEnd); pos != std::string_view::npos;
+         pos = s.find(item, pos + 1)) {
+        if (pos + item.size() >= s.size()) return head;
+        if (!isTagNameEnd(s[pos + item.size()])) continue;
+        const std::string_view between = s.substr(at, pos - at);
+        if (holdsMarkupDeclaration(between)) return head;
+        head.opening = std::string(between);
+        head.item = item;
+        head.firstItem = pos;
+        return head;
+    }
+    return head;
+}
+
+// Where the last item start of `s` lies (not at 0); npos when none.
+std::size_t lastItemStart(std::string_view s, const std::string& item) {
+    return lastRowStart(s, item);
+}
+
+class ParallelStrings {
+  public:
+    ParallelStrings(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStrings& out)
+        : zip_(zip), entry_(entry), out_(out) {
+        // Eight blocks keep pace with the one inflating thread; each held
+        // block costs its text twice (XML and strings).
+        maxInFlight_ = std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8);
+    }
+
+    // Empty on success; "\x01" when the table must go to one parser instead.
+    std::string run() {
+        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) return fault;
+        // The text is shorter than its XML: joined in place, never moved as it grows.
+        out_.reserve(
+            static_cast<std::size_t>(std::min<std::uint64_t>(entry_.uncompressed, 256u << 20)));
+        std::string fault = produce();
+        while (fault.empty() && !inFlight_.empty()) fault = collect();
+        inFlight_.clear();  // waits for what is still being parsed
+        const bool checksumOk = zip_.closeEntry();
+        if (fault.empty() && !checksumOk)
+            fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
+        return fault;
+    }
+
+    static constexpr const char* kOneParser = "\x01";
+
+  private:
+    struct Block {
+        std::future<ParsedStrings> parsed;
+        std::size_t line = 1;  // of its first byte in the part
+    };
+
+    std::string produce() {
+        std::string pending;
+        TableHead head;
+        bool headDone = false;
+        for (;;) {
+            const std::size_t had = pending.size();
+            pending.resize(had + static_cast<std::size_t>(kChunk));
+            const int n = zip_.read(pending.data() + had, kChunk);
+            if (n < 0) return zip_.fault();
+            pending.resize(had + static_cast<std::size_t>(n));
+            const bool atEnd = n == 0;
+            if (!headDone) {
+                head = readHead(pending);
+                if (head.firstItem == std::string::npos) {
+                    if (!atEnd && pending.size() < kBlockBytes) continue;
+                    return kOneParser;
+                }
+                opening_ = head.opening;
+                openingLines_ = countLines(opening_);
+                line_ = 1 + countLines(std::string_view(pending).substr(0, head.firstItem));
+                pending.erase(0, head.firstItem);
+                headDone = true;
+            }
+            while (!atEnd && pending.size() >= kBlockBytes) {
+                const std::size_t cut = lastItemStart(pending, head.item);
+                if (cut == std::string::npos) break;
+                std::string text = pending.substr(0, cut);
+                if (holdsMarkupDeclaration(text)) return kOneParser;
+                pending.erase(0, cut);
+                if (std::string fault = push(std::move(text), false); !fault.empty()) return fault;
+            }
+            if (atEnd) {
+                if (holdsMarkupDeclaration(pending)) return kOneParser;
+                return push(std::move(pending), true);
+            }
+        }
+    }
+
+    std::string push(std::string text, bool last) {
+        while (inFlight_.size() >= maxInFlight_)
+            if (std::string fault = collect(); !fault.empty()) return fault;
+        Block b;
+        b.line = line_;
+        line_ += countLines(text);
+        auto shared = std::make_shared<std::string>(std::move(text));
+        auto job = [this, shared, last] { return parseBlock(opening_, *shared, last); };
+        try {
+            b.parsed = std::async(std::launch::async, job);
+        } catch (const std::system_error&) {  // no thread to be had: parsed when collected
+            b.parsed = std::async(std::launch::deferred, job);
+        }
+        inFlight_.push_back(std::move(b));
+        return {};
+    }
+
+    // Joins the oldest block's strings to the table.
+    std::string collect() {
+        Block b = std::move(inFlight_.front());
+        inFlight_.pop_front();
+        ParsedStrings parsed = b.parsed.get();
+        if (!parsed.fault.empty()) {
+            if (parsed.strings.stopped() && parsed.fault == parsed.strings.fault())
+                return parsed.fault;
+            const unsigned long within =
+                parsed.line > openingLines_ ? parsed.line - openingLines_ : 1;
+            return xmlFault(entry_.name, static_cast<unsigned long>(b.line) + within - 1,
+                            parsed.fault.c_str());
+        }
+        return out_.append(std::move(parsed.strings));
+    }
+
+    ZipArchive& zip_;
+    const ZipArchive::Entry& entry_;
+    SharedStrings& out_;
+    std::string opening_;
+    std::size_t openingLines_ = 0;
+    std::size_t line_ = 1;
+    std::deque<Block> inFlight_;
+    std::size_t maxInFlight_ = 8;
+};
+
+}  // namespace
+
+std::string readSharedStrings(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStrings& out) {
+    if (entry.uncompressed >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
+        std::string fault = ParallelStrings(zip, entry, out).run();
+        if (fault != ParallelStrings::kOneParser) return fault;
+        out = SharedStrings{};
+    }
+    return parseEntry(zip, entry, out);
+}
+
+}  // namespace zor::xlsx

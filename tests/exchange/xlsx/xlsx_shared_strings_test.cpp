@@ -1,0 +1,95 @@
+// The shared strings read in blocks on several threads give the table one
+// parser gives, whatever the items hold; what a plain cut cannot split goes to
+// one parser, and a fault far into the table names its line.
+#include "exchange/xlsx/xlsx_shared_strings.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "support/zip_builder.h"
+
+namespace zor::xlsx {
+namespace {
+
+class SharedStringsPart {
+  public:
+    explicit SharedStringsPart(const std::string& xml) {
+        path_ = std::filesystem::temp_directory_path() /
+                ("zor-sst-" + std::to_string(::getpid()) + "-" + std::to_string(++count_) + ".zip");
+        EXPECT_TRUE(test::writeZip(path_.string(), {{"sst.xml", xml}}));
+        EXPECT_EQ(zip.open(path_.string()), "");
+    }
+    ~SharedStringsPart() { std::filesystem::remove(path_); }
+    const ZipArchive::Entry& entry() const { return *zip.find("sst.xml"); }
+
+    ZipArchive zip;
+
+  private:
+    static inline int count_ = 0;
+    std::filesystem::path path_;
+};
+
+// Far more than the blocks of one parser's worth: several megabytes of items
+// of every kind, with the given root prefix and, at item `oddAt`, an odd one.
+std::string table(const std::string& prefix, std::size_t items, std::size_t oddAt,
+                  const std::string& odd) {
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + prefix +
+                      "sst xmlns" + (prefix.empty() ? "" : ":x") +
+                      "=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
+    for (std::size_t i = 0; i < items; ++i) {
+        const std::string n = std::to_string(i);
+        const std::string si = prefix + "si", t = prefix + "t", r = prefix + "r",
+                          ph = prefix + "rPh";
+        if (i == oddAt) {
+            xml += odd;
+        } else if (i % 3 == 0) {
+            xml += "<" + si + "><" + t + ">河南省郑州市&amp;文化路" + n + "号</" + t + "></" + si +
+                   ">\n";
+        } else if (i % 3 == 1) {
+            xml += "<" + si + "><" + r + "><" + t + ">张</" + t + "></" + r + "><" + r + "><" + t +
+                   " xml:space=\"preserve\"> 伟" + n + "</" + t + "></" + r + "><" + ph + "><" + t +
+                   ">zhang</" + t + "></" + ph + "></" + si + ">";
+        } else {
+            xml += "<" + si + "><" + t + "/></" + si + ">";
+        }
+    }
+    return xml + "</" + prefix + "sst>";
+}
+
+void expectSameAsOneParser(const std::string& xml) {
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStrings fromBlocks, fromSingle;
+    ASSERT_EQ(readSharedStrings(blocks.zip, blocks.entry(), fromBlocks), "");
+    ASSERT_EQ(parseEntry(single.zip, single.entry(), fromSingle), "");
+    std::size_t i = 0;
+    for (; fromSingle.has(i); ++i) {
+        ASSERT_TRUE(fromBlocks.has(i)) << i;
+        ASSERT_EQ(fromBlocks.at(i), fromSingle.at(i)) << i;
+    }
+    EXPECT_FALSE(fromBlocks.has(i));
+    EXPECT_GT(i, 100000u);
+}
+
+TEST(SharedStringsBlocks, GiveWhatOneParserGives) {
+    const std::size_t n = 120000;
+    expectSameAsOneParser(table("", n, n, ""));
+    expectSameAsOneParser(table("x:", n, n, ""));
+    // A comment or CDATA may hide a tag from the cut: one parser reads it all.
+    expectSameAsOneParser(table("", n, n / 2, "<si><t><![CDATA[<si>]]></t></si><!-- <si> -->"));
+}
+
+TEST(SharedStringsBlocks, AFaultFarIntoTheTableNamesItsLine) {
+    const std::size_t n = 120000;
+    const std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStrings fromBlocks, fromSingle;
+    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+    EXPECT_NE(fault, "");
+    EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
+}
+
+}  // namespace
+}  // namespace zor::xlsx
