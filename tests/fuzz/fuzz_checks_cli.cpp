@@ -36,19 +36,24 @@ bool isBlankRow(const std::vector<Text>& row) {
 
 std::string checkTsvRoundTrip(std::string_view input) {
     std::istringstream in{std::string(input)};
-    TsvRead read = readTsvRows(in, col::kStudentCount);
-    if (!read.error.empty()) {
-        if (read.error.find("行") == std::string::npos)
-            return "a malformed line refused without its line: " + read.error;
+    TsvReader reader(in);
+    std::vector<std::vector<Text>> rows;
+    for (std::span<const TextView> fields; reader.next(fields);) {
+        std::vector<Text>& row = rows.emplace_back();
+        for (const TextView& f : fields) row.push_back(toText(f));
+    }
+    if (!reader.error().empty()) {
+        if (reader.error().find("行") == std::string::npos)
+            return "a malformed line refused without its line: " + reader.error();
         return {};
     }
     static const InputFile file("tsv", ".xlsx");
-    if (std::string fault = exportStudents(read.rows, file.path()); !fault.empty())
+    if (std::string fault = exportStudents(rows, file.path()); !fault.empty())
         return {};  // refused whole (a text too long for a cell, ...): nothing half-written
     StudentImport back = importStudentFile(file.path());
     if (!back.error.empty()) return "the export could not be imported: " + back.error;
     std::vector<std::vector<Text>> expected;
-    for (const auto& row : read.rows) {
+    for (const auto& row : rows) {
         std::vector<Text> e(col::kStudentCount);
         for (int c = 0; c < col::kStudentCount; ++c)
             e[static_cast<std::size_t>(c)] =
