@@ -31,4 +31,12 @@ std::string checkXlsContainer(std::string_view input);
 // same refusal.
 std::string checkXlsRecords(std::string_view input);
 
+// fuzz_tsv_round_trip: the input as tab-separated rows; a malformed line is
+// refused with its number, other rows exported and imported give their texts back.
+std::string checkTsvRoundTrip(std::string_view input);
+
+// fuzz_peopleid: a number the identity check passes has the properties of a
+// valid one (length, check character, a real day in range, sex, 15-form).
+std::string checkPeopleIdProperties(std::string_view input);
+
 }  // namespace zor::fuzz
