@@ -58,14 +58,15 @@ class SharedProgress : public ImportProgress {
     std::atomic<bool> cancel_{false};
 };
 
-// Reads the workbook on a thread of its own while the window stays responsive
-// and offers a progress dialog that can cancel the read.
-StudentImport readWorkbook(QWidget* parent, const std::string& path) {
+// Reads the workbook into `rows` (a buffer no view shows) on a thread of its
+// own while the window stays responsive and offers a progress dialog that can
+// cancel the read.
+ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
-    StudentImport result;
+    ImportOutcome result;
     const bool cancelled = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
-        [&] { result = importStudentFile(path, &progress); },
+        [&] { result = importStudentsInto(path, rows, &progress); },
         [&](QProgressDialog& dialog) {
             if (dialog.wasCanceled()) progress.cancel_ = true;
             const std::size_t total = progress.total_;
@@ -85,7 +86,10 @@ void ZorlWindow::importFile() {
         op_.message("", "获取文件失败!");
         return;
     }
-    StudentImport imported = readWorkbook(this, *path);
+    // The compact rows are read straight into a buffer of their own and moved
+    // into the shared rows without copying their values.
+    RowBuffer read(col::kStudentCount);
+    const ImportOutcome imported = readWorkbook(this, *path, read);
     if (imported.cancelled) return;
     if (!imported.error.empty()) {
         op_.message("", "导入失败：" + imported.error);
@@ -95,7 +99,7 @@ void ZorlWindow::importFile() {
     const BusyCursor busy;
     entryView_.rows().reset();
     errorView_.rows().reset();
-    studentView_.rows().appendRows(std::move(imported.rows), imported.sourceLines);
+    studentView_.rows().appendRowsFrom(read);
 }
 
 void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
