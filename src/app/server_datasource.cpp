@@ -1,10 +1,6 @@
 #include "app/server_datasource.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 
 #include "data/text_codec.h"
@@ -27,10 +23,10 @@ bool isAsciiAlnum(char c) {
 // end the line in odbc.ini; ';' '{' '}' end or quote a value of a connection
 // string; '[' ']' '=' belong to the ini layout; quotes and backslashes are
 // quoting of the driver's own connection text.
-bool isForbidden(unsigned char c) {
-    if (c < 0x20 || c == 0x7f) return true;
+bool isForbidden(char c) {
     constexpr std::string_view kSyntax = ";{}[]=\"'\\";
-    return kSyntax.find(static_cast<char>(c)) != std::string_view::npos;
+    return holdsControlCharacter(std::string_view(&c, 1)) ||
+           kSyntax.find(c) != std::string_view::npos;
 }
 
 // A name or folder as the administrator typed it, up to `maxBytes` bytes.
@@ -42,8 +38,7 @@ std::optional<std::string> valueFault(std::string_view what, const std::string& 
     if (value.size() > maxBytes) return named + "超过 " + std::to_string(maxBytes) + " 个字节";
     if (value.front() == ' ' || value.back() == ' ') return named + "首尾不可有空格";
     for (const char c : value)
-        if (isForbidden(static_cast<unsigned char>(c)))
-            return named + "含有不允许的字符（控制字符或 ; { } [ ] = 引号 反斜杠）";
+        if (isForbidden(c)) return named + "含有不允许的字符（控制字符或 ; { } [ ] = 引号 反斜杠）";
     return std::nullopt;
 }
 
@@ -65,17 +60,8 @@ std::optional<std::string> hostFault(const std::string& host) {
 // through odbcinst creates a missing file, which a start that ends on an
 // unusable zor.mdb must not leave behind.
 bool userDataSourceFileExists() {
-    std::filesystem::path file;
-    if (const char* ini = std::getenv("ODBCINI"); ini && *ini) {
-        file = ini;
-    } else {
-        const passwd* pw = getpwuid(getuid());
-        const char* home = pw && pw->pw_dir ? pw->pw_dir : std::getenv("HOME");
-        if (!home) return false;
-        file = std::filesystem::path(home) / ".odbc.ini";
-    }
     std::error_code ec;
-    return std::filesystem::exists(file, ec);
+    return std::filesystem::exists(userDataSourceFile(), ec);
 }
 
 }  // namespace
