@@ -14,114 +14,15 @@
 
 #include "data/text_codec.h"
 #include "exchange/text/gb18030_decoder.h"
+#include "exchange/text/text_scan.h"
 
 namespace zor {
 
 namespace {
 
 constexpr long long kMaxTextBytes = 512ll << 20;
-constexpr std::size_t kSlice = 1 << 20;
 // Files up to this size stay mapped whole: cheaper than faulting pages in twice.
 constexpr long long kReleasedFrom = 32ll << 20;
-
-// Gives the pages of a mapped file back behind the reader, a few megabytes at
-// a time, so that a file of any size costs little memory; a page touched
-// again comes back from the page cache.
-class PageRelease {
-  public:
-    explicit PageRelease(const char* base) : base_(base), released_(base) {}
-    void before(const char* p) {
-        if (p - released_ < kStep) return;
-        const auto page = static_cast<std::ptrdiff_t>(::sysconf(_SC_PAGESIZE));
-        const char* upTo = base_ + (p - base_) / page * page;
-        ::madvise(const_cast<char*>(released_), static_cast<std::size_t>(upTo - released_),
-                  MADV_DONTNEED);
-        released_ = upTo;
-    }
-    // For a second pass from the start.
-    void restart() { released_ = base_; }
-
-  private:
-    static constexpr std::ptrdiff_t kStep = 4 << 20;
-    const char* base_;
-    const char* released_;
-};
-
-// What one look at every byte tells: whether the text is UTF-8, whether it
-// holds a NUL, and how many lines it has.
-struct TextScan {
-    bool utf8 = true;
-    bool nul = false;
-    std::size_t newlines = 0;
-};
-
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-
-// Bytes of the word equal to `b`, as their high bits.
-std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
-    const std::uint64_t x = word ^ (kOnes * b);
-    return (x - kOnes) & ~x & kHighs;
-}
-
-// High bits of the word, one per byte, summed.
-std::size_t countHighs(std::uint64_t highs) {
-    return static_cast<std::size_t>(((highs >> 7) * kOnes) >> 56);
-}
-
-bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
-
-// The length of the UTF-8 character at p (before end), 0 when it is malformed:
-// overlong, a surrogate, past U+10FFFF or cut off.
-std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
-    const unsigned char b = p[0];
-    const auto left = end - p;
-    if (b >= 0xC2 && b <= 0xDF) return left >= 2 && continuation(p[1]) ? 2 : 0;
-    if (b >= 0xE0 && b <= 0xEF) {
-        if (left < 3 || !continuation(p[1]) || !continuation(p[2])) return 0;
-        if (b == 0xE0 && p[1] < 0xA0) return 0;  // overlong
-        if (b == 0xED && p[1] > 0x9F) return 0;  // a surrogate
-        return 3;
-    }
-    if (b >= 0xF0 && b <= 0xF4) {
-        if (left < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3])) return 0;
-        if (b == 0xF0 && p[1] < 0x90) return 0;  // overlong
-        if (b == 0xF4 && p[1] > 0x8F) return 0;  // past U+10FFFF
-        return 4;
-    }
-    return 0;
-}
-
-TextScan scanText(std::string_view s, PageRelease* release) {
-    TextScan scan;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* end = p + s.size();
-    while (p < end) {
-        if (release) release->before(reinterpret_cast<const char*>(p));
-        // Eight ASCII bytes at a time: no NUL among them, newlines counted.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, 8);
-            if (word & kHighs) break;
-            if (bytesEqual(word, 0)) scan.nul = true;
-            scan.newlines += countHighs(bytesEqual(word, '\n'));
-            p += 8;
-        }
-        if (p == end) break;
-        const unsigned char b = *p;
-        if (b < 0x80) {
-            scan.nul |= b == 0;
-            scan.newlines += b == '\n';
-            ++p;
-        } else if (const std::size_t n = utf8Length(p, end)) {
-            p += n;
-        } else {
-            scan.utf8 = false;  // the decoder of the other encoding looks at the rest
-            return scan;
-        }
-    }
-    return scan;
-}
 
 // Tab when the first line holds more tabs than commas, else comma.
 char detectDelimiter(std::string_view text) {
@@ -269,19 +170,10 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
         return parseRecords<appendUtf8>(path, bytes, sink, options, release);
     }
     // Every byte below 0x80 stands for itself in GB18030, a NUL and a line feed too.
-    std::size_t lines = 1;
-    for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
-        const std::string_view slice = bytes.substr(at, kSlice);
-        if (slice.find('\0') != std::string_view::npos)
-            return refuse(path, "不是文本文件，也不是 Excel 工作簿");
-        for (const char* q = slice.data();
-             (q = static_cast<const char*>(
-                  std::memchr(q, '\n', slice.size() - static_cast<std::size_t>(q - slice.data()))));
-             ++q)
-            ++lines;
-        if (release) release->before(slice.data() + slice.size());
-    }
+    const std::size_t lineFeeds = countLineFeeds(bytes, release);
+    if (lineFeeds == kHoldsNul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
     if (release) release->restart();
+    const std::size_t lines = lineFeeds + 1;
     sink.rowEstimate(lines);
     // A fault found part way has the rows before it read already; the
     // importers drop them again.
