@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -45,42 +46,120 @@ SheetReadResult refuse(const std::string& path, const char* fault) {
 
 constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
 
-// Puts a field's bytes into its cell as UTF-8: as they are, or decoded.
-bool appendUtf8(std::string& to, const char* from, std::size_t n) {
-    to.append(from, n);
-    return true;
-}
-bool appendGb18030(std::string& to, const char* from, std::size_t n) {
-    // Decoded into a block of its own, which only grows, then copied: a cell
-    // never has its room filled with zeros first.
-    thread_local std::vector<char> decoded;
-    if (decoded.size() < gb18030Utf8Bound(n)) decoded.resize(gb18030Utf8Bound(n));
-    const char* end = decodeGb18030(from, n, decoded.data());
-    if (!end) return false;
-    to.append(decoded.data(), static_cast<std::size_t>(end - decoded.data()));
-    return true;
-}
+// Finds the byte that ends an unquoted field: the delimiter, CR or LF, 16
+// bytes at a time, and tells whether a byte above ASCII came before it.
+class FieldEnds {
+  public:
+    explicit FieldEnds(char delimiter)
+        : delimiter_(delimiter),
+          delimiters_(_mm_set1_epi8(delimiter)),
+          lineFeeds_(_mm_set1_epi8('\n')),
+          returns_(_mm_set1_epi8('\r')) {}
+    const char* find(const char* p, const char* end, bool& high) const {
+        int highs = 0;
+        for (; end - p >= 16; p += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i hits = _mm_or_si128(
+                _mm_or_si128(_mm_cmpeq_epi8(in, delimiters_), _mm_cmpeq_epi8(in, lineFeeds_)),
+                _mm_cmpeq_epi8(in, returns_));
+            if (const int mask = _mm_movemask_epi8(hits)) {
+                high = (highs | (_mm_movemask_epi8(in) & (mask ^ (mask - 1)))) != 0;
+                return p + __builtin_ctz(static_cast<unsigned>(mask));
+            }
+            highs |= _mm_movemask_epi8(in);
+        }
+        for (; p < end && *p != delimiter_ && *p != '\n' && *p != '\r'; ++p) highs |= *p & 0x80;
+        high = highs != 0;
+        return p;
+    }
+
+  private:
+    char delimiter_;
+    __m128i delimiters_, lineFeeds_, returns_;
+};
+
+// Puts the bytes of a field into its cell as UTF-8: the field is opened,
+// given its pieces (the text between quotes, a doubled quote, the text after
+// them) and closed. A piece of unquoted text comes with whether it holds
+// bytes above ASCII.
+class Utf8Fields {
+  public:
+    void open(std::string& cell) { cell.clear(); }
+    bool add(std::string& cell, const char* from, std::size_t n, bool) {
+        cell.append(from, n);
+        return true;
+    }
+    void addQuote(std::string& cell) { cell.push_back('"'); }
+    void close(std::string&) {}
+};
+
+// GB18030: a field's pieces decoded one after another into a block that only
+// grows, then copied into the cell, which so never has its room filled with
+// zeros first. ASCII needs no decoding.
+class Gb18030Fields {
+  public:
+    void open(std::string&) { used_ = 0; }
+    bool add(std::string& cell, const char* from, std::size_t n, bool high) {
+        if (n == 0) return true;
+        if (!high && used_ == 0) {
+            cell.assign(from, n);
+            direct_ = true;
+            return true;
+        }
+        moveDirectToBlock(cell);
+        reserve(gb18030Utf8Bound(n));
+        const char* end = decodeGb18030(from, n, block_.data() + used_);
+        if (!end) return false;
+        used_ = static_cast<std::size_t>(end - block_.data());
+        return true;
+    }
+    void addQuote(std::string& cell) {
+        moveDirectToBlock(cell);
+        reserve(1);
+        block_[used_++] = '"';
+    }
+    void close(std::string& cell) {
+        if (direct_)
+            direct_ = false;
+        else
+            cell.assign(block_.data(), used_);
+    }
+
+  private:
+    void reserve(std::size_t more) {
+        if (block_.size() < used_ + more) block_.resize(std::max(used_ + more, 2 * block_.size()));
+    }
+    // A field that began as ASCII and goes on.
+    void moveDirectToBlock(const std::string& cell) {
+        if (!direct_) return;
+        direct_ = false;
+        reserve(cell.size());
+        std::memcpy(block_.data(), cell.data(), cell.size());
+        used_ = cell.size();
+    }
+    std::vector<char> block_;
+    std::size_t used_ = 0;
+    bool direct_ = false;  // the cell holds the field already
+};
 
 // Splits the text into records and fields and hands each record to the sink,
-// `append` turning the bytes of a field into its cell's UTF-8. The delimiter,
+// `fields` turning the bytes of a field into its cell's UTF-8. The delimiter,
 // quote and line ends are ASCII, which GB18030 never uses inside a character,
 // so either encoding is split where it lies, in the one pass that decodes it.
 // The cells are reused from record to record: a field costs a copy into a
 // string that already has room, never an allocation of its own.
-template <bool (*append)(std::string&, const char*, std::size_t)>
+template <typename Fields>
 SheetReadResult parseRecords(const std::string& path, std::string_view text, SheetSink& sink,
                              const SheetReadOptions& options, PageRelease* release) {
     SheetReadResult result;
     const char delimiter = detectDelimiter(text);
+    Fields fields;
     std::vector<Cell> cells;
     std::size_t used = 0;
     std::uint32_t record = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
-    // The bytes that end an unquoted field, looked up rather than compared thrice.
-    std::array<bool, 256> ends{};
-    ends[static_cast<unsigned char>(delimiter)] = ends['\n'] = ends['\r'] = true;
-    auto isEnd = [&ends](char c) { return ends[static_cast<unsigned char>(c)]; };
+    const FieldEnds ends(delimiter);
     while (p < end) {
         if (release) release->before(p);
         if (++record > kMaxSheetRows) {
@@ -97,19 +176,19 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             const bool kept = options.maxColumns == 0 || used < options.maxColumns;
             if (kept && used >= cells.size()) cells.resize(used + 1);
             std::string* field = kept ? &cells[used].text : nullptr;
-            if (field) field->clear();
+            if (field) fields.open(*field);
             if (p < end && *p == '"') {
                 ++p;
                 for (;;) {
                     const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
                     const char* quote = q ? static_cast<const char*>(q) : end;
-                    if (field && !append(*field, p, static_cast<std::size_t>(quote - p)))
+                    if (field && !fields.add(*field, p, static_cast<std::size_t>(quote - p), true))
                         return refuse(path, kNotGb18030);
                     p = quote;
                     if (p == end) break;  // unterminated: the rest is the field
                     ++p;
                     if (p < end && *p == '"') {
-                        if (field) field->push_back('"');
+                        if (field) fields.addQuote(*field);
                         ++p;
                     } else {
                         break;
@@ -118,8 +197,9 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             }
             // unquoted text, or what follows a closing quote
             const char* start = p;
-            while (p < end && !isEnd(*p)) ++p;
-            if (field && !append(*field, start, static_cast<std::size_t>(p - start)))
+            bool high = false;
+            p = ends.find(p, end, high);
+            if (field && !fields.add(*field, start, static_cast<std::size_t>(p - start), high))
                 return refuse(path, kNotGb18030);
             if (p == end) {
                 endOfRecord = true;
@@ -130,7 +210,10 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
                 ++p;
                 endOfRecord = true;
             }
-            if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
+            if (field) {
+                fields.close(*field);
+                cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
+            }
             ++used;
         }
         std::size_t width = std::min<std::size_t>(used, cells.size());
@@ -155,7 +238,7 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
             return refuse(path, "不是文本文件，也不是 Excel 工作簿");
         sink.rowEstimate(1 +
                          static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')));
-        return parseRecords<appendUtf8>(path, *text, sink, options, nullptr);
+        return parseRecords<Utf8Fields>(path, *text, sink, options, nullptr);
     }
     const bool bom = starts("\xEF\xBB\xBF");
     if (bom) bytes.remove_prefix(3);
@@ -167,7 +250,7 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
     if (scan.nul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
     if (scan.utf8) {
         sink.rowEstimate(scan.newlines + 1);
-        return parseRecords<appendUtf8>(path, bytes, sink, options, release);
+        return parseRecords<Utf8Fields>(path, bytes, sink, options, release);
     }
     // Every byte below 0x80 stands for itself in GB18030, a NUL and a line feed too.
     const std::size_t lineFeeds = countLineFeeds(bytes, release);
@@ -177,7 +260,7 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
     sink.rowEstimate(lines);
     // A fault found part way has the rows before it read already; the
     // importers drop them again.
-    return parseRecords<appendGb18030>(path, bytes, sink, options, release);
+    return parseRecords<Gb18030Fields>(path, bytes, sink, options, release);
 }
 
 // The file mapped into memory, unmapped at the end.

@@ -3,6 +3,8 @@
 
 #include "exchange/text/csv_reader.h"
 
+#include "data/text_codec.h"
+
 namespace zor {
 namespace {
 
@@ -17,9 +19,12 @@ class Collect : public SheetSink {
     std::vector<std::string> lines;
 };
 
-std::vector<std::string> read(std::string_view bytes, std::string* error = nullptr) {
+std::vector<std::string> read(std::string_view bytes, std::string* error = nullptr,
+                              std::uint32_t maxColumns = 0) {
     Collect sink;
-    SheetReadResult r = readDelimitedBytes("t.csv", bytes, sink, {});
+    SheetReadOptions options;
+    options.maxColumns = maxColumns;
+    SheetReadResult r = readDelimitedBytes("t.csv", bytes, sink, options);
     if (error) *error = r.error;
     return sink.lines;
 }
@@ -76,6 +81,66 @@ TEST(CsvReader, RefusesWhatIsNoText) {
         EXPECT_TRUE(read(c.bytes, &error).empty()) << c.what;
         EXPECT_NE(error.find("t.csv"), std::string::npos) << c.what << ": " << error;
     }
+}
+
+// Fields of every length around the 16 bytes the reader looks at in one go,
+// with the characters before, after and between the ASCII, quoted and not;
+// the same text in UTF-8 and in GB18030 gives the same cells.
+TEST(CsvReader, FieldsOfEveryLengthInBothEncodings) {
+    std::string utf8;
+    Lines expected;
+    for (std::size_t n = 0; n <= 40; ++n) {
+        const std::string a(n, 'a'), b(n % 7, 'b');
+        const std::pair<std::string, std::string> fields[] = {
+            {a, a},
+            {a + "年级", a + "年级"},
+            {"年级" + a, "年级" + a},
+            {b + "系" + a + "系", b + "系" + a + "系"},
+            {"\"" + a + "\t,系" + b + "\"\"x\"" + b, a + "\t,系" + b + "\"x" + b},
+            {n % 2 ? "\"\"\"" + a + "年级\"" : a + "年级", (n % 2 ? "\"" : "") + a + "年级"},
+        };
+        std::string line = std::to_string(n + 1) + ":";
+        for (const auto& [raw, text] : fields) {
+            utf8 += raw + (&raw == &fields[5].first ? "" : ",");
+            line += (text.empty() ? "<>" : text) + "|";
+        }
+        utf8 += n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r\n" : "\r";
+        expected.push_back(line);
+    }
+    const auto gb18030 = utf8ToGb18030(utf8);
+    ASSERT_TRUE(gb18030);
+    for (const auto& [name, text] : {std::pair{"UTF-8", utf8}, std::pair{"GB18030", *gb18030}}) {
+        std::string error;
+        EXPECT_EQ(read(text, &error), expected) << name;
+        EXPECT_EQ(error, "") << name;
+    }
+}
+
+// A byte that is no GB18030 refuses the file wherever it lies in a cell that
+// is read, the rows before it read already; beyond the columns wanted it is
+// never looked at.
+TEST(CsvReader, Gb18030FaultsWhereTheyLie) {
+    const std::string fault = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
+    for (std::size_t at = 0; at <= 40; ++at) {
+        for (const char* bad : {"\x80", "\xFF", "\xC4,", "\xC4\"", "\x81\x30\x81,"}) {
+            const std::string cell = std::string(at, 'x') + bad;
+            const std::string what = std::to_string(at) + " " + bad;
+            std::string error;
+            for (const std::string& text :
+                 {"\xC4\xEA,1\n" + cell + ",2\n", "\xC4\xEA,1\n\"" + cell + "\",2\n",
+                  "\xC4\xEA,1\n2," + cell}) {
+                EXPECT_EQ(read(text, &error), Lines{"1:年|1|"}) << what;
+                EXPECT_NE(error.find(fault), std::string::npos) << what << ": " << error;
+            }
+            EXPECT_EQ(read("\xC4\xEA,1\n2,3," + cell + "\n4", &error, 2),
+                      (Lines{"1:年|1|", "2:2|3|", "3:4|"}))
+                << what;
+            EXPECT_EQ(error, "") << what;
+        }
+    }
+    std::string error;
+    EXPECT_TRUE(read("\xC4\xEA\xC4", &error).empty());
+    EXPECT_NE(error.find(fault), std::string::npos) << error;
 }
 
 }  // namespace
