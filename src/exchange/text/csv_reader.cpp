@@ -242,24 +242,16 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
     }
     const bool bom = starts("\xEF\xBB\xBF");
     if (bom) bytes.remove_prefix(3);
-    // One look at every byte decides the encoding and finds any NUL; UTF-8 is
-    // then parsed where it lies.
+    // One look at every byte decides the encoding, finds any NUL and counts
+    // the lines; the text is then parsed where it lies.
     const TextScan scan = scanText(bytes, release);
     if (release) release->restart();
     if (bom && !scan.utf8) return refuse(path, "以 UTF-8 标记开头，但内容不是正确的 UTF-8 文本");
     if (scan.nul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
-    if (scan.utf8) {
-        sink.rowEstimate(scan.newlines + 1);
-        return parseRecords<Utf8Fields>(path, bytes, sink, options, release);
-    }
-    // Every byte below 0x80 stands for itself in GB18030, a NUL and a line feed too.
-    const std::size_t lineFeeds = countLineFeeds(bytes, release);
-    if (lineFeeds == kHoldsNul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
-    if (release) release->restart();
-    const std::size_t lines = lineFeeds + 1;
-    sink.rowEstimate(lines);
-    // A fault found part way has the rows before it read already; the
-    // importers drop them again.
+    sink.rowEstimate(scan.newlines + 1);
+    if (scan.utf8) return parseRecords<Utf8Fields>(path, bytes, sink, options, release);
+    // Every byte below 0x80 stands for itself in GB18030. A fault found part
+    // way has the rows before it read already; the importers drop them again.
     return parseRecords<Gb18030Fields>(path, bytes, sink, options, release);
 }
 

@@ -5,14 +5,14 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace zor {
 
 namespace {
 
-// A table entry: the character's UTF-8 bytes, first byte lowest; 0 for a
-// code that stands for no character. The first byte tells the length.
+// A character's UTF-8 bytes, first byte lowest.
 using Utf8Code = std::uint32_t;
 constexpr std::size_t kTwoByteCodes = 126 * 190;       // lead 81..FE, trail 40..7E and 80..FE
 constexpr std::size_t kFourByteBmp = 39420;            // 81308130 .. 8431A439
@@ -27,9 +27,16 @@ Utf8Code encode(char32_t cp) {
            (0x80 | (cp >> 12 & 0x3F)) << 8 | (0xF0 | cp >> 18);
 }
 
-std::size_t lengthOf(Utf8Code code) {
-    const auto first = code & 0xFF;
-    return first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+// A table entry: a character of the BMP as its UTF-8 bytes with their count
+// in the top byte, so that a code costs one look-up; 0 for a code that
+// stands for no character (or, never seen, one beyond the BMP).
+using Entry = std::uint32_t;
+constexpr std::size_t kLengthShift = 24;
+
+Entry entryOf(char32_t cp) {
+    if (cp == 0 || cp >= 0x10000) return 0;
+    const std::uint32_t length = cp < 0x80 ? 1 : cp < 0x800 ? 2 : 3;
+    return encode(cp) | length << kLengthShift;
 }
 
 class Tables {
@@ -41,25 +48,33 @@ class Tables {
             const auto trail = static_cast<unsigned>(i % 190);
             const char code[2] = {static_cast<char>(0x81 + i / 190),
                                   static_cast<char>(trail < 63 ? 0x40 + trail : 0x80 + trail - 63)};
-            twoByte_[static_cast<unsigned char>(code[0]) << 8 |
-                     static_cast<unsigned char>(code[1])] = lookUp(cd, code, 2);
+            const auto index = static_cast<std::uint16_t>(static_cast<unsigned char>(code[0]) << 8 |
+                                                          static_cast<unsigned char>(code[1]));
+            const char32_t cp = lookUp(cd, code, 2);
+            twoByte_[index] = entryOf(cp);
+            if (cp >= 0x10000) twoByteBeyondBmp_.push_back({index, encode(cp)});
         }
         for (std::size_t i = 0; i < kFourByteBmp; ++i) {
             const char code[4] = {
                 static_cast<char>(0x81 + i / 12600), static_cast<char>(0x30 + i / 1260 % 10),
                 static_cast<char>(0x81 + i / 10 % 126), static_cast<char>(0x30 + i % 10)};
-            fourByte_[i] = lookUp(cd, code, 4);
+            fourByte_[i] = entryOf(lookUp(cd, code, 4));
         }
         iconv_close(cd);
     }
     // By the two bytes (lead << 8 | trail); 0 for anything else, four-byte leads too.
-    Utf8Code twoByte(unsigned first, unsigned second) const {
-        return twoByte_[first << 8 | second];
+    const Entry* twoByte() const { return twoByte_.data(); }
+    Entry fourByte(std::size_t i) const { return fourByte_[i]; }
+    // The UTF-8 of a two-byte code beyond the BMP; 0 for none.
+    Utf8Code twoByteBeyondBmp(std::uint16_t index) const {
+        for (const auto& [code, utf8] : twoByteBeyondBmp_)
+            if (code == index) return utf8;
+        return 0;
     }
-    Utf8Code fourByte(std::size_t i) const { return fourByte_[i]; }
 
   private:
-    static Utf8Code lookUp(iconv_t cd, const char* code, std::size_t size) {
+    // The code point, 0 for none.
+    static char32_t lookUp(iconv_t cd, const char* code, std::size_t size) {
         char* in = const_cast<char*>(code);
         unsigned char out[8];
         char* o = reinterpret_cast<char*>(out);
@@ -68,12 +83,11 @@ class Tables {
         if (iconv(cd, &in, &inLeft, &o, &outLeft) == static_cast<std::size_t>(-1) ||
             sizeof out - outLeft != 4)
             return 0;
-        const char32_t cp =
-            static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
-        return cp == 0 ? 0 : encode(cp);
+        return static_cast<char32_t>(out[0] | out[1] << 8 | out[2] << 16 | out[3] << 24);
     }
 
-    std::vector<Utf8Code> twoByte_, fourByte_;
+    std::vector<Entry> twoByte_, fourByte_;
+    std::vector<std::pair<std::uint16_t, Utf8Code>> twoByteBeyondBmp_;
 };
 
 const Tables& tables() {
@@ -87,6 +101,7 @@ bool inRange(unsigned char b, unsigned char lo, unsigned char hi) { return b >= 
 
 char* decodeGb18030(const char* in, std::size_t n, char* o) {
     const Tables& t = tables();
+    const Entry* const twoByte = t.twoByte();
     const auto* p = reinterpret_cast<const unsigned char*>(in);
     const auto* end = p + n;
     while (p < end) {
@@ -100,19 +115,28 @@ char* decodeGb18030(const char* in, std::size_t n, char* o) {
             p += 8;
         }
         if (p == end) break;
-        const unsigned char b1 = p[0];
-        if (b1 < 0x80) {
-            *o++ = static_cast<char>(b1);
-            ++p;
+        if (p[0] < 0x80) {
+            *o++ = static_cast<char>(*p++);
             continue;
         }
-        if (end - p < 2) return nullptr;
-        const unsigned char b2 = p[1];
-        Utf8Code code = t.twoByte(b1, b2);
-        if (code != 0) {
+        // Runs of two-byte codes, one look-up each. Four bytes written, as
+        // many as the entry counts kept: the others are overwritten next.
+        while (end - p >= 2) {
+            const Entry entry = twoByte[p[0] << 8 | p[1]];
+            if (entry == 0) break;
+            std::memcpy(o, &entry, 4);
+            o += entry >> kLengthShift;
             p += 2;
-        } else if (inRange(b1, 0x81, 0xFE) && inRange(b2, 0x30, 0x39) && end - p >= 4 &&
-                   inRange(p[2], 0x81, 0xFE) && inRange(p[3], 0x30, 0x39)) {
+        }
+        if (p == end || p[0] < 0x80) continue;
+        if (end - p < 2) return nullptr;
+        const unsigned char b1 = p[0], b2 = p[1];
+        Utf8Code code = 0;
+        std::size_t length = 4;
+        if (inRange(b2, 0x30, 0x39)) {
+            if (!inRange(b1, 0x81, 0xFE) || end - p < 4 || !inRange(p[2], 0x81, 0xFE) ||
+                !inRange(p[3], 0x30, 0x39))
+                return nullptr;
             const std::uint32_t linear =
                 ((static_cast<std::uint32_t>(b1 - 0x81) * 10 + (b2 - 0x30)) * 126 +
                  static_cast<std::uint32_t>(p[2] - 0x81)) *
@@ -120,15 +144,19 @@ char* decodeGb18030(const char* in, std::size_t n, char* o) {
                 static_cast<std::uint32_t>(p[3] - 0x30);
             p += 4;
             if (linear < kFourByteBmp) {
-                code = t.fourByte(linear);
+                const Entry entry = t.fourByte(linear);
+                code = entry & 0xFFFFFF;
+                length = entry >> kLengthShift;
             } else if (linear >= kSupplementaryStart && linear - kSupplementaryStart <= 0xFFFFF) {
                 code = encode(0x10000 + (linear - kSupplementaryStart));
             }
+        } else {
+            code = t.twoByteBeyondBmp(static_cast<std::uint16_t>(b1 << 8 | b2));
+            p += 2;
         }
         if (code == 0) return nullptr;
-        // Four bytes written, as many kept: the spare ones are overwritten next.
         std::memcpy(o, &code, 4);
-        o += lengthOf(code);
+        o += length;
     }
     return o;
 }

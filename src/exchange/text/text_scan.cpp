@@ -47,6 +47,38 @@ std::size_t utf8Length(const unsigned char* p, const unsigned char* end) {
     return 0;
 }
 
+constexpr std::size_t kHoldsNul = static_cast<std::size_t>(-1);
+
+// The line feeds of text of any encoding that keeps ASCII as it is, 16 bytes
+// at a time; kHoldsNul when it holds a NUL.
+std::size_t countLineFeeds(std::string_view text, PageRelease* release) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    std::size_t lines = 0;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lineFeed = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        if (release) release->before(p);
+        // Up to 255 blocks counted in byte counters, then summed.
+        const char* const stop = p + std::min<std::ptrdiff_t>((end - p) / 16, 255) * 16;
+        __m128i counts = zero, nuls = zero;
+        for (; p < stop; p += 16) {
+            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(in, lineFeed));
+            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(in, zero));
+        }
+        if (_mm_movemask_epi8(nuls) != 0) return kHoldsNul;
+        const __m128i sums = _mm_sad_epu8(counts, zero);
+        lines += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
+                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+    }
+    for (; p < end; ++p) {
+        if (*p == '\0') return kHoldsNul;
+        lines += *p == '\n';
+    }
+    return lines;
+}
+
 // UTF-8 checked 32 bytes at a time by table lookups on the nibbles of each
 // byte and the one before it (Keiser and Lemire, "Validating UTF-8 in less
 // than one instruction per byte"): each table marks the faults a nibble can
@@ -205,7 +237,6 @@ ZOR_WIDE TextScan scan(std::string_view text, PageRelease* release) {
     checker.add(in);
     result.utf8 = checker.valid();
     result.nul = nuls != 0;
-    if (!result.utf8) result = TextScan{false, false, 0};
     return result;
 }
 
@@ -249,39 +280,21 @@ TextScan scanTextBytewise(std::string_view s, PageRelease* release) {
         } else if (const std::size_t n = utf8Length(p, end)) {
             p += n;
         } else {
-            return TextScan{false, false,
-                            0};  // the decoder of the other encoding looks at the rest
+            // The other encoding's decoder looks at the characters; the rest
+            // is only counted.
+            scan.utf8 = false;
+            const std::size_t lineFeeds =
+                countLineFeeds(std::string_view(reinterpret_cast<const char*>(p),
+                                                static_cast<std::size_t>(end - p)),
+                               release);
+            if (lineFeeds == kHoldsNul)
+                scan.nul = true;
+            else
+                scan.newlines += lineFeeds;
+            return scan;
         }
     }
     return scan;
-}
-
-std::size_t countLineFeeds(std::string_view text, PageRelease* release) {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    std::size_t lines = 0;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i lineFeed = _mm_set1_epi8('\n');
-    while (end - p >= 16) {
-        if (release) release->before(p);
-        // Up to 255 blocks counted in byte counters, then summed.
-        const char* const stop = p + std::min<std::ptrdiff_t>((end - p) / 16, 255) * 16;
-        __m128i counts = zero, nuls = zero;
-        for (; p < stop; p += 16) {
-            const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(in, lineFeed));
-            nuls = _mm_or_si128(nuls, _mm_cmpeq_epi8(in, zero));
-        }
-        if (_mm_movemask_epi8(nuls) != 0) return kHoldsNul;
-        const __m128i sums = _mm_sad_epu8(counts, zero);
-        lines += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-                 static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
-    }
-    for (; p < end; ++p) {
-        if (*p == '\0') return kHoldsNul;
-        lines += *p == '\n';
-    }
-    return lines;
 }
 
 }  // namespace zor

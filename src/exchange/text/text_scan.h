@@ -9,11 +9,11 @@
 
 namespace zor {
 
+// Of the whole text, in any encoding that keeps ASCII as it is (GB18030 too).
 struct TextScan {
     bool utf8 = true;
-    // Only when utf8: whether a NUL was seen and how many line feeds.
     bool nul = false;
-    std::size_t newlines = 0;
+    std::size_t newlines = 0;  // when it holds no NUL
 };
 
 // By the widest vectors the processor has.
@@ -23,10 +23,5 @@ TextScan scanText(std::string_view text, PageRelease* release);
 // the two to the same answers.
 TextScan scanTextBytewise(std::string_view text, PageRelease* release);
 bool wideScanAvailable();
-
-// For text of any ASCII-compatible encoding: its line feeds, or nullopt-like
-// npos when it holds a NUL.
-inline constexpr std::size_t kHoldsNul = static_cast<std::size_t>(-1);
-std::size_t countLineFeeds(std::string_view text, PageRelease* release);
 
 }  // namespace zor

@@ -17,9 +17,8 @@ void expectScan(const std::string& text, bool utf8, bool nul, std::size_t newlin
         const TextScan scan = wide ? scanText(text, nullptr) : scanTextBytewise(text, nullptr);
         const std::string how = what + (wide ? " (wide)" : " (bytewise)");
         EXPECT_EQ(scan.utf8, utf8) << how;
-        if (!utf8) continue;
         EXPECT_EQ(scan.nul, nul) << how;
-        EXPECT_EQ(scan.newlines, newlines) << how;
+        if (!nul) EXPECT_EQ(scan.newlines, newlines) << how;
     }
 }
 
@@ -71,7 +70,7 @@ TEST(TextScan, EverySequenceAtEveryOffset) {
     for (const auto& c : cases) {
         for (std::size_t offset = 0; offset <= 70; ++offset) {
             const std::string before(offset, 'a');
-            expectScan(before + c.bytes + std::string(40, 'b'), c.valid, false, 0,
+            expectScan(before + c.bytes + "b\n" + std::string(40, 'b') + "\n", c.valid, false, 2,
                        hex(c.bytes) + " at " + std::to_string(offset));
             // Cut after its first byte, or at the end of the text.
             if (c.valid && c.bytes.size() > 1)
@@ -118,15 +117,16 @@ TEST(TextScan, WideAndBytewiseAgree) {
     }
 }
 
+// Text that is no UTF-8 is still looked at to its end, for NULs and lines.
 TEST(TextScan, LineFeedsOfOtherEncodings) {
-    EXPECT_EQ(countLineFeeds("", nullptr), 0u);
-    EXPECT_EQ(countLineFeeds(std::string(10000, '\n'), nullptr), 10000u);
-    for (std::size_t at = 0; at < 5000; at += at < 70 ? 1 : 997) {
+    expectScan(std::string(1, '\xCF') + std::string(10000, '\n'), false, false, 10000,
+               "line feeds after a stray byte");
+    for (std::size_t at = 1; at < 5000; at += at < 70 ? 1 : 997) {
         std::string text(5000, '\xCF');
         text[at] = '\n';
-        EXPECT_EQ(countLineFeeds(text, nullptr), 1u) << at;
+        expectScan(text, false, false, 1, "line feed at " + std::to_string(at));
         text[at] = '\0';
-        EXPECT_EQ(countLineFeeds(text, nullptr), kHoldsNul) << at;
+        expectScan(text, false, true, 0, "NUL at " + std::to_string(at));
     }
 }
 
