@@ -93,53 +93,42 @@ class Utf8Fields {
     void close(std::string&) {}
 };
 
-// GB18030: a field's pieces decoded one after another into a block that only
-// grows, then copied into the cell, which so never has its room filled with
-// zeros first. ASCII needs no decoding.
+// GB18030: the pieces of a field decoded one after another into a block
+// that only grows, then copied into the cell, which so never has its room
+// filled with zeros first. ASCII that comes before any of them needs no
+// decoding and goes straight into the cell.
 class Gb18030Fields {
   public:
-    void open(std::string&) { used_ = 0; }
+    void open(std::string& cell) {
+        cell.clear();
+        used_ = 0;
+    }
     bool add(std::string& cell, const char* from, std::size_t n, bool high) {
         if (n == 0) return true;
         if (!high && used_ == 0) {
-            cell.assign(from, n);
-            direct_ = true;
+            cell.append(from, n);
             return true;
         }
-        moveDirectToBlock(cell);
         reserve(gb18030Utf8Bound(n));
         const char* end = decodeGb18030(from, n, block_.data() + used_);
         if (!end) return false;
         used_ = static_cast<std::size_t>(end - block_.data());
         return true;
     }
-    void addQuote(std::string& cell) {
-        moveDirectToBlock(cell);
+    void addQuote(std::string&) {
         reserve(1);
         block_[used_++] = '"';
     }
     void close(std::string& cell) {
-        if (direct_)
-            direct_ = false;
-        else
-            cell.assign(block_.data(), used_);
+        if (used_ > 0) cell.append(block_.data(), used_);
     }
 
   private:
     void reserve(std::size_t more) {
         if (block_.size() < used_ + more) block_.resize(std::max(used_ + more, 2 * block_.size()));
     }
-    // A field that began as ASCII and goes on.
-    void moveDirectToBlock(const std::string& cell) {
-        if (!direct_) return;
-        direct_ = false;
-        reserve(cell.size());
-        std::memcpy(block_.data(), cell.data(), cell.size());
-        used_ = cell.size();
-    }
     std::vector<char> block_;
     std::size_t used_ = 0;
-    bool direct_ = false;  // the cell holds the field already
 };
 
 // Splits the text into records and fields and hands each record to the sink,
