@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "data/text_codec.h"
 #include "exchange/student_import.h"
+#include "exchange/text/gb18030_decoder.h"
+#include "exchange/text/text_scan.h"
 #include "exchange/xlsx/xlsx_reader.h"
 #include "fuzz_support.h"
 #include "support/zip_builder.h"
@@ -97,7 +101,34 @@ std::string checkXlsxParts(std::string_view input) {
     return {};
 }
 
+namespace {
+
+// The first look at the text the same by vectors and a character at a time,
+// and the table decoder of GB18030 the same as iconv.
+std::string checkTextLayers(std::string_view input) {
+    if (wideScanAvailable()) {
+        const TextScan wide = scanText(input, nullptr);
+        const TextScan bytewise = scanTextBytewise(input, nullptr);
+        if (wide.utf8 != bytewise.utf8 || wide.nul != bytewise.nul ||
+            (!wide.nul && wide.newlines != bytewise.newlines))
+            return "the text scans disagree: UTF-8 " + std::to_string(wide.utf8) + "/" +
+                   std::to_string(bytewise.utf8) + ", NUL " + std::to_string(wide.nul) + "/" +
+                   std::to_string(bytewise.nul) + ", lines " + std::to_string(wide.newlines) + "/" +
+                   std::to_string(bytewise.newlines);
+    }
+    std::string decoded(gb18030Utf8Bound(input.size()), '\0');
+    const char* end = decodeGb18030(input.data(), input.size(), decoded.data());
+    if (end) decoded.resize(static_cast<std::size_t>(end - decoded.data()));
+    const std::optional<std::string> byIconv = gb18030ToUtf8(input);
+    if (end ? byIconv != decoded : byIconv.has_value())
+        return "the GB18030 decoder and iconv disagree";
+    return {};
+}
+
+}  // namespace
+
 std::string checkTextImport(std::string_view input) {
+    if (std::string fault = checkTextLayers(input); !fault.empty()) return fault;
     static const InputFile file("text", ".csv");
     file.write(input);
     // Workbook signatures go to the other readers, which have harnesses of their own.
