@@ -13,10 +13,12 @@ namespace {
 constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 constexpr std::uint64_t kHighs = 0x8080808080808080ull;
 
-// Bytes of the word equal to `b`, as their high bits.
+// Bytes of the word equal to `b`, as their high bits. Exact for each byte:
+// the shorter (x - ones) & ~x test also marks a 0x01 above a match.
 std::uint64_t bytesEqual(std::uint64_t word, unsigned char b) {
     const std::uint64_t x = word ^ (kOnes * b);
-    return (x - kOnes) & ~x & kHighs;
+    const std::uint64_t nonZero = ((x & ~kHighs) + ~kHighs) | x;
+    return ~nonZero & kHighs;
 }
 
 // High bits of the word, one per byte, summed.

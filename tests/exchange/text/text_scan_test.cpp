@@ -91,6 +91,9 @@ TEST(TextScan, NulsAndLineFeedsAnywhere) {
         expectScan(text, true, false, 1, "line feed at " + std::to_string(at));
     }
     expectScan(std::string(10000, '\n'), true, false, 10000, "only line feeds");
+    // A byte one above the line feed right after one is no line feed.
+    expectScan("\n\v\n\v\n\v\n\v\n\v\n\v\n\v\n\v", true, false, 8, "line feeds and vertical tabs");
+    expectScan("\n\v\n\v\n\v\n\v\xCF", false, false, 4, "the same before a stray byte");
     expectScan("", true, false, 0, "nothing");
 }
 
