@@ -46,42 +46,44 @@ SheetReadResult refuse(const std::string& path, const char* fault) {
 
 constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
 
-// Finds the byte that ends an unquoted field: the delimiter, CR or LF, 16
-// bytes at a time, and tells whether a byte above ASCII came before it.
-class FieldEnds {
+// Finds the first of three bytes (the delimiter, CR and LF that end an
+// unquoted field, or the quote that ends a quoted piece) 16 bytes at a time,
+// and tells whether a byte above ASCII came before it.
+class StopBytes {
   public:
-    explicit FieldEnds(char delimiter)
-        : delimiter_(delimiter),
-          delimiters_(_mm_set1_epi8(delimiter)),
-          lineFeeds_(_mm_set1_epi8('\n')),
-          returns_(_mm_set1_epi8('\r')) {}
+    StopBytes(char a, char b, char c)
+        : a_(a),
+          b_(b),
+          c_(c),
+          as_(_mm_set1_epi8(a)),
+          bs_(_mm_set1_epi8(b)),
+          cs_(_mm_set1_epi8(c)) {}
     const char* find(const char* p, const char* end, bool& high) const {
         int highs = 0;
         for (; end - p >= 16; p += 16) {
             const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i hits = _mm_or_si128(
-                _mm_or_si128(_mm_cmpeq_epi8(in, delimiters_), _mm_cmpeq_epi8(in, lineFeeds_)),
-                _mm_cmpeq_epi8(in, returns_));
+            const __m128i hits =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(in, as_), _mm_cmpeq_epi8(in, bs_)),
+                             _mm_cmpeq_epi8(in, cs_));
             if (const int mask = _mm_movemask_epi8(hits)) {
                 high = (highs | (_mm_movemask_epi8(in) & (mask ^ (mask - 1)))) != 0;
                 return p + __builtin_ctz(static_cast<unsigned>(mask));
             }
             highs |= _mm_movemask_epi8(in);
         }
-        for (; p < end && *p != delimiter_ && *p != '\n' && *p != '\r'; ++p) highs |= *p & 0x80;
+        for (; p < end && *p != a_ && *p != b_ && *p != c_; ++p) highs |= *p & 0x80;
         high = highs != 0;
         return p;
     }
 
   private:
-    char delimiter_;
-    __m128i delimiters_, lineFeeds_, returns_;
+    char a_, b_, c_;
+    __m128i as_, bs_, cs_;
 };
 
 // Puts the bytes of a field into its cell as UTF-8: the field is opened,
 // given its pieces (the text between quotes, a doubled quote, the text after
-// them) and closed. A piece of unquoted text comes with whether it holds
-// bytes above ASCII.
+// them) and closed. Each piece comes with whether it holds bytes above ASCII.
 class Utf8Fields {
   public:
     void open(std::string& cell) { cell.clear(); }
@@ -148,7 +150,8 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
     std::uint32_t record = 0;
     const char* p = text.data();
     const char* const end = p + text.size();
-    const FieldEnds ends(delimiter);
+    const StopBytes fieldEnds(delimiter, '\n', '\r');
+    const StopBytes quote('"', '"', '"');
     while (p < end) {
         if (release) release->before(p);
         if (++record > kMaxSheetRows) {
@@ -169,11 +172,12 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             if (p < end && *p == '"') {
                 ++p;
                 for (;;) {
-                    const void* q = std::memchr(p, '"', static_cast<std::size_t>(end - p));
-                    const char* quote = q ? static_cast<const char*>(q) : end;
-                    if (field && !fields.add(*field, p, static_cast<std::size_t>(quote - p), true))
+                    bool high = false;
+                    const char* closing = quote.find(p, end, high);
+                    if (field &&
+                        !fields.add(*field, p, static_cast<std::size_t>(closing - p), high))
                         return refuse(path, kNotGb18030);
-                    p = quote;
+                    p = closing;
                     if (p == end) break;  // unterminated: the rest is the field
                     ++p;
                     if (p < end && *p == '"') {
@@ -187,7 +191,7 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             // unquoted text, or what follows a closing quote
             const char* start = p;
             bool high = false;
-            p = ends.find(p, end, high);
+            p = fieldEnds.find(p, end, high);
             if (field && !fields.add(*field, start, static_cast<std::size_t>(p - start), high))
                 return refuse(path, kNotGb18030);
             if (p == end) {

@@ -97,11 +97,12 @@ TEST(CsvReader, FieldsOfEveryLengthInBothEncodings) {
             {"年级" + a, "年级" + a},
             {b + "系" + a + "系", b + "系" + a + "系"},
             {"\"" + a + "\t,系" + b + "\"\"x\"" + b, a + "\t,系" + b + "\"x" + b},
+            {"\"" + a + "\"\"" + b + "\"" + a, a + "\"" + b + a},
             {n % 2 ? "\"\"\"" + a + "年级\"" : a + "年级", (n % 2 ? "\"" : "") + a + "年级"},
         };
         std::string line = std::to_string(n + 1) + ":";
         for (const auto& [raw, text] : fields) {
-            utf8 += raw + (&raw == &fields[5].first ? "" : ",");
+            utf8 += raw + (&raw == &fields[6].first ? "" : ",");
             line += (text.empty() ? "<>" : text) + "|";
         }
         utf8 += n % 3 == 0 ? "\n" : n % 3 == 1 ? "\r\n" : "\r";
