@@ -18,7 +18,9 @@ void expectScan(const std::string& text, bool utf8, bool nul, std::size_t newlin
         const std::string how = what + (wide ? " (wide)" : " (bytewise)");
         EXPECT_EQ(scan.utf8, utf8) << how;
         EXPECT_EQ(scan.nul, nul) << how;
-        if (!nul) EXPECT_EQ(scan.newlines, newlines) << how;
+        if (!nul) {
+            EXPECT_EQ(scan.newlines, newlines) << how;
+        }
     }
 }
 
