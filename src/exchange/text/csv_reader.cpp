@@ -95,42 +95,26 @@ class Utf8Fields {
     void close(std::string&) {}
 };
 
-// GB18030: the pieces of a field decoded one after another into a block
-// that only grows, then copied into the cell, which so never has its room
-// filled with zeros first. ASCII that comes before any of them needs no
-// decoding and goes straight into the cell.
+// GB18030: a piece with bytes above ASCII decoded straight into the cell,
+// which grows by the most the piece can take and is cut back after; plain
+// ASCII needs no decoding.
 class Gb18030Fields {
   public:
-    void open(std::string& cell) {
-        cell.clear();
-        used_ = 0;
-    }
+    void open(std::string& cell) { cell.clear(); }
     bool add(std::string& cell, const char* from, std::size_t n, bool high) {
-        if (n == 0) return true;
-        if (!high && used_ == 0) {
+        if (!high) {
             cell.append(from, n);
             return true;
         }
-        reserve(gb18030Utf8Bound(n));
-        const char* end = decodeGb18030(from, n, block_.data() + used_);
+        const std::size_t before = cell.size();
+        cell.resize(before + gb18030Utf8Bound(n));
+        const char* end = decodeGb18030(from, n, cell.data() + before);
         if (!end) return false;
-        used_ = static_cast<std::size_t>(end - block_.data());
+        cell.resize(static_cast<std::size_t>(end - cell.data()));
         return true;
     }
-    void addQuote(std::string&) {
-        reserve(1);
-        block_[used_++] = '"';
-    }
-    void close(std::string& cell) {
-        if (used_ > 0) cell.append(block_.data(), used_);
-    }
-
-  private:
-    void reserve(std::size_t more) {
-        if (block_.size() < used_ + more) block_.resize(std::max(used_ + more, 2 * block_.size()));
-    }
-    std::vector<char> block_;
-    std::size_t used_ = 0;
+    void addQuote(std::string& cell) { cell.push_back('"'); }
+    void close(std::string&) {}
 };
 
 // Splits the text into records and fields and hands each record to the sink,
