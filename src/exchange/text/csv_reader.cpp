@@ -81,31 +81,19 @@ class StopBytes {
     __m128i as_, bs_, cs_;
 };
 
-// Puts the bytes of a field into its cell as UTF-8: the field is opened,
-// given its pieces (the text between quotes, a doubled quote, the text after
-// them) and closed. Each piece comes with whether it holds bytes above ASCII.
-class Utf8Fields {
-  public:
-    void open(std::string& cell) { cell.clear(); }
-    bool add(std::string& cell, const char* from, std::size_t n, bool) {
+// Put a piece of a field (the text between quotes, or after them) into its
+// cell as UTF-8, told whether the piece holds bytes above ASCII.
+struct Utf8Pieces {
+    static bool add(std::string& cell, const char* from, std::size_t n, bool) {
         cell.append(from, n);
         return true;
     }
-    void addQuote(std::string& cell) { cell.push_back('"'); }
-    void close(std::string&) {}
 };
-
-// GB18030: a piece with bytes above ASCII decoded straight into the cell,
-// which grows by the most the piece can take and is cut back after; plain
-// ASCII needs no decoding.
-class Gb18030Fields {
-  public:
-    void open(std::string& cell) { cell.clear(); }
-    bool add(std::string& cell, const char* from, std::size_t n, bool high) {
-        if (!high) {
-            cell.append(from, n);
-            return true;
-        }
+// GB18030 with bytes above ASCII is decoded straight into the cell, which
+// grows by the most the piece can take and is cut back after.
+struct Gb18030Pieces {
+    static bool add(std::string& cell, const char* from, std::size_t n, bool high) {
+        if (!high) return Utf8Pieces::add(cell, from, n, high);
         const std::size_t before = cell.size();
         cell.resize(before + gb18030Utf8Bound(n));
         const char* end = decodeGb18030(from, n, cell.data() + before);
@@ -113,22 +101,19 @@ class Gb18030Fields {
         cell.resize(static_cast<std::size_t>(end - cell.data()));
         return true;
     }
-    void addQuote(std::string& cell) { cell.push_back('"'); }
-    void close(std::string&) {}
 };
 
 // Splits the text into records and fields and hands each record to the sink,
-// `fields` turning the bytes of a field into its cell's UTF-8. The delimiter,
+// `Pieces` turning the bytes of a field into its cell's UTF-8. The delimiter,
 // quote and line ends are ASCII, which GB18030 never uses inside a character,
 // so either encoding is split where it lies, in the one pass that decodes it.
 // The cells are reused from record to record: a field costs a copy into a
 // string that already has room, never an allocation of its own.
-template <typename Fields>
+template <typename Pieces>
 SheetReadResult parseRecords(const std::string& path, std::string_view text, SheetSink& sink,
                              const SheetReadOptions& options, PageRelease* release) {
     SheetReadResult result;
     const char delimiter = detectDelimiter(text);
-    Fields fields;
     std::vector<Cell> cells;
     std::size_t used = 0;
     std::uint32_t record = 0;
@@ -152,20 +137,20 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             const bool kept = options.maxColumns == 0 || used < options.maxColumns;
             if (kept && used >= cells.size()) cells.resize(used + 1);
             std::string* field = kept ? &cells[used].text : nullptr;
-            if (field) fields.open(*field);
+            if (field) field->clear();
             if (p < end && *p == '"') {
                 ++p;
                 for (;;) {
                     bool high = false;
                     const char* closing = quote.find(p, end, high);
                     if (field &&
-                        !fields.add(*field, p, static_cast<std::size_t>(closing - p), high))
+                        !Pieces::add(*field, p, static_cast<std::size_t>(closing - p), high))
                         return refuse(path, kNotGb18030);
                     p = closing;
                     if (p == end) break;  // unterminated: the rest is the field
                     ++p;
                     if (p < end && *p == '"') {
-                        if (field) fields.addQuote(*field);
+                        if (field) field->push_back('"');
                         ++p;
                     } else {
                         break;
@@ -176,7 +161,7 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
             const char* start = p;
             bool high = false;
             p = fieldEnds.find(p, end, high);
-            if (field && !fields.add(*field, start, static_cast<std::size_t>(p - start), high))
+            if (field && !Pieces::add(*field, start, static_cast<std::size_t>(p - start), high))
                 return refuse(path, kNotGb18030);
             if (p == end) {
                 endOfRecord = true;
@@ -187,10 +172,7 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
                 ++p;
                 endOfRecord = true;
             }
-            if (field) {
-                fields.close(*field);
-                cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
-            }
+            if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
             ++used;
         }
         std::size_t width = std::min<std::size_t>(used, cells.size());
@@ -215,7 +197,7 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
             return refuse(path, "不是文本文件，也不是 Excel 工作簿");
         sink.rowEstimate(1 +
                          static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')));
-        return parseRecords<Utf8Fields>(path, *text, sink, options, nullptr);
+        return parseRecords<Utf8Pieces>(path, *text, sink, options, nullptr);
     }
     const bool bom = starts("\xEF\xBB\xBF");
     if (bom) bytes.remove_prefix(3);
@@ -226,10 +208,10 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
     if (bom && !scan.utf8) return refuse(path, "以 UTF-8 标记开头，但内容不是正确的 UTF-8 文本");
     if (scan.nul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
     sink.rowEstimate(scan.newlines + 1);
-    if (scan.utf8) return parseRecords<Utf8Fields>(path, bytes, sink, options, release);
+    if (scan.utf8) return parseRecords<Utf8Pieces>(path, bytes, sink, options, release);
     // Every byte below 0x80 stands for itself in GB18030. A fault found part
     // way has the rows before it read already; the importers drop them again.
-    return parseRecords<Gb18030Fields>(path, bytes, sink, options, release);
+    return parseRecords<Gb18030Pieces>(path, bytes, sink, options, release);
 }
 
 // The file mapped into memory, unmapped at the end.
