@@ -230,7 +230,7 @@ ZOR_WIDE TextScan scan(std::string_view text, PageRelease* release) {
     // The rest padded with NULs, which end any character left open.
     const auto left = static_cast<std::size_t>(end - p);
     alignas(32) char tail[32] = {};
-    std::memcpy(tail, p, left);
+    if (left > 0) std::memcpy(tail, p, left);  // an empty view may have no data at all
     const __m256i in = _mm256_load_si256(reinterpret_cast<const __m256i*>(tail));
     nuls |= static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in, zero))) &
             ((1u << left) - 1);

@@ -97,6 +97,12 @@ TEST(TextScan, NulsAndLineFeedsAnywhere) {
     expectScan("\n\v\n\v\n\v\n\v\n\v\n\v\n\v\n\v", true, false, 8, "line feeds and vertical tabs");
     expectScan("\n\v\n\v\n\v\n\v\xCF", false, false, 4, "the same before a stray byte");
     expectScan("", true, false, 0, "nothing");
+    for (const bool wide : {true, false}) {
+        if (wide && !wideScanAvailable()) continue;
+        const TextScan scan =
+            wide ? scanText({}, nullptr) : scanTextBytewise(std::string_view{}, nullptr);
+        EXPECT_TRUE(scan.utf8 && !scan.nul && scan.newlines == 0) << "no data, wide " << wide;
+    }
 }
 
 // Random mixes of ASCII, characters and stray bytes: both ways agree.
