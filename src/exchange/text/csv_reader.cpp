@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -49,6 +51,7 @@ constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编�
 // Finds the first of three bytes (the delimiter, CR and LF that end an
 // unquoted field, or the quote that ends a quoted piece) 16 bytes at a time,
 // and tells whether a byte above ASCII came before it.
+#if defined(__SSE2__)
 class StopBytes {
   public:
     StopBytes(char a, char b, char c)
@@ -80,6 +83,22 @@ class StopBytes {
     char a_, b_, c_;
     __m128i as_, bs_, cs_;
 };
+#else
+// Processors without SSE2 look at one byte at a time.
+class StopBytes {
+  public:
+    StopBytes(char a, char b, char c) : a_(a), b_(b), c_(c) {}
+    const char* find(const char* p, const char* end, bool& high) const {
+        int highs = 0;
+        for (; p < end && *p != a_ && *p != b_ && *p != c_; ++p) highs |= *p & 0x80;
+        high = highs != 0;
+        return p;
+    }
+
+  private:
+    char a_, b_, c_;
+};
+#endif
 
 // Put a piece of a field (the text between quotes, or after them) into its
 // cell as UTF-8, told whether the piece holds bytes above ASCII.

@@ -1,6 +1,8 @@
 #include "exchange/text/text_scan.h"
 
+#if defined(__x86_64__)
 #include <immintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -53,10 +55,11 @@ constexpr std::size_t kHoldsNul = static_cast<std::size_t>(-1);
 
 // The line feeds of text of any encoding that keeps ASCII as it is, 16 bytes
 // at a time; kHoldsNul when it holds a NUL.
-std::size_t countLineFeeds(std::string_view text, PageRelease* release) {
+std::size_t countLineFeeds(std::string_view text, [[maybe_unused]] PageRelease* release) {
     const char* p = text.data();
     const char* const end = p + text.size();
     std::size_t lines = 0;
+#if defined(__x86_64__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i lineFeed = _mm_set1_epi8('\n');
     while (end - p >= 16) {
@@ -74,6 +77,7 @@ std::size_t countLineFeeds(std::string_view text, PageRelease* release) {
         lines += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
                  static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
     }
+#endif
     for (; p < end; ++p) {
         if (*p == '\0') return kHoldsNul;
         lines += *p == '\n';
@@ -87,6 +91,7 @@ std::size_t countLineFeeds(std::string_view text, PageRelease* release) {
 // take part in, and a fault is where all three agree. What the tables cannot
 // see, a third or fourth byte that is no continuation or a continuation too
 // many, comes from the lead two or three bytes back.
+#if defined(__x86_64__)
 namespace wide {
 
 #define ZOR_WIDE [[gnu::target("avx2,popcnt")]]
@@ -245,17 +250,25 @@ ZOR_WIDE TextScan scan(std::string_view text, PageRelease* release) {
 #undef ZOR_WIDE
 
 }  // namespace wide
+#endif
 
 }  // namespace
 
 bool wideScanAvailable() {
+#if defined(__x86_64__)
     static const bool available =
         __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt");
     return available;
+#else
+    return false;
+#endif
 }
 
 TextScan scanText(std::string_view text, PageRelease* release) {
-    return wideScanAvailable() ? wide::scan(text, release) : scanTextBytewise(text, release);
+#if defined(__x86_64__)
+    if (wideScanAvailable()) return wide::scan(text, release);
+#endif
+    return scanTextBytewise(text, release);
 }
 
 TextScan scanTextBytewise(std::string_view s, PageRelease* release) {
