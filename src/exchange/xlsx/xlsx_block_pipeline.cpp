@@ -10,97 +10,13 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
 
 namespace zor::xlsx {
 
 namespace {
-
-// The rows of one block, parsed on a worker thread. The cells' texts lie in
-// one block of text, so that a cell costs no allocation of its own: the
-// parser's cells keep their room from row to row, and the calling thread
-// copies each row into cells of its own that keep theirs.
-struct ParsedBlock {
-    struct StoredCell {
-        Cell::Kind kind;
-        Date date;
-        std::uint32_t offset, length;  // into texts
-    };
-    struct Row {
-        std::uint32_t number;
-        std::uint32_t first, count;  // into cells
-    };
-    std::string texts;
-    std::vector<StoredCell> cells;
-    std::vector<Row> rows;
-    std::vector<MergedRange> merges;
-    std::string fault;
-    unsigned long faultLine = 0;  // within the block, 1-based
-
-    // Row `r` as cells, into `out` (reused from row to row).
-    std::span<Cell> cellsOf(const Row& r, std::vector<Cell>& out) const {
-        if (out.size() < r.count) out.resize(r.count);
-        for (std::uint32_t i = 0; i < r.count; ++i) {
-            const StoredCell& c = cells[r.first + i];
-            Cell& to = out[i];
-            to.kind = c.kind;
-            to.date = c.date;
-            to.text.assign(texts, c.offset, c.length);
-        }
-        return std::span<Cell>(out.data(), r.count);
-    }
-};
-
-class BlockCollector : public RowOutput {
-  public:
-    explicit BlockCollector(ParsedBlock& block) : block_(block) {}
-    bool row(std::uint32_t number, std::span<Cell> cells) override {
-        block_.rows.push_back({number, static_cast<std::uint32_t>(block_.cells.size()),
-                               static_cast<std::uint32_t>(cells.size())});
-        for (const Cell& c : cells) {
-            block_.cells.push_back({c.kind, c.date, static_cast<std::uint32_t>(block_.texts.size()),
-                                    static_cast<std::uint32_t>(c.text.size())});
-            block_.texts.append(c.text);
-        }
-        return true;
-    }
-
-  private:
-    ParsedBlock& block_;
-};
-
-// Parses a block of whole rows behind the opening tags of the sheet
-// (`opening`), on a parser of its own. A block that is not the last must end
-// where it began: inside sheetData.
-ParsedBlock parseBlock(const std::string& opening, std::string block, bool last,
-                       const SheetContext& context, std::uint32_t maxColumns) {
-    ParsedBlock out;
-    BlockCollector collector(out);
-    SheetHandler handler(collector, context, maxColumns, nullptr, 0);
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser) {
-        out.fault = "内存不足";
-        return out;
-    }
-    attachHandler(parser, handler);
-    bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()), XML_FALSE) ==
-                  XML_STATUS_OK &&
-              XML_Parse(parser, block.data(), static_cast<int>(block.size()),
-                        last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (!ok) {
-        out.fault = handler.stopped() && !handler.fault().empty()
-                        ? handler.fault()
-                        : XML_ErrorString(XML_GetErrorCode(parser));
-        out.faultLine = XML_GetCurrentLineNumber(parser);
-    } else if (!last && handler.depth_ != 2) {
-        out.fault = "元素未闭合";
-        out.faultLine = XML_GetCurrentLineNumber(parser);
-    }
-    XML_ParserFree(parser);
-    out.merges = std::move(handler.merges);
-    return out;
-}
 
 // The block-wise read. A producer thread inflates the sheet and cuts the
 // text before a row start tag once a block is long enough, and hands each
@@ -219,7 +135,7 @@ class ParallelRead {
         line_ += countLines(text);
         auto shared = std::make_shared<std::string>(std::move(text));
         auto job = [this, shared, last] {
-            return parseBlock(opening_, std::move(*shared), last, context_, options_.maxColumns);
+            return parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns);
         };
         try {
             item.block = std::async(std::launch::async, job);

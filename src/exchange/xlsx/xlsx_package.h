@@ -85,7 +85,7 @@ class XmlHandler {
         if (stopped_) return;
         stopped_ = true;
         fault_ = std::move(fault);
-        XML_StopParser(parser_, XML_FALSE);
+        if (parser_) XML_StopParser(parser_, XML_FALSE);  // none under the plain reader
     }
     bool stopped() const { return stopped_; }
     const std::string& fault() const { return fault_; }

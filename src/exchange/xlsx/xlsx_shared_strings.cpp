@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/xlsx/xlsx_plain_markup.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 
 namespace zor::xlsx {
@@ -23,7 +24,19 @@ struct ParsedStrings {
     unsigned long line = 0;  // of the fault, within the block's parser
 };
 
-ParsedStrings parseBlock(const std::string& opening, const std::string& block, bool last) {
+// The plain reader's parse; false when it was not sure, or when the table
+// stopped it (expat then finds the same fault and its line).
+bool parseWithPlainReader(const std::string& opening, const std::string& block, bool last,
+                          ParsedStrings& out) {
+    PlainMarkupReader reader(out.strings);
+    using Result = PlainMarkupReader::Result;
+    if (reader.read(opening, false) != Result::Read) return false;
+    const std::size_t depth = reader.depth();
+    if (reader.read(block, last) != Result::Read) return false;
+    return last || reader.depth() == depth;
+}
+
+ParsedStrings parseWithExpat(const std::string& opening, const std::string& block, bool last) {
     ParsedStrings out;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) {
@@ -32,18 +45,30 @@ ParsedStrings parseBlock(const std::string& opening, const std::string& block, b
     }
     attachHandler(parser, out.strings);
     const bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()),
-                              XML_FALSE) == XML_STATUS_OK &&
-                    XML_Parse(parser, block.data(), static_cast<int>(block.size()),
-                              last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (!ok) {
+                              XML_FALSE) == XML_STATUS_OK;
+    const int depth = out.strings.depth_;
+    if (!ok || XML_Parse(parser, block.data(), static_cast<int>(block.size()),
+                         last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
         out.fault = out.strings.stopped() && !out.strings.fault().empty()
                         ? out.strings.fault()
                         : XML_ErrorString(XML_GetErrorCode(parser));
+        out.line = XML_GetCurrentLineNumber(parser);
+    } else if (!last && out.strings.depth_ != depth) {
+        // An item left open would be lost at the cut, and the rest read as if whole.
+        out.fault = "元素未闭合";
         out.line = XML_GetCurrentLineNumber(parser);
     }
     XML_ParserFree(parser);
     out.strings.parser_ = nullptr;
     return out;
+}
+
+ParsedStrings parseBlock(const std::string& opening, const std::string& block, bool last) {
+    {
+        ParsedStrings plain;
+        if (parseWithPlainReader(opening, block, last, plain)) return plain;
+    }
+    return parseWithExpat(opening, block, last);
 }
 
 // The opening tag of the table and the start of its items ("<si", "<x:si"),
