@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "exchange/xlsx/xlsx_block_pipeline.h"
@@ -15,6 +17,9 @@ namespace zor {
 using namespace xlsx;
 
 namespace {
+
+// From this size on the shared strings are read alongside the sheet.
+constexpr std::uint64_t kStringsAlongsideFrom = 4u << 20;
 
 // The parts that lead to the active sheet.
 struct ActiveSheet {
@@ -97,16 +102,45 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     const WorkbookHandler& workbook = active.workbook;
     const ZipArchive::Entry* sheetEntry = active.sheet;
 
-    SharedStrings strings;
+    // A large table of strings is read on a thread of its own, from a second
+    // handle on the file, while the sheet is read: its cells wait only for
+    // the strings they name.
+    SharedStringTable strings;
+    ZipArchive stringsZip;
+    std::thread stringsReader;
     {
-        const ZipArchive::Entry* e = nullptr;
+        std::string stringsPart;
         if (const Relationship* r = findByType(workbookRels, "/sharedStrings"))
-            e = zip.find(resolveTarget(workbookPart, r->target));
-        if (!e) e = zip.find("xl/sharedStrings.xml");
-        if (e)
-            if (std::string fault = readSharedStrings(zip, *e, strings); !fault.empty())
-                return fail(fault);
+            if (zip.find(stringsPart = resolveTarget(workbookPart, r->target)) == nullptr)
+                stringsPart.clear();
+        if (stringsPart.empty() && zip.find("xl/sharedStrings.xml"))
+            stringsPart = "xl/sharedStrings.xml";
+        const ZipArchive::Entry* e = stringsPart.empty() ? nullptr : zip.find(stringsPart);
+        if (!e) {
+            strings.finish();
+        } else if (e->uncompressed >= kStringsAlongsideFrom && stringsZip.open(path).empty()) {
+            const ZipArchive::Entry* own = stringsZip.find(stringsPart);
+            try {
+                stringsReader = std::thread([&stringsZip, &strings, own] {
+                    try {
+                        readSharedStrings(stringsZip, *own, strings);
+                    } catch (...) {  // out of memory: the sheet must still hear of the end
+                        strings.finish("太大，内存不足");
+                    }
+                });
+            } catch (const std::system_error&) {  // no thread to be had
+                readSharedStrings(stringsZip, *own, strings);
+            }
+        } else {
+            readSharedStrings(zip, *e, strings);
+        }
     }
+    // The strings' fault comes first, whatever befell the rest meanwhile.
+    auto stringsDone = [&] {
+        if (stringsReader.joinable()) stringsReader.join();
+        return strings.fault();
+    };
+    if (!stringsReader.joinable() && !strings.fault().empty()) return fail(strings.fault());
     StylesHandler styles;
     {
         const ZipArchive::Entry* e = nullptr;
@@ -114,11 +148,15 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
             e = zip.find(resolveTarget(workbookPart, r->target));
         if (!e) e = zip.find("xl/styles.xml");
         if (e)
-            if (std::string fault = parseEntry(zip, *e, styles); !fault.empty()) return fail(fault);
+            if (std::string fault = parseEntry(zip, *e, styles); !fault.empty()) {
+                if (std::string first = stringsDone(); !first.empty()) return fail(first);
+                return fail(fault);
+            }
     }
 
     SheetContext context{strings, styles.xfKinds, workbook.date1904};
     SheetOutcome outcome = readSheetPart(zip, *sheetEntry, context, sink, options);
+    if (std::string first = stringsDone(); !first.empty()) return fail(first);
     if (!outcome.fault.empty()) return fail(outcome.fault);
     result.cancelled = outcome.cancelled;
     return result;
