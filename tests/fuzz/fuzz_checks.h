@@ -18,6 +18,11 @@ std::string checkXlsxBytes(std::string_view input);
 // small blocks on the worker threads: both give the same rows, or both refuse.
 std::string checkXlsxParts(std::string_view input);
 
+// fuzz_xlsx_markup: the input (its first byte: whether the sheet ends with
+// it) as a block of a sheet's rows: what the plain markup reader reads, expat
+// reads alike, and the block's rows are those expat alone gives.
+std::string checkXlsxPlainMarkup(std::string_view input);
+
 // fuzz_text_import: the input as a .csv through the student import and the
 // batch check, which must account for every imported row.
 std::string checkTextImport(std::string_view input);

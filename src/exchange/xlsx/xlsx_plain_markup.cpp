@@ -111,6 +111,7 @@ constexpr std::size_t kMaxDepth = 64;
 PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool final) {
     const char* p = input.data();
     const char* end = p + input.size();
+    final_ = final;
     while (p < end) {
         if (*p != '<') {
             if (!text(p, end)) return Result::Unsure;
@@ -248,6 +249,9 @@ bool PlainMarkupReader::text(const char*& p, const char* end) {
             return false;  // CR, which expat rewrites, and the controls XML forbids
         }
     }
+    // expat holds a ']' at the end of a chunk back (it may begin "]]>"), to
+    // pass it on with the next: which a read chunk by chunk cannot mimic.
+    if (p == end && !final_ && p[-1] == ']') return false;
     if (open_.empty()) {
         // Before and after the root only white space, which expat does not pass on.
         for (const char* q = from; q < p; ++q)

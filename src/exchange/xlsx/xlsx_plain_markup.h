@@ -49,6 +49,7 @@ class PlainMarkupReader {
     std::vector<OpenElement> open_;
     std::string names_;  // the names of the open elements, one after the other
     bool rootClosed_ = false;
+    bool final_ = false;
 
     // Room reused from tag to tag: no allocation once it has grown.
     std::string tag_;  // name, then attribute names and values, each ended by NUL
