@@ -167,6 +167,52 @@ TEST(XlsxReader, ARowCommentedOutBeforeTheFirstRowStaysOut) {
     }
 }
 
+// A table of strings large enough to be read alongside the sheet, whose
+// cells name strings from all over it and one past its end.
+TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
+    const std::size_t strings = 150000;
+    auto text = [](std::size_t i) { return "河南省郑州市文化路" + std::to_string(i) + "号"; };
+    std::string sst = R"(<?xml version="1.0" encoding="UTF-8"?><sst count="1">)";
+    for (std::size_t i = 0; i < strings; ++i) sst += "<si><t>" + text(i) + "</t></si>";
+    std::string broken = sst + "<si><t>broken</si>";
+    sst += "</sst>";
+    broken += "</sst>";
+    ASSERT_GT(sst.size(), 4u << 20);
+    std::string sheet = "<worksheet><sheetData>";
+    const std::size_t rows = 2000;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t from = r * 73 % strings, back = strings - 1 - r;
+        sheet += "<row r=\"" + std::to_string(r + 1) + "\"><c t=\"s\"><v>" + std::to_string(from) +
+                 "</v></c><c t=\"s\"><v>" + std::to_string(back) + "</v></c><c t=\"s\"><v>" +
+                 std::to_string(strings + r) + "</v></c><c><v>" + std::to_string(r) +
+                 "</v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet);
+        parts.push_back({"xl/sharedStrings.xml", sst});
+        MadeWorkbook book(parts);
+        SheetRows read = readActiveSheet(book.path(), options);
+        ASSERT_EQ(read.error, "") << block;
+        ASSERT_EQ(read.rows.size(), rows) << block;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto& cells = read.rows[r];
+            ASSERT_EQ(cells.size(), 4u) << block << " " << r;
+            EXPECT_EQ(cells[0].text, text(r * 73 % strings)) << block << " " << r;
+            EXPECT_EQ(cells[1].text, text(strings - 1 - r)) << block << " " << r;
+            EXPECT_EQ(cells[2].kind, K::Empty) << block << " " << r;
+            EXPECT_EQ(cells[3].text, std::to_string(r)) << block << " " << r;
+        }
+        // A fault in the strings is the read's fault, whatever the sheet held.
+        parts.back().data = broken;
+        MadeWorkbook bad(parts);
+        const std::string error = readActiveSheet(bad.path(), options).error;
+        EXPECT_NE(error.find("xl/sharedStrings.xml"), std::string::npos) << block << error;
+    }
+}
+
 class StopAfterFirstRow : public SheetSink {
   public:
     bool row(std::uint32_t, std::span<Cell>) override {

@@ -95,5 +95,34 @@ TEST(SharedStringsBlocks, AFaultFarIntoTheTableNamesItsLine) {
     EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
 }
 
+// Past a comment one parser reads on from the last cut: a fault after it
+// still names its own line.
+TEST(SharedStringsBlocks, AFaultBehindACommentNamesItsLine) {
+    const std::size_t n = 120000;
+    std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
+    const std::size_t at = xml.find("<si>", xml.size() / 4);
+    xml.insert(at, "<!-- a comment\n over two lines -->\n");
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
+    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+    EXPECT_NE(fault, "");
+    EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
+    EXPECT_TRUE(fromBlocks.failed());
+}
+
+// An item left open at a cut was lost with the block's end, and the table
+// read as if whole; one parser refuses it.
+TEST(SharedStringsBlocks, AnItemLeftOpenIsRefused) {
+    const std::size_t n = 120000;
+    const std::string xml = table("", n, 1000, "<si><t>open</t>");
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
+    EXPECT_NE(parseEntry(single.zip, single.entry(), fromSingle), "");
+    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+    EXPECT_NE(fault.find("sst.xml"), std::string::npos) << fault;
+}
+
 }  // namespace
 }  // namespace zor::xlsx
