@@ -61,7 +61,7 @@ std::string describe(const ParsedBlock& b) {
             out += std::to_string(static_cast<int>(c.kind)) + "/";
             for (int v : {d.year, d.month, d.day, d.hour, d.minute, d.second})
                 out += std::to_string(v) + ".";
-            out += "/" + b.texts.substr(c.offset, c.length) + "|";
+            out.append("/").append(b.texts, c.offset, c.length).append("|");
         }
         out += "\n";
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "data/ascii.h"
 
 namespace zor::xlsx {
@@ -99,6 +101,49 @@ int ZipArchive::read(void* buf, int size) {
         return -1;
     }
     return n;
+}
+
+bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look) {
+    if (e.uncompressed > kMaxEntryBytes) return false;
+    unz64_file_pos pos = e.pos;
+    int method = 0, level = 0;
+    // Raw: the deflated bytes as stored, inflated here, without minizip's CRC.
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK ||
+        unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK)
+        return false;
+    std::string in(static_cast<std::size_t>(kChunk), '\0'), out(4 * in.size(), '\0');
+    z_stream z{};
+    bool ok = method == 0 || (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) == Z_OK);
+    std::uint64_t inflated = 0;
+    bool ended = false;
+    while (ok && !ended) {
+        const int n = unzReadCurrentFile(zip_, in.data(), static_cast<unsigned>(in.size()));
+        if (n <= 0) {
+            ok = n == 0 && method == 0;  // a deflated stream ends with its end mark
+            break;
+        }
+        if (method == 0) {
+            ok = look(std::string_view(in.data(), static_cast<std::size_t>(n)));
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(n);
+        while (ok && z.avail_in > 0 && !ended) {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const std::size_t got = out.size() - z.avail_out;
+            inflated += got;
+            ended = rc == Z_STREAM_END;
+            ok = (rc == Z_OK || ended) && inflated <= kMaxEntryBytes &&
+                 (inflated <= kRatioCheckedFrom ||
+                  inflated / std::max<std::uint64_t>(e.compressed, 1) <= kMaxRatio) &&
+                 look(std::string_view(out.data(), got));
+        }
+    }
+    if (method == Z_DEFLATED) inflateEnd(&z);
+    unzCloseCurrentFile(zip_);
+    return ok;
 }
 
 void attachHandler(XML_Parser parser, XmlHandler& handler) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,11 @@ class ZipArchive {
     int read(void* buf, int size);
     // Closes the entry; false when its checksum did not match.
     bool closeEntry() { return unzCloseCurrentFile(zip_) == UNZ_OK; }
+
+    // Inflates an entry for a quick look, without its checksum (the real read
+    // checks that), handing each piece of text to `look` until it returns
+    // false. False when the entry cannot be read to its end so.
+    bool lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look);
 
     std::uint64_t bytesRead() const { return read_; }
     const std::string& fault() const { return fault_; }

@@ -170,30 +170,25 @@ bool xlsxActiveSheetMayMerge(const std::string& path) {
     ZipArchive zip;
     ActiveSheet active;
     if (!zip.open(path).empty() || !findActiveSheet(zip, active).empty()) return true;
-    if (!zip.openEntry(*active.sheet).empty()) return true;
     // Only the inflated text is searched, not parsed: a name that merely looks
     // like the element (in a comment, say) costs a buffered read, nothing worse.
     static constexpr std::string_view kName = "mergeCell";
-    std::string buffer(static_cast<std::size_t>(kChunk) + kName.size(), '\0');
-    std::size_t kept = 0;
+    std::string tail;  // the end of the last piece, where the name may begin
     bool found = false;
-    for (;;) {
-        const int n = zip.read(buffer.data() + kept, kChunk);
-        if (n < 0) {
-            found = true;  // unreadable: the real read reports it
-            break;
+    const bool read = zip.lookThrough(*active.sheet, [&](std::string_view piece) {
+        if (piece.size() < kName.size()) {
+            tail.append(piece);
+            found = tail.find(kName) != std::string::npos;
+        } else {
+            tail.append(piece.substr(0, kName.size() - 1));
+            found = tail.find(kName) != std::string::npos ||
+                    piece.find(kName) != std::string_view::npos;
+            tail.assign(piece.substr(piece.size() - (kName.size() - 1)));
         }
-        if (n == 0) break;
-        const std::string_view text(buffer.data(), kept + static_cast<std::size_t>(n));
-        if (text.find(kName) != std::string_view::npos) {
-            found = true;
-            break;
-        }
-        kept = std::min(text.size(), kName.size() - 1);
-        std::memmove(buffer.data(), text.data() + text.size() - kept, kept);
-    }
-    zip.closeEntry();
-    return found;
+        if (tail.size() > kName.size()) tail.erase(0, tail.size() - (kName.size() - 1));
+        return !found;
+    });
+    return found || !read;  // unreadable: the real read reports it
 }
 
 }  // namespace zor

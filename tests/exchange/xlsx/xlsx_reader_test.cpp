@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "exchange/workbook_reader.h"
+#include "exchange/xlsx/xlsx_reader.h"
 #include "support/shared_workbooks.h"
 #include "support/zip_builder.h"
 
@@ -97,10 +98,10 @@ TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
 // A workbook made part by part in a temporary folder.
 class MadeWorkbook {
   public:
-    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts) {
+    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts, bool deflate = true) {
         path_ = std::filesystem::temp_directory_path() / ("zor-made-" + std::to_string(::getpid()) +
                                                           "-" + std::to_string(++count_) + ".xlsx");
-        EXPECT_TRUE(test::writeZip(path_.string(), parts));
+        EXPECT_TRUE(test::writeZip(path_.string(), parts, deflate));
     }
     ~MadeWorkbook() { std::filesystem::remove(path_); }
     std::string path() const { return path_.string(); }
@@ -210,6 +211,31 @@ TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
         MadeWorkbook bad(parts);
         const std::string error = readActiveSheet(bad.path(), options).error;
         EXPECT_NE(error.find("xl/sharedStrings.xml"), std::string::npos) << block << error;
+    }
+}
+
+// The quick look for merged ranges finds the name wherever the pieces of
+// inflated text cut it: stored parts come in 256 KiB, deflated in 1 MiB.
+TEST(XlsxReader, TheLookForMergedRangesFindsTheNameAcrossPieces) {
+    const std::string head =
+        R"(<worksheet><sheetData><row r="1"><c><v>1</v></c></row></sheetData>)";
+    // (the name but once, so that only the cut one can be found)
+    const std::string merges = R"(<mergeCells count="0"/>)";
+    for (bool deflate : {false, true}) {
+        for (std::size_t boundary : {std::size_t(256) << 10, std::size_t(1) << 20}) {
+            for (std::size_t before : {1u, 4u, 8u, 9u, 12u}) {
+                // "mergeCell" starts `before` bytes ahead of the boundary
+                const std::size_t at = boundary - before;
+                const std::size_t fill = at - head.size() - 1;
+                for (bool merged : {true, false}) {
+                    const std::string sheet = head + std::string(fill, ' ') +
+                                              (merged ? merges : "<pageMargins/>") + "</worksheet>";
+                    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet), deflate);
+                    EXPECT_EQ(xlsxActiveSheetMayMerge(book.path()), merged)
+                        << deflate << " " << boundary << " " << before;
+                }
+            }
+        }
     }
 }
 
