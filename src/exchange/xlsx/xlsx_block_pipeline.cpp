@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include <zlib.h>
+
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
@@ -17,6 +19,16 @@
 namespace zor::xlsx {
 
 namespace {
+
+std::uint32_t checksumOf(std::string_view s) {
+    return static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
+}
+
+std::uint32_t combineChecksums(std::uint32_t first, std::uint32_t second, std::size_t secondBytes) {
+    return static_cast<std::uint32_t>(
+        crc32_combine64(first, second, static_cast<z_off64_t>(secondBytes)));
+}
 
 // The block-wise read. A producer thread inflates the sheet and cuts the
 // text before a row start tag once a block is long enough, and hands each
@@ -42,7 +54,9 @@ class ParallelRead {
 
     SheetOutcome run() {
         SheetOutcome outcome;
-        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) {
+        // The checksum is summed up here from the pieces', taken off the
+        // inflating thread, which bounds the whole read.
+        if (std::string fault = zip_.openEntry(entry_, true); !fault.empty()) {
             outcome.fault = std::move(fault);
             return outcome;
         }
@@ -80,7 +94,7 @@ class ParallelRead {
         producer.join();
         queue_.clear();  // waits for blocks still being parsed
         if (single_) XML_ParserFree(parser_);
-        bool checksumOk = zip_.closeEntry();
+        bool checksumOk = zip_.closeEntry(checksum_);
         outcome.fault = fault_;
         outcome.cancelled = fault_.empty() && cancelled_;
         if (outcome.fault.empty() && !outcome.cancelled && !checksumOk)
@@ -99,11 +113,20 @@ class ParallelRead {
         std::string text;        // Kind::Text: sheet text for the single parser
         bool fromStart = false;  // Kind::Text: no blocks came before
         std::string fault;       // Kind::End: the inflation failed
+        // The checksum of the part's bytes before the item's own that no
+        // item carries (the head), and of the item's text (Kind::Text; a
+        // block's comes with it).
+        std::uint32_t leadChecksum = 0, textChecksum = 0;
+        std::size_t leadBytes = 0;
     };
 
     // Producer side --------------------------------------------------------
 
     bool push(Item item) {
+        item.leadChecksum = leadChecksum_;
+        item.leadBytes = leadBytes_;
+        leadChecksum_ = 0;
+        leadBytes_ = 0;
         std::unique_lock lock(mutex_);
         spaceFreed_.wait(lock, [&] { return stop_ || queue_.size() < maxInFlight_; });
         if (stop_) return false;
@@ -115,6 +138,7 @@ class ParallelRead {
     bool pushText(std::string text, bool fromStart, std::size_t line) {
         Item item;
         item.kind = Item::Kind::Text;
+        item.textChecksum = checksumOf(text);
         item.text = std::move(text);
         item.fromStart = fromStart;
         item.line = line;
@@ -135,7 +159,9 @@ class ParallelRead {
         line_ += countLines(text);
         auto shared = std::make_shared<std::string>(std::move(text));
         auto job = [this, shared, last] {
-            return parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns);
+            ParsedBlock b = parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns);
+            b.checksum = checksumOf(*shared);
+            return b;
         };
         try {
             item.block = std::async(std::launch::async, job);
@@ -186,6 +212,8 @@ class ParallelRead {
                 opening_ = head_.opening();
                 pattern_ = head_.rowPattern();
                 line_ = 1 + countLines(std::string_view(pending).substr(0, first));
+                leadChecksum_ = checksumOf(std::string_view(pending).substr(0, first));
+                leadBytes_ = first;
                 pending.erase(0, first);
                 headDone = true;
             }
@@ -215,6 +243,12 @@ class ParallelRead {
 
     // Consumer side (the calling thread) ----------------------------------
 
+    // Adds an item's bytes to the checksum of the part, in the part's order.
+    void sumUp(const Item& item, std::uint32_t own, std::size_t bytes) {
+        checksum_ = combineChecksums(checksum_, item.leadChecksum, item.leadBytes);
+        checksum_ = combineChecksums(checksum_, own, bytes);
+    }
+
     Item pop() {
         std::unique_lock lock(mutex_);
         itemReady_.wait(lock, [&] { return !queue_.empty() || producerFailed_; });
@@ -237,6 +271,7 @@ class ParallelRead {
                     if (!deliverBlock(item)) return;
                     break;
                 case Item::Kind::Text:
+                    sumUp(item, item.textChecksum, item.text.size());
                     if (!single_) startSingle(item);
                     if (!feed(item.text, false)) return;
                     break;
@@ -252,6 +287,7 @@ class ParallelRead {
 
     bool deliverBlock(Item& item) {
         ParsedBlock b = item.block.get();
+        sumUp(item, b.checksum, item.bytes);
         bytesDone_ += item.bytes;
         if (head_.hasDimension() && !dimensionSent_) {  // the head was parsed before any block
             sink_.rowEstimate(head_.dimensionRows());
@@ -324,6 +360,8 @@ class ParallelRead {
     SheetHead head_;
     std::string opening_, pattern_;
     std::size_t line_ = 1;
+    std::uint32_t leadChecksum_ = 0;
+    std::size_t leadBytes_ = 0;
 
     // hand-over
     std::mutex mutex_;
@@ -345,6 +383,7 @@ class ParallelRead {
     std::size_t lineBase_ = 0;
     bool cancelled_ = false;
     std::string fault_;
+    std::uint32_t checksum_ = 0;  // of the bytes delivered so far
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ struct ParsedBlock {
     std::string fault;
     unsigned long faultLine = 0;  // within the block, 1-based
     Reader reader = Reader::Plain;
+    std::uint32_t checksum = 0;  // of the block's text, for the zip's check
 
     // Row `r` as cells, into `out` (reused from row to row).
     std::span<Cell> cellsOf(const Row& r, std::vector<Cell>& out) const;

@@ -3,7 +3,11 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "exchange/workbook_reader.h"
 #include "exchange/xlsx/xlsx_reader.h"
@@ -237,6 +241,45 @@ TEST(XlsxReader, TheLookForMergedRangesFindsTheNameAcrossPieces) {
             }
         }
     }
+}
+
+// A sheet whose checksum does not match is refused, on one parser and in
+// blocks (whose checksum is summed up from the blocks' own).
+TEST(XlsxReader, ASheetWhoseChecksumDoesNotMatchIsRefused) {
+    std::string sheet = "<worksheet><sheetData>";
+    for (int r = 1; r <= 3000; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 7) +
+                 "</v></c></row>\n";
+    sheet += "</sheetData></worksheet>";
+    std::string path;
+    {
+        MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
+        std::ifstream in(book.path(), std::ios::binary);
+        path = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The checksum stands in the local header and in the directory.
+    const auto crc = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(sheet.data()), sheet.size()));
+    const std::string was(reinterpret_cast<const char*>(&crc), 4);
+    const std::uint32_t wrong = crc ^ 0x10u;
+    const std::string now(reinterpret_cast<const char*>(&wrong), 4);
+    std::size_t replaced = 0;
+    for (std::size_t at = path.find(was); at != std::string::npos; at = path.find(was, at + 4)) {
+        path.replace(at, 4, now);
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, 2u);
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("zor-crc-" + std::to_string(::getpid()) + ".xlsx");
+    std::ofstream(file, std::ios::binary) << path;
+    for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        const std::string error = readActiveSheet(file, options).error;
+        EXPECT_NE(error.find("xl/worksheets/sheet1.xml 校验和不符"), std::string::npos)
+            << block << " " << error;
+    }
+    std::filesystem::remove(file);
 }
 
 class StopAfterFirstRow : public SheetSink {
