@@ -9,7 +9,8 @@
 namespace zor::fuzz {
 
 // fuzz_xlsx_bytes: the .xlsx reader on the input as the file; a refusal must
-// name the file.
+// name the file, and one parser and small blocks give the same rows or both
+// refuse.
 std::string checkXlsxBytes(std::string_view input);
 
 // fuzz_xlsx_parts: a zip of the parts the input holds (each ended by a NUL, in
