@@ -156,7 +156,9 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
 
     SheetContext context{strings, styles.xfKinds, workbook.date1904};
     SheetOutcome outcome = readSheetPart(zip, *sheetEntry, context, sink, options);
-    if (std::string first = stringsDone(); !first.empty()) return fail(first);
+    if (outcome.cancelled) strings.stopFilling();  // not waited for to the end
+    if (std::string first = stringsDone(); !first.empty() && first != strings.kNotWanted)
+        return fail(first);
     if (!outcome.fault.empty()) return fail(outcome.fault);
     result.cancelled = outcome.cancelled;
     return result;

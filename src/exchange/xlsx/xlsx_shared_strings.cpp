@@ -169,6 +169,7 @@ class StringsRead {
         TableHead head;
         bool headDone = false;
         for (;;) {
+            if (!out_.wanted()) return SharedStringTable::kNotWanted;
             const std::size_t had = pending.size();
             pending.resize(had + static_cast<std::size_t>(kChunk));
             const int n = zip_.read(pending.data() + had, kChunk);

@@ -30,8 +30,15 @@ class SharedStringTable {
     // The table is complete (when `fault` is empty) or failed: no reader
     // waits any more.
     void finish(std::string fault = {});
+    // Whether the readers want no more strings (the read was cancelled):
+    // the filling may stop and finish with kNotWanted.
+    bool wanted() const { return !unwanted_.load(std::memory_order_relaxed); }
+    static constexpr const char* kNotWanted = "\x01";
 
     // Reading, on any thread -------------------------------------------------
+
+    // No more strings are wanted.
+    void stopFilling() { unwanted_.store(true, std::memory_order_relaxed); }
 
     // String `i`; waits while the table is being filled and has not got it
     // yet. None when the table ended before it.
@@ -52,7 +59,7 @@ class SharedStringTable {
     std::unique_ptr<std::size_t[]> ends_;  // the index after each stretch's last string
     std::size_t capacity_;
     std::atomic<std::size_t> published_{0};  // stretches
-    std::atomic<bool> finished_{false}, failed_{false};
+    std::atomic<bool> finished_{false}, failed_{false}, unwanted_{false};
     mutable std::mutex mutex_;
     mutable std::condition_variable grew_;
 

@@ -210,6 +210,15 @@ TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
             EXPECT_EQ(cells[2].kind, K::Empty) << block << " " << r;
             EXPECT_EQ(cells[3].text, std::to_string(r)) << block << " " << r;
         }
+        // A read stopped at once is cancelled, not failed, with the strings
+        // still coming.
+        class StopAtOnce : public SheetSink {
+          public:
+            bool row(std::uint32_t, std::span<Cell>) override { return false; }
+        } stop;
+        const SheetReadResult stopped = readActiveSheet(book.path(), stop, options);
+        EXPECT_TRUE(stopped.cancelled) << block;
+        EXPECT_EQ(stopped.error, "") << block;
         // A fault in the strings is the read's fault, whatever the sheet held.
         parts.back().data = broken;
         MadeWorkbook bad(parts);
