@@ -332,12 +332,13 @@ std::string flatten(const SheetRows& s) {
 
 // Sheets cut into tiny blocks for the worker threads read exactly as on one
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
-void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir) {
+void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir,
+                                              std::size_t atLeast = 11) {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
         if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
             files.push_back(e.path());
-    ASSERT_GT(files.size(), 10u) << dir;
+    ASSERT_GE(files.size(), atLeast) << dir;
     for (const auto& f : files) {
         if (f.filename() == "bomb.xlsx") continue;
         SheetReadOptions single, blocks;
@@ -356,6 +357,13 @@ TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnWorkbooksFromTheField) {
     ZOR_NEED_SHARED_WORKBOOKS("realworld");
     expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("realworld"));
+}
+
+// The writers' own ways (numeric references everywhere, rich-text runs,
+// stored entries, inline strings) read alike by the plain reader.
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnEveryProducersWorkbook) {
+    ZOR_NEED_SHARED_WORKBOOKS("producers");
+    expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("producers"), 10);
 }
 
 }  // namespace
