@@ -229,8 +229,10 @@ class ParallelRead {
                     single = true;
                     break;
                 }
-                std::string text(piece);
-                pending.erase(0, cut);
+                // The block keeps the buffer; only the start of the next row moves.
+                std::string text = std::move(pending);
+                pending.assign(text, cut, std::string::npos);
+                text.resize(cut);
                 if (!pushBlock(std::move(text), false)) return;
             }
             if (atEnd) {
