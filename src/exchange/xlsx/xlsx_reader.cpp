@@ -108,6 +108,15 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     SharedStringTable strings;
     ZipArchive stringsZip;
     std::thread stringsReader;
+    struct JoinOnExit {  // also when the sheet's read throws
+        std::thread& thread;
+        SharedStringTable& table;
+        ~JoinOnExit() {
+            if (!thread.joinable()) return;
+            table.stopFilling();
+            thread.join();
+        }
+    } joinOnExit{stringsReader, strings};
     {
         std::string stringsPart;
         if (const Relationship* r = findByType(workbookRels, "/sharedStrings"))
@@ -118,8 +127,10 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
         const ZipArchive::Entry* e = stringsPart.empty() ? nullptr : zip.find(stringsPart);
         if (!e) {
             strings.finish();
-        } else if (e->uncompressed >= kStringsAlongsideFrom && stringsZip.open(path).empty()) {
-            const ZipArchive::Entry* own = stringsZip.find(stringsPart);
+        } else if (const ZipArchive::Entry* own =
+                       e->uncompressed >= kStringsAlongsideFrom && stringsZip.open(path).empty()
+                           ? stringsZip.find(stringsPart)
+                           : nullptr) {
             try {
                 stringsReader = std::thread([&stringsZip, &strings, own] {
                     try {
