@@ -67,13 +67,36 @@ Read readXlsx(const std::string& path, std::size_t threadBlockBytes) {
     return out;
 }
 
+// The file read on one parser and in blocks of `block` bytes: the same rows,
+// or both refuse (the refusal naming the file).
+std::string sameOnOneParserAndInBlocks(const std::string& path, std::size_t block) {
+    const Read single = readXlsx(path, 0);
+    const Read blocks = readXlsx(path, block);
+    if (std::string fault = refusalWithoutName(single.result.error, path); !fault.empty())
+        return fault;
+    if (single.result.error.empty() != blocks.result.error.empty())
+        return "one read refused the file, the other did not (blocks of " + std::to_string(block) +
+               " bytes)\n--- one parser\n" + single.result.error + "\n" + single.rows +
+               "--- blocks\n" + blocks.result.error + "\n" + blocks.rows;
+    if (single.result.error.empty() && single.rows != blocks.rows)
+        return "the reads gave different rows (blocks of " + std::to_string(block) +
+               " bytes)\n--- one parser\n" + single.rows + "--- blocks\n" + blocks.rows;
+    return {};
+}
+
 }  // namespace
 
 std::string checkXlsxBytes(std::string_view input) {
     static const InputFile file("bytes", ".xlsx");
     file.write(input);
     FlattenSink sink;
-    return refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).error, file.path());
+    if (std::string fault =
+            refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).error, file.path());
+        !fault.empty())
+        return fault;
+    // The blocks inflate the sheet themselves and sum its checksum up: a
+    // damaged zip is refused by them as by minizip.
+    return sameOnOneParserAndInBlocks(file.path(), 64);
 }
 
 std::string checkXlsxParts(std::string_view input) {
@@ -87,18 +110,7 @@ std::string checkXlsxParts(std::string_view input) {
         if (part.name.starts_with("xl/worksheets/"))
             largestSheet = std::max(largestSheet, part.data.size());
     const std::size_t block = std::max<std::size_t>(64, largestSheet / 32);
-    const Read single = readXlsx(file.path(), 0);
-    const Read blocks = readXlsx(file.path(), block);
-    if (std::string fault = refusalWithoutName(single.result.error, file.path()); !fault.empty())
-        return fault;
-    if (single.result.error.empty() != blocks.result.error.empty())
-        return "one read refused the file, the other did not (blocks of " + std::to_string(block) +
-               " bytes)\n--- one parser\n" + single.result.error + "\n" + single.rows +
-               "--- blocks\n" + blocks.result.error + "\n" + blocks.rows;
-    if (single.result.error.empty() && single.rows != blocks.rows)
-        return "the reads gave different rows (blocks of " + std::to_string(block) +
-               " bytes)\n--- one parser\n" + single.rows + "--- blocks\n" + blocks.rows;
-    return {};
+    return sameOnOneParserAndInBlocks(file.path(), block);
 }
 
 namespace {

@@ -9,7 +9,8 @@
 namespace zor::fuzz {
 
 // fuzz_xlsx_bytes: the .xlsx reader on the input as the file; a refusal must
-// name the file.
+// name the file, and one parser and small blocks give the same rows or both
+// refuse.
 std::string checkXlsxBytes(std::string_view input);
 
 // fuzz_xlsx_parts: a zip of the parts the input holds (each ended by a NUL, in
@@ -17,6 +18,11 @@ std::string checkXlsxBytes(std::string_view input);
 // styles, sharedStrings, sheet1, further sheets), read on one parser and in
 // small blocks on the worker threads: both give the same rows, or both refuse.
 std::string checkXlsxParts(std::string_view input);
+
+// fuzz_xlsx_markup: the input (its first byte: whether the sheet ends with
+// it) as a block of a sheet's rows: what the plain markup reader reads, expat
+// reads alike, and the block's rows are those expat alone gives.
+std::string checkXlsxPlainMarkup(std::string_view input);
 
 // fuzz_text_import: the input as a .csv through the student import and the
 // batch check, which must account for every imported row.

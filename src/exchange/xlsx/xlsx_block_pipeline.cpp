@@ -10,6 +10,9 @@
 #include <system_error>
 #include <thread>
 
+#include <zlib.h>
+
+#include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
 
@@ -17,89 +20,14 @@ namespace zor::xlsx {
 
 namespace {
 
-// The rows of one block, parsed on a worker thread. The cells' texts lie in
-// one block of text, so that a cell costs no allocation of its own: the
-// parser's cells keep their room from row to row, and the calling thread
-// copies each row into cells of its own that keep theirs.
-struct ParsedBlock {
-    struct StoredCell {
-        Cell::Kind kind;
-        Date date;
-        std::uint32_t offset, length;  // into texts
-    };
-    struct Row {
-        std::uint32_t number;
-        std::uint32_t first, count;  // into cells
-    };
-    std::string texts;
-    std::vector<StoredCell> cells;
-    std::vector<Row> rows;
-    std::vector<MergedRange> merges;
-    std::string fault;
-    unsigned long faultLine = 0;  // within the block, 1-based
+std::uint32_t checksumOf(std::string_view s) {
+    return static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
+}
 
-    // Row `r` as cells, into `out` (reused from row to row).
-    std::span<Cell> cellsOf(const Row& r, std::vector<Cell>& out) const {
-        if (out.size() < r.count) out.resize(r.count);
-        for (std::uint32_t i = 0; i < r.count; ++i) {
-            const StoredCell& c = cells[r.first + i];
-            Cell& to = out[i];
-            to.kind = c.kind;
-            to.date = c.date;
-            to.text.assign(texts, c.offset, c.length);
-        }
-        return std::span<Cell>(out.data(), r.count);
-    }
-};
-
-class BlockCollector : public RowOutput {
-  public:
-    explicit BlockCollector(ParsedBlock& block) : block_(block) {}
-    bool row(std::uint32_t number, std::span<Cell> cells) override {
-        block_.rows.push_back({number, static_cast<std::uint32_t>(block_.cells.size()),
-                               static_cast<std::uint32_t>(cells.size())});
-        for (const Cell& c : cells) {
-            block_.cells.push_back({c.kind, c.date, static_cast<std::uint32_t>(block_.texts.size()),
-                                    static_cast<std::uint32_t>(c.text.size())});
-            block_.texts.append(c.text);
-        }
-        return true;
-    }
-
-  private:
-    ParsedBlock& block_;
-};
-
-// Parses a block of whole rows behind the opening tags of the sheet
-// (`opening`), on a parser of its own. A block that is not the last must end
-// where it began: inside sheetData.
-ParsedBlock parseBlock(const std::string& opening, std::string block, bool last,
-                       const SheetContext& context, std::uint32_t maxColumns) {
-    ParsedBlock out;
-    BlockCollector collector(out);
-    SheetHandler handler(collector, context, maxColumns, nullptr, 0);
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser) {
-        out.fault = "内存不足";
-        return out;
-    }
-    attachHandler(parser, handler);
-    bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()), XML_FALSE) ==
-                  XML_STATUS_OK &&
-              XML_Parse(parser, block.data(), static_cast<int>(block.size()),
-                        last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (!ok) {
-        out.fault = handler.stopped() && !handler.fault().empty()
-                        ? handler.fault()
-                        : XML_ErrorString(XML_GetErrorCode(parser));
-        out.faultLine = XML_GetCurrentLineNumber(parser);
-    } else if (!last && handler.depth_ != 2) {
-        out.fault = "元素未闭合";
-        out.faultLine = XML_GetCurrentLineNumber(parser);
-    }
-    XML_ParserFree(parser);
-    out.merges = std::move(handler.merges);
-    return out;
+std::uint32_t combineChecksums(std::uint32_t first, std::uint32_t second, std::size_t secondBytes) {
+    return static_cast<std::uint32_t>(
+        crc32_combine64(first, second, static_cast<z_off64_t>(secondBytes)));
 }
 
 // The block-wise read. A producer thread inflates the sheet and cuts the
@@ -126,7 +54,9 @@ class ParallelRead {
 
     SheetOutcome run() {
         SheetOutcome outcome;
-        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) {
+        // The checksum is summed up here from the pieces', taken off the
+        // inflating thread, which bounds the whole read.
+        if (std::string fault = zip_.openEntry(entry_, true); !fault.empty()) {
             outcome.fault = std::move(fault);
             return outcome;
         }
@@ -164,7 +94,7 @@ class ParallelRead {
         producer.join();
         queue_.clear();  // waits for blocks still being parsed
         if (single_) XML_ParserFree(parser_);
-        bool checksumOk = zip_.closeEntry();
+        bool checksumOk = zip_.closeEntry(checksum_);
         outcome.fault = fault_;
         outcome.cancelled = fault_.empty() && cancelled_;
         if (outcome.fault.empty() && !outcome.cancelled && !checksumOk)
@@ -183,11 +113,20 @@ class ParallelRead {
         std::string text;        // Kind::Text: sheet text for the single parser
         bool fromStart = false;  // Kind::Text: no blocks came before
         std::string fault;       // Kind::End: the inflation failed
+        // The checksum of the part's bytes before the item's own that no
+        // item carries (the head), and of the item's text (Kind::Text; a
+        // block's comes with it).
+        std::uint32_t leadChecksum = 0, textChecksum = 0;
+        std::size_t leadBytes = 0;
     };
 
     // Producer side --------------------------------------------------------
 
     bool push(Item item) {
+        item.leadChecksum = leadChecksum_;
+        item.leadBytes = leadBytes_;
+        leadChecksum_ = 0;
+        leadBytes_ = 0;
         std::unique_lock lock(mutex_);
         spaceFreed_.wait(lock, [&] { return stop_ || queue_.size() < maxInFlight_; });
         if (stop_) return false;
@@ -199,6 +138,7 @@ class ParallelRead {
     bool pushText(std::string text, bool fromStart, std::size_t line) {
         Item item;
         item.kind = Item::Kind::Text;
+        item.textChecksum = checksumOf(text);
         item.text = std::move(text);
         item.fromStart = fromStart;
         item.line = line;
@@ -219,7 +159,9 @@ class ParallelRead {
         line_ += countLines(text);
         auto shared = std::make_shared<std::string>(std::move(text));
         auto job = [this, shared, last] {
-            return parseBlock(opening_, std::move(*shared), last, context_, options_.maxColumns);
+            ParsedBlock b = parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns);
+            b.checksum = checksumOf(*shared);
+            return b;
         };
         try {
             item.block = std::async(std::launch::async, job);
@@ -270,6 +212,8 @@ class ParallelRead {
                 opening_ = head_.opening();
                 pattern_ = head_.rowPattern();
                 line_ = 1 + countLines(std::string_view(pending).substr(0, first));
+                leadChecksum_ = checksumOf(std::string_view(pending).substr(0, first));
+                leadBytes_ = first;
                 pending.erase(0, first);
                 headDone = true;
             }
@@ -285,8 +229,10 @@ class ParallelRead {
                     single = true;
                     break;
                 }
-                std::string text(piece);
-                pending.erase(0, cut);
+                // The block keeps the buffer; only the start of the next row moves.
+                std::string text = std::move(pending);
+                pending.assign(text, cut, std::string::npos);
+                text.resize(cut);
                 if (!pushBlock(std::move(text), false)) return;
             }
             if (atEnd) {
@@ -298,6 +244,12 @@ class ParallelRead {
     }
 
     // Consumer side (the calling thread) ----------------------------------
+
+    // Adds an item's bytes to the checksum of the part, in the part's order.
+    void sumUp(const Item& item, std::uint32_t own, std::size_t bytes) {
+        checksum_ = combineChecksums(checksum_, item.leadChecksum, item.leadBytes);
+        checksum_ = combineChecksums(checksum_, own, bytes);
+    }
 
     Item pop() {
         std::unique_lock lock(mutex_);
@@ -321,6 +273,7 @@ class ParallelRead {
                     if (!deliverBlock(item)) return;
                     break;
                 case Item::Kind::Text:
+                    sumUp(item, item.textChecksum, item.text.size());
                     if (!single_) startSingle(item);
                     if (!feed(item.text, false)) return;
                     break;
@@ -336,6 +289,7 @@ class ParallelRead {
 
     bool deliverBlock(Item& item) {
         ParsedBlock b = item.block.get();
+        sumUp(item, b.checksum, item.bytes);
         bytesDone_ += item.bytes;
         if (head_.hasDimension() && !dimensionSent_) {  // the head was parsed before any block
             sink_.rowEstimate(head_.dimensionRows());
@@ -408,6 +362,8 @@ class ParallelRead {
     SheetHead head_;
     std::string opening_, pattern_;
     std::size_t line_ = 1;
+    std::uint32_t leadChecksum_ = 0;
+    std::size_t leadBytes_ = 0;
 
     // hand-over
     std::mutex mutex_;
@@ -429,6 +385,7 @@ class ParallelRead {
     std::size_t lineBase_ = 0;
     bool cancelled_ = false;
     std::string fault_;
+    std::uint32_t checksum_ = 0;  // of the bytes delivered so far
 };
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <zlib.h>
+
 #include "data/ascii.h"
 
 namespace zor::xlsx {
@@ -53,6 +55,8 @@ std::string ZipArchive::open(const std::string& path) {
         unzGetFilePos64(zip_, &e.pos);
         e.compressed = info.compressed_size;
         e.uncompressed = info.uncompressed_size;
+        e.method = static_cast<int>(info.compression_method);
+        e.crc = static_cast<std::uint32_t>(info.crc);
         std::string key = lower(e.name);
         std::replace(key.begin(), key.end(), '\\', '/');
         entries_.emplace(std::move(key), std::move(e));
@@ -67,22 +71,89 @@ const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+ZipArchive::~ZipArchive() {
+    if (inflating_) inflateEnd(&stream_);
+    if (zip_) unzClose(zip_);
+}
+
 // Opens an entry for reading; empty on success, else the fault.
-std::string ZipArchive::openEntry(const Entry& e) {
+std::string ZipArchive::openEntry(const Entry& e, bool checksumByCaller) {
     if (e.uncompressed > kMaxEntryBytes) return "部件 " + e.name + " 解压后超过 1 GiB，拒绝读取";
     if (e.uncompressed > kRatioCheckedFrom &&
         e.uncompressed / std::max<std::uint64_t>(e.compressed, 1) > kMaxRatio)
         return "部件 " + e.name + " 的压缩比异常（超过 1000 倍），疑似压缩炸弹，拒绝读取";
     unz64_file_pos pos = e.pos;
-    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK || unzOpenCurrentFile(zip_) != UNZ_OK)
-        return "部件 " + e.name + " 无法解压（已损坏或使用了不支持的压缩方式）";
+    const std::string cannot = "部件 " + e.name + " 无法解压（已损坏或使用了不支持的压缩方式）";
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK) return cannot;
     current_ = &e;
     read_ = 0;
+    if (checksumByCaller && e.method == Z_DEFLATED) {
+        // raw: the deflated bytes as stored, to be inflated here
+        int method = 0, level = 0;
+        if (unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK) return cannot;
+        stream_ = z_stream{};
+        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
+            unzCloseCurrentFile(zip_);
+            return "内存不足";
+        }
+        inflating_ = true;
+        inputDone_ = streamEnded_ = false;
+        inflated_ = 0;
+        input_.resize(static_cast<std::size_t>(kChunk));
+        return {};
+    }
+    if (unzOpenCurrentFile(zip_) != UNZ_OK) return cannot;
     return {};
 }
 
+// As minizip inflates: never past the size the directory gives, the end of
+// the stream ends the entry, and input that runs out before it is a fault.
+int ZipArchive::inflateSome(void* buf, int size) {
+    if (streamEnded_) return 0;
+    const auto room = static_cast<uInt>(std::min<std::uint64_t>(
+        static_cast<std::uint64_t>(size), current_->uncompressed - inflated_));
+    stream_.next_out = static_cast<Bytef*>(buf);
+    stream_.avail_out = room;
+    int rc = Z_OK;
+    while (stream_.avail_out > 0) {
+        if (stream_.avail_in == 0 && !inputDone_) {
+            const int n = unzReadCurrentFile(zip_, input_.data(), static_cast<unsigned>(kChunk));
+            if (n < 0) return -1;
+            inputDone_ = n == 0;
+            stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
+            stream_.avail_in = static_cast<uInt>(n);
+        }
+        rc = inflate(&stream_, Z_SYNC_FLUSH);
+        if (rc >= 0 && stream_.msg) rc = Z_DATA_ERROR;
+        if (rc != Z_OK) break;
+    }
+    const uInt got = room - stream_.avail_out;
+    inflated_ += got;
+    if (rc == Z_STREAM_END) streamEnded_ = true;
+    if (rc != Z_OK && rc != Z_STREAM_END) return -1;
+    return static_cast<int>(got);
+}
+
+bool ZipArchive::closeEntry() {
+    if (inflating_) {
+        closeEntry(0);
+        return true;
+    }
+    return unzCloseCurrentFile(zip_) == UNZ_OK;
+}
+
+bool ZipArchive::closeEntry(std::uint32_t checksum) {
+    if (!inflating_) return closeEntry();
+    inflateEnd(&stream_);
+    inflating_ = false;
+    unzCloseCurrentFile(zip_);  // raw: it checks nothing
+    // minizip checks only an entry read to the size the directory gives
+    return inflated_ != current_->uncompressed || checksum == current_->crc;
+}
+
 int ZipArchive::read(void* buf, int size) {
-    int n = unzReadCurrentFile(zip_, buf, static_cast<unsigned>(size));
+    int n = inflating_ ? inflateSome(buf, size)
+                       : unzReadCurrentFile(zip_, buf, static_cast<unsigned>(size));
     if (n < 0) {
         fault_ = "部件 " + current_->name + " 解压失败（数据已损坏）";
         return -1;
@@ -99,6 +170,49 @@ int ZipArchive::read(void* buf, int size) {
         return -1;
     }
     return n;
+}
+
+bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look) {
+    if (e.uncompressed > kMaxEntryBytes) return false;
+    unz64_file_pos pos = e.pos;
+    int method = 0, level = 0;
+    // Raw: the deflated bytes as stored, inflated here, without minizip's CRC.
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK ||
+        unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK)
+        return false;
+    std::string in(static_cast<std::size_t>(kChunk), '\0'), out(4 * in.size(), '\0');
+    z_stream z{};
+    bool ok = method == 0 || (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) == Z_OK);
+    std::uint64_t inflated = 0;
+    bool ended = false;
+    while (ok && !ended) {
+        const int n = unzReadCurrentFile(zip_, in.data(), static_cast<unsigned>(in.size()));
+        if (n <= 0) {
+            ok = n == 0 && method == 0;  // a deflated stream ends with its end mark
+            break;
+        }
+        if (method == 0) {
+            ok = look(std::string_view(in.data(), static_cast<std::size_t>(n)));
+            continue;
+        }
+        z.next_in = reinterpret_cast<Bytef*>(in.data());
+        z.avail_in = static_cast<uInt>(n);
+        while (ok && z.avail_in > 0 && !ended) {
+            z.next_out = reinterpret_cast<Bytef*>(out.data());
+            z.avail_out = static_cast<uInt>(out.size());
+            const int rc = inflate(&z, Z_NO_FLUSH);
+            const std::size_t got = out.size() - z.avail_out;
+            inflated += got;
+            ended = rc == Z_STREAM_END;
+            ok = (rc == Z_OK || ended) && inflated <= kMaxEntryBytes &&
+                 (inflated <= kRatioCheckedFrom ||
+                  inflated / std::max<std::uint64_t>(e.compressed, 1) <= kMaxRatio) &&
+                 look(std::string_view(out.data(), got));
+        }
+    }
+    if (method == Z_DEFLATED) inflateEnd(&z);
+    unzCloseCurrentFile(zip_);
+    return ok;
 }
 
 void attachHandler(XML_Parser parser, XmlHandler& handler) {

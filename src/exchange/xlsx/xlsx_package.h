@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -41,24 +42,40 @@ class ZipArchive {
         std::string name;
         std::uint64_t compressed = 0;
         std::uint64_t uncompressed = 0;
+        int method = 0;
+        std::uint32_t crc = 0;
     };
 
-    ~ZipArchive() {
-        if (zip_) unzClose(zip_);
-    }
+    ZipArchive() = default;
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+    ~ZipArchive();
 
     // Empty on success, else the fault.
     std::string open(const std::string& path);
 
     const Entry* find(std::string_view name) const;
 
-    // Opens an entry for reading; empty on success, else the fault.
-    std::string openEntry(const Entry& e);
+    // Opens an entry for reading; empty on success, else the fault. With
+    // `checksumByCaller` a deflated entry is inflated here, as minizip would,
+    // but without the checksum: the caller computes it over every byte read
+    // (on other threads, say) and hands it to closeEntry.
+    std::string openEntry(const Entry& e, bool checksumByCaller = false);
 
     // Reads the next bytes; 0 at the end, -1 on a fault (see fault()).
     int read(void* buf, int size);
-    // Closes the entry; false when its checksum did not match.
-    bool closeEntry() { return unzCloseCurrentFile(zip_) == UNZ_OK; }
+    // Closes the entry; false when its checksum did not match (not checked
+    // for an entry whose checksum is the caller's).
+    bool closeEntry();
+    // Closes an entry whose checksum is the caller's: `checksum` is that of
+    // all bytes read. False when the entry was read to its end and it does
+    // not match.
+    bool closeEntry(std::uint32_t checksum);
+
+    // Inflates an entry for a quick look, without its checksum (the real read
+    // checks that), handing each piece of text to `look` until it returns
+    // false. False when the entry cannot be read to its end so.
+    bool lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look);
 
     std::uint64_t bytesRead() const { return read_; }
     const std::string& fault() const { return fault_; }
@@ -67,6 +84,12 @@ class ZipArchive {
     unzFile zip_ = nullptr;
     std::unordered_map<std::string, Entry> entries_;
     const Entry* current_ = nullptr;
+    // The inflation of an entry whose checksum is the caller's.
+    int inflateSome(void* buf, int size);
+    bool inflating_ = false, inputDone_ = false, streamEnded_ = false;
+    z_stream stream_{};
+    std::string input_;
+    std::uint64_t inflated_ = 0;
     std::uint64_t read_ = 0;
     std::string fault_;
 };
@@ -85,7 +108,7 @@ class XmlHandler {
         if (stopped_) return;
         stopped_ = true;
         fault_ = std::move(fault);
-        XML_StopParser(parser_, XML_FALSE);
+        if (parser_) XML_StopParser(parser_, XML_FALSE);  // none under the plain reader
     }
     bool stopped() const { return stopped_; }
     const std::string& fault() const { return fault_; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "exchange/xlsx/xlsx_block_pipeline.h"
@@ -15,6 +17,9 @@ namespace zor {
 using namespace xlsx;
 
 namespace {
+
+// From this size on the shared strings are read alongside the sheet.
+constexpr std::uint64_t kStringsAlongsideFrom = 4u << 20;
 
 // The parts that lead to the active sheet.
 struct ActiveSheet {
@@ -97,16 +102,56 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     const WorkbookHandler& workbook = active.workbook;
     const ZipArchive::Entry* sheetEntry = active.sheet;
 
-    SharedStrings strings;
+    // A large table of strings is read on a thread of its own, from a second
+    // handle on the file, while the sheet is read: its cells wait only for
+    // the strings they name.
+    SharedStringTable strings;
+    ZipArchive stringsZip;
+    std::thread stringsReader;
+    struct JoinOnExit {  // also when the sheet's read throws
+        std::thread& thread;
+        SharedStringTable& table;
+        ~JoinOnExit() {
+            if (!thread.joinable()) return;
+            table.stopFilling();
+            thread.join();
+        }
+    } joinOnExit{stringsReader, strings};
     {
-        const ZipArchive::Entry* e = nullptr;
+        std::string stringsPart;
         if (const Relationship* r = findByType(workbookRels, "/sharedStrings"))
-            e = zip.find(resolveTarget(workbookPart, r->target));
-        if (!e) e = zip.find("xl/sharedStrings.xml");
-        if (e)
-            if (std::string fault = readSharedStrings(zip, *e, strings); !fault.empty())
-                return fail(fault);
+            if (zip.find(stringsPart = resolveTarget(workbookPart, r->target)) == nullptr)
+                stringsPart.clear();
+        if (stringsPart.empty() && zip.find("xl/sharedStrings.xml"))
+            stringsPart = "xl/sharedStrings.xml";
+        const ZipArchive::Entry* e = stringsPart.empty() ? nullptr : zip.find(stringsPart);
+        if (!e) {
+            strings.finish();
+        } else if (const ZipArchive::Entry* own =
+                       e->uncompressed >= kStringsAlongsideFrom && stringsZip.open(path).empty()
+                           ? stringsZip.find(stringsPart)
+                           : nullptr) {
+            try {
+                stringsReader = std::thread([&stringsZip, &strings, own] {
+                    try {
+                        readSharedStrings(stringsZip, *own, strings);
+                    } catch (...) {  // out of memory: the sheet must still hear of the end
+                        strings.finish("太大，内存不足");
+                    }
+                });
+            } catch (const std::system_error&) {  // no thread to be had
+                readSharedStrings(stringsZip, *own, strings);
+            }
+        } else {
+            readSharedStrings(zip, *e, strings);
+        }
     }
+    // The strings' fault comes first, whatever befell the rest meanwhile.
+    auto stringsDone = [&] {
+        if (stringsReader.joinable()) stringsReader.join();
+        return strings.fault();
+    };
+    if (!stringsReader.joinable() && !strings.fault().empty()) return fail(strings.fault());
     StylesHandler styles;
     {
         const ZipArchive::Entry* e = nullptr;
@@ -114,11 +159,17 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
             e = zip.find(resolveTarget(workbookPart, r->target));
         if (!e) e = zip.find("xl/styles.xml");
         if (e)
-            if (std::string fault = parseEntry(zip, *e, styles); !fault.empty()) return fail(fault);
+            if (std::string fault = parseEntry(zip, *e, styles); !fault.empty()) {
+                if (std::string first = stringsDone(); !first.empty()) return fail(first);
+                return fail(fault);
+            }
     }
 
     SheetContext context{strings, styles.xfKinds, workbook.date1904};
     SheetOutcome outcome = readSheetPart(zip, *sheetEntry, context, sink, options);
+    if (outcome.cancelled) strings.stopFilling();  // not waited for to the end
+    if (std::string first = stringsDone(); !first.empty() && first != strings.kNotWanted)
+        return fail(first);
     if (!outcome.fault.empty()) return fail(outcome.fault);
     result.cancelled = outcome.cancelled;
     return result;
@@ -132,30 +183,25 @@ bool xlsxActiveSheetMayMerge(const std::string& path) {
     ZipArchive zip;
     ActiveSheet active;
     if (!zip.open(path).empty() || !findActiveSheet(zip, active).empty()) return true;
-    if (!zip.openEntry(*active.sheet).empty()) return true;
     // Only the inflated text is searched, not parsed: a name that merely looks
     // like the element (in a comment, say) costs a buffered read, nothing worse.
     static constexpr std::string_view kName = "mergeCell";
-    std::string buffer(static_cast<std::size_t>(kChunk) + kName.size(), '\0');
-    std::size_t kept = 0;
+    std::string tail;  // the end of the last piece, where the name may begin
     bool found = false;
-    for (;;) {
-        const int n = zip.read(buffer.data() + kept, kChunk);
-        if (n < 0) {
-            found = true;  // unreadable: the real read reports it
-            break;
+    const bool read = zip.lookThrough(*active.sheet, [&](std::string_view piece) {
+        if (piece.size() < kName.size()) {
+            tail.append(piece);
+            found = tail.find(kName) != std::string::npos;
+        } else {
+            tail.append(piece.substr(0, kName.size() - 1));
+            found = tail.find(kName) != std::string::npos ||
+                    piece.find(kName) != std::string_view::npos;
+            tail.assign(piece.substr(piece.size() - (kName.size() - 1)));
         }
-        if (n == 0) break;
-        const std::string_view text(buffer.data(), kept + static_cast<std::size_t>(n));
-        if (text.find(kName) != std::string_view::npos) {
-            found = true;
-            break;
-        }
-        kept = std::min(text.size(), kName.size() - 1);
-        std::memmove(buffer.data(), text.data() + text.size() - kept, kept);
-    }
-    zip.closeEntry();
-    return found;
+        if (tail.size() > kName.size()) tail.erase(0, tail.size() - (kName.size() - 1));
+        return !found;
+    });
+    return found || !read;  // unreadable: the real read reports it
 }
 
 }  // namespace zor

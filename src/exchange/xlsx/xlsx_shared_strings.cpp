@@ -7,7 +7,9 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/xlsx/xlsx_plain_markup.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
+#include "exchange/xlsx/xlsx_string_table.h"
 
 namespace zor::xlsx {
 
@@ -23,7 +25,19 @@ struct ParsedStrings {
     unsigned long line = 0;  // of the fault, within the block's parser
 };
 
-ParsedStrings parseBlock(const std::string& opening, const std::string& block, bool last) {
+// The plain reader's parse; false when it was not sure, or when the table
+// stopped it (expat then finds the same fault and its line).
+bool parseWithPlainReader(const std::string& opening, const std::string& block, bool last,
+                          ParsedStrings& out) {
+    PlainMarkupReader reader(out.strings);
+    using Result = PlainMarkupReader::Result;
+    if (reader.read(opening, false) != Result::Read) return false;
+    const std::size_t depth = reader.depth();
+    if (reader.read(block, last) != Result::Read) return false;
+    return last || reader.depth() == depth;
+}
+
+ParsedStrings parseWithExpat(const std::string& opening, const std::string& block, bool last) {
     ParsedStrings out;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) {
@@ -32,18 +46,30 @@ ParsedStrings parseBlock(const std::string& opening, const std::string& block, b
     }
     attachHandler(parser, out.strings);
     const bool ok = XML_Parse(parser, opening.data(), static_cast<int>(opening.size()),
-                              XML_FALSE) == XML_STATUS_OK &&
-                    XML_Parse(parser, block.data(), static_cast<int>(block.size()),
-                              last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
-    if (!ok) {
+                              XML_FALSE) == XML_STATUS_OK;
+    const int depth = out.strings.depth_;
+    if (!ok || XML_Parse(parser, block.data(), static_cast<int>(block.size()),
+                         last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
         out.fault = out.strings.stopped() && !out.strings.fault().empty()
                         ? out.strings.fault()
                         : XML_ErrorString(XML_GetErrorCode(parser));
+        out.line = XML_GetCurrentLineNumber(parser);
+    } else if (!last && out.strings.depth_ != depth) {
+        // An item left open would be lost at the cut, and the rest read as if whole.
+        out.fault = "元素未闭合";
         out.line = XML_GetCurrentLineNumber(parser);
     }
     XML_ParserFree(parser);
     out.strings.parser_ = nullptr;
     return out;
+}
+
+ParsedStrings parseBlock(const std::string& opening, const std::string& block, bool last) {
+    {
+        ParsedStrings plain;
+        if (parseWithPlainReader(opening, block, last, plain)) return plain;
+    }
+    return parseWithExpat(opening, block, last);
 }
 
 // The opening tag of the table and the start of its items ("<si", "<x:si"),
@@ -102,31 +128,35 @@ std::size_t lastItemStart(std::string_view s, const std::string& item) {
     return lastRowStart(s, item);
 }
 
-class ParallelStrings {
+// Inflates the part on the calling thread and publishes its strings as they
+// come. Large plain tables are cut before their items into blocks parsed on
+// workers; past a place where a comment, CDATA or processing instruction may
+// hide a tag, one expat parser reads on from the last cut (or from the start,
+// when the head is not plain), its strings published after each chunk.
+class StringsRead {
   public:
-    ParallelStrings(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStrings& out)
+    StringsRead(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStringTable& out)
         : zip_(zip), entry_(entry), out_(out) {
         // Eight blocks keep pace with the one inflating thread; each held
         // block costs its text twice (XML and strings).
-        maxInFlight_ = std::min<std::size_t>(std::max(2u, std::thread::hardware_concurrency()), 8);
+        const unsigned cores = std::thread::hardware_concurrency();
+        blocks_ = entry.uncompressed >= kParallelFrom && cores > 1;
+        maxInFlight_ = std::min<std::size_t>(std::max(2u, cores), 8);
+    }
+    ~StringsRead() {
+        if (parser_) XML_ParserFree(parser_);
     }
 
-    // Empty on success; "\x01" when the table must go to one parser instead.
     std::string run() {
         if (std::string fault = zip_.openEntry(entry_); !fault.empty()) return fault;
-        // The text is shorter than its XML: joined in place, never moved as it grows.
-        out_.reserve(
-            static_cast<std::size_t>(std::min<std::uint64_t>(entry_.uncompressed, 256u << 20)));
         std::string fault = produce();
         while (fault.empty() && !inFlight_.empty()) fault = collect();
         inFlight_.clear();  // waits for what is still being parsed
         const bool checksumOk = zip_.closeEntry();
-        if (fault.empty() && !checksumOk)
+        if (fault.empty() && !single_.stopped() && !checksumOk)
             fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
         return fault;
     }
-
-    static constexpr const char* kOneParser = "\x01";
 
   private:
     struct Block {
@@ -139,17 +169,27 @@ class ParallelStrings {
         TableHead head;
         bool headDone = false;
         for (;;) {
+            if (!out_.wanted()) return SharedStringTable::kNotWanted;
             const std::size_t had = pending.size();
             pending.resize(had + static_cast<std::size_t>(kChunk));
             const int n = zip_.read(pending.data() + had, kChunk);
             if (n < 0) return zip_.fault();
             pending.resize(had + static_cast<std::size_t>(n));
             const bool atEnd = n == 0;
+            if (parser_) {
+                if (std::string fault = feed(pending, atEnd); !fault.empty() || atEnd) return fault;
+                pending.clear();
+                continue;
+            }
             if (!headDone) {
-                head = readHead(pending);
+                head = blocks_ ? readHead(pending) : TableHead{};
                 if (head.firstItem == std::string::npos) {
-                    if (!atEnd && pending.size() < kBlockBytes) continue;
-                    return kOneParser;
+                    if (blocks_ && !atEnd && pending.size() < kBlockBytes) continue;
+                    if (std::string fault = startSingle(false); !fault.empty()) return fault;
+                    if (std::string fault = feed(pending, atEnd); !fault.empty() || atEnd)
+                        return fault;
+                    pending.clear();
+                    continue;
                 }
                 opening_ = head.opening;
                 openingLines_ = countLines(opening_);
@@ -157,18 +197,26 @@ class ParallelStrings {
                 pending.erase(0, head.firstItem);
                 headDone = true;
             }
+            bool hidden = false;
             while (!atEnd && pending.size() >= kBlockBytes) {
                 const std::size_t cut = lastItemStart(pending, head.item);
                 if (cut == std::string::npos) break;
                 std::string text = pending.substr(0, cut);
-                if (holdsMarkupDeclaration(text)) return kOneParser;
+                if ((hidden = holdsMarkupDeclaration(text))) break;
                 pending.erase(0, cut);
                 if (std::string fault = push(std::move(text), false); !fault.empty()) return fault;
             }
-            if (atEnd) {
-                if (holdsMarkupDeclaration(pending)) return kOneParser;
-                return push(std::move(pending), true);
+            if (atEnd && !hidden) hidden = holdsMarkupDeclaration(pending);
+            if (hidden) {
+                // the blocks before are published first, in order
+                while (!inFlight_.empty())
+                    if (std::string fault = collect(); !fault.empty()) return fault;
+                if (std::string fault = startSingle(true); !fault.empty()) return fault;
+                if (std::string fault = feed(pending, atEnd); !fault.empty() || atEnd) return fault;
+                pending.clear();
+                continue;
             }
+            if (atEnd) return push(std::move(pending), true);
         }
     }
 
@@ -189,7 +237,7 @@ class ParallelStrings {
         return {};
     }
 
-    // Joins the oldest block's strings to the table.
+    // Publishes the oldest block's strings.
     std::string collect() {
         Block b = std::move(inFlight_.front());
         inFlight_.pop_front();
@@ -202,28 +250,52 @@ class ParallelStrings {
             return xmlFault(entry_.name, static_cast<unsigned long>(b.line) + within - 1,
                             parsed.fault.c_str());
         }
-        return out_.append(std::move(parsed.strings));
+        return out_.add(std::move(parsed.strings));
+    }
+
+    // One parser from here on: from the start of the part, or behind the
+    // opening of the table from the last cut, at line line_.
+    std::string startSingle(bool fromCut) {
+        parser_ = XML_ParserCreate(nullptr);
+        if (!parser_) return "内存不足";
+        attachHandler(parser_, single_);
+        if (!fromCut) return {};
+        lineOffset_ = static_cast<long>(line_) - 1 - static_cast<long>(openingLines_);
+        return feed(opening_, false);
+    }
+
+    std::string feed(std::string_view text, bool final) {
+        if (XML_Parse(parser_, text.data(), static_cast<int>(text.size()),
+                      final ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+            if (single_.stopped()) return single_.fault();
+            const long line = static_cast<long>(XML_GetCurrentLineNumber(parser_)) + lineOffset_;
+            return xmlFault(entry_.name, static_cast<unsigned long>(std::max(line, 1L)),
+                            XML_ErrorString(XML_GetErrorCode(parser_)));
+        }
+        return out_.add(single_.takeItems());
     }
 
     ZipArchive& zip_;
     const ZipArchive::Entry& entry_;
-    SharedStrings& out_;
+    SharedStringTable& out_;
+    bool blocks_ = false;
     std::string opening_;
     std::size_t openingLines_ = 0;
     std::size_t line_ = 1;
     std::deque<Block> inFlight_;
     std::size_t maxInFlight_ = 8;
+    XML_Parser parser_ = nullptr;
+    SharedStrings single_;
+    long lineOffset_ = 0;
 };
 
 }  // namespace
 
-std::string readSharedStrings(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStrings& out) {
-    if (entry.uncompressed >= kParallelFrom && std::thread::hardware_concurrency() > 1) {
-        std::string fault = ParallelStrings(zip, entry, out).run();
-        if (fault != ParallelStrings::kOneParser) return fault;
-        out = SharedStrings{};
-    }
-    return parseEntry(zip, entry, out);
+std::string readSharedStrings(ZipArchive& zip, const ZipArchive::Entry& entry,
+                              SharedStringTable& out) {
+    std::string fault = StringsRead(zip, entry, out).run();
+    out.finish(fault);
+    return fault;
 }
 
 }  // namespace zor::xlsx

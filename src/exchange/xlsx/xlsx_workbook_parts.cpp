@@ -6,8 +6,6 @@ namespace zor::xlsx {
 
 namespace {
 
-constexpr std::size_t kMaxSharedStringBytes = 256u << 20;
-
 class RelsHandler : public XmlHandler {
   public:
     std::vector<Relationship> rels;
@@ -147,21 +145,27 @@ void SharedStrings::end(const char* name) {
     }
 }
 
-std::string SharedStrings::append(SharedStrings&& block) {
-    if (block.offsets_.size() < 2) return {};
-    if (arena_.size() + block.arena_.size() > kMaxSharedStringBytes)
-        return "共享字符串超过 256 MiB，拒绝读取";
+SharedStrings SharedStrings::takeItems() {
+    SharedStrings items;
+    items.arena_ = std::move(arena_);
+    items.offsets_ = std::move(offsets_);
+    arena_.clear();
+    offsets_.clear();
+    return items;
+}
+
+void SharedStrings::append(SharedStrings&& later) {
+    if (later.offsets_.size() < 2) return;
     if (offsets_.empty()) {
-        arena_ = std::move(block.arena_);
-        offsets_ = std::move(block.offsets_);
-        return {};
+        arena_ = std::move(later.arena_);
+        offsets_ = std::move(later.offsets_);
+        return;
     }
     const auto base = static_cast<std::uint32_t>(arena_.size());
-    arena_ += block.arena_;
-    offsets_.reserve(offsets_.size() + block.offsets_.size() - 1);
-    for (std::size_t i = 1; i < block.offsets_.size(); ++i)
-        offsets_.push_back(base + block.offsets_[i]);
-    return {};
+    arena_ += later.arena_;
+    offsets_.reserve(offsets_.size() + later.offsets_.size() - 1);
+    for (std::size_t i = 1; i < later.offsets_.size(); ++i)
+        offsets_.push_back(base + later.offsets_[i]);
 }
 
 void SharedStrings::text(const char* s, int len) {

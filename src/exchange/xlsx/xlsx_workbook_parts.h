@@ -65,7 +65,8 @@ class StylesHandler : public XmlHandler {
     bool inCellXfs_ = false;
 };
 
-// All shared strings of a workbook in one block of text.
+// Shared strings in one block of text: a whole table, or the items of one
+// stretch of it.
 class SharedStrings : public XmlHandler {
   public:
     std::string_view at(std::size_t i) const {
@@ -73,11 +74,12 @@ class SharedStrings : public XmlHandler {
         return std::string_view(arena_).substr(offsets_[i], offsets_[i + 1] - offsets_[i]);
     }
     bool has(std::size_t i) const { return i + 1 < offsets_.size(); }
-    // Puts the strings of a later block of the table after these; empty, or
-    // the fault when the table grows past its limit.
-    std::string append(SharedStrings&& block);
-    // Room for this many bytes of text; pages never written cost no memory.
-    void reserve(std::size_t bytes) { arena_.reserve(bytes); }
+    std::size_t count() const { return offsets_.empty() ? 0 : offsets_.size() - 1; }
+    std::size_t textBytes() const { return arena_.size(); }
+    // Moves the items read so far out; an item still open stays to be finished.
+    SharedStrings takeItems();
+    // Puts the items of a later stretch of the table after these.
+    void append(SharedStrings&& later);
 
     void start(const char* name, const XML_Char** attrs) override;
     void end(const char* name) override;
@@ -90,6 +92,9 @@ class SharedStrings : public XmlHandler {
     bool inItem_ = false, inText_ = false;
     int phonetic_ = 0;
 };
+
+// The shared strings' text of a workbook is refused beyond this.
+inline constexpr std::size_t kMaxSharedStringBytes = 256u << 20;
 
 // A spreadsheet cell holds at most 32,767 characters; far more is a broken or
 // hostile file. Shared strings and sheet cells are refused beyond this.

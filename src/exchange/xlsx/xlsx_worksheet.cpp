@@ -1,6 +1,7 @@
 #include "exchange/xlsx/xlsx_worksheet.h"
 
 #include <cstdlib>
+#include <optional>
 
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 
@@ -130,6 +131,11 @@ void SheetHandler::startRow(const XML_Char** attrs) {
 void SheetHandler::endRow() {
     if (!inRow_) return;
     inRow_ = false;
+    // A row may have looked for strings the table then failed to bring.
+    if (strings_.failed()) {
+        stop(strings_.fault());
+        return;
+    }
     while (used_ > 0 && cells_[used_ - 1].kind == Cell::Kind::Empty) --used_;
     ++rowsReported_;
     // Empty rows go out too: they count for the numbers of the rows after them.
@@ -214,7 +220,8 @@ void SheetHandler::endCell() {
         case Type::Shared: {
             char* end = nullptr;
             unsigned long i = std::strtoul(value_.c_str(), &end, 10);
-            if (end != value_.c_str() && strings_.has(i)) setText(cell, strings_.at(i));
+            if (end != value_.c_str())
+                if (std::optional<std::string_view> s = strings_.find(i)) setText(cell, *s);
             break;
         }
         case Type::Inline:

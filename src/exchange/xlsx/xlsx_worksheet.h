@@ -11,13 +11,14 @@
 #include "exchange/cell_text.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xlsx/xlsx_package.h"
+#include "exchange/xlsx/xlsx_string_table.h"
 #include "exchange/xlsx/xlsx_workbook_parts.h"
 
 namespace zor::xlsx {
 
 // What the cells of a sheet need from the rest of the workbook.
 struct SheetContext {
-    const SharedStrings& strings;
+    const SharedStringTable& strings;        // may still be filling
     const std::vector<FormatKind>& xfKinds;  // by cellXfs index
     bool date1904 = false;
 };
@@ -83,7 +84,7 @@ class SheetHandler : public XmlHandler {
     void mergeCell(const char* ref);
 
     RowOutput& out_;
-    const SharedStrings& strings_;
+    const SharedStringTable& strings_;
     const std::vector<FormatKind>& xfKinds_;
     bool date1904_;
     std::uint32_t maxColumns_;

@@ -3,9 +3,14 @@
 
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "exchange/workbook_reader.h"
+#include "exchange/xlsx/xlsx_reader.h"
 #include "support/shared_workbooks.h"
 #include "support/zip_builder.h"
 
@@ -97,10 +102,10 @@ TEST(XlsxReader, ColumnLimitDropsTheCellsBeyond) {
 // A workbook made part by part in a temporary folder.
 class MadeWorkbook {
   public:
-    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts) {
+    explicit MadeWorkbook(const std::vector<test::ZipPart>& parts, bool deflate = true) {
         path_ = std::filesystem::temp_directory_path() / ("zor-made-" + std::to_string(::getpid()) +
                                                           "-" + std::to_string(++count_) + ".xlsx");
-        EXPECT_TRUE(test::writeZip(path_.string(), parts));
+        EXPECT_TRUE(test::writeZip(path_.string(), parts, deflate));
     }
     ~MadeWorkbook() { std::filesystem::remove(path_); }
     std::string path() const { return path_.string(); }
@@ -167,6 +172,125 @@ TEST(XlsxReader, ARowCommentedOutBeforeTheFirstRowStaysOut) {
     }
 }
 
+// A table of strings large enough to be read alongside the sheet, whose
+// cells name strings from all over it and one past its end.
+TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
+    const std::size_t strings = 150000;
+    auto text = [](std::size_t i) { return "河南省郑州市文化路" + std::to_string(i) + "号"; };
+    std::string sst = R"(<?xml version="1.0" encoding="UTF-8"?><sst count="1">)";
+    for (std::size_t i = 0; i < strings; ++i) sst += "<si><t>" + text(i) + "</t></si>";
+    std::string broken = sst + "<si><t>broken</si>";
+    sst += "</sst>";
+    broken += "</sst>";
+    ASSERT_GT(sst.size(), 4u << 20);
+    std::string sheet = "<worksheet><sheetData>";
+    const std::size_t rows = 2000;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t from = r * 73 % strings, back = strings - 1 - r;
+        sheet += "<row r=\"" + std::to_string(r + 1) + "\"><c t=\"s\"><v>" + std::to_string(from) +
+                 "</v></c><c t=\"s\"><v>" + std::to_string(back) + "</v></c><c t=\"s\"><v>" +
+                 std::to_string(strings + r) + "</v></c><c><v>" + std::to_string(r) +
+                 "</v></c></row>";
+    }
+    sheet += "</sheetData></worksheet>";
+    for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet);
+        parts.push_back({"xl/sharedStrings.xml", sst});
+        MadeWorkbook book(parts);
+        SheetRows read = readActiveSheet(book.path(), options);
+        ASSERT_EQ(read.error, "") << block;
+        ASSERT_EQ(read.rows.size(), rows) << block;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const auto& cells = read.rows[r];
+            ASSERT_EQ(cells.size(), 4u) << block << " " << r;
+            EXPECT_EQ(cells[0].text, text(r * 73 % strings)) << block << " " << r;
+            EXPECT_EQ(cells[1].text, text(strings - 1 - r)) << block << " " << r;
+            EXPECT_EQ(cells[2].kind, K::Empty) << block << " " << r;
+            EXPECT_EQ(cells[3].text, std::to_string(r)) << block << " " << r;
+        }
+        // A read stopped at once is cancelled, not failed, with the strings
+        // still coming.
+        class StopAtOnce : public SheetSink {
+          public:
+            bool row(std::uint32_t, std::span<Cell>) override { return false; }
+        } stop;
+        const SheetReadResult stopped = readActiveSheet(book.path(), stop, options);
+        EXPECT_TRUE(stopped.cancelled) << block;
+        EXPECT_EQ(stopped.error, "") << block;
+        // A fault in the strings is the read's fault, whatever the sheet held.
+        parts.back().data = broken;
+        MadeWorkbook bad(parts);
+        const std::string error = readActiveSheet(bad.path(), options).error;
+        EXPECT_NE(error.find("xl/sharedStrings.xml"), std::string::npos) << block << error;
+    }
+}
+
+// The quick look for merged ranges finds the name wherever the pieces of
+// inflated text cut it: stored parts come in 256 KiB, deflated in 1 MiB.
+TEST(XlsxReader, TheLookForMergedRangesFindsTheNameAcrossPieces) {
+    const std::string head =
+        R"(<worksheet><sheetData><row r="1"><c><v>1</v></c></row></sheetData>)";
+    // (the name but once, so that only the cut one can be found)
+    const std::string merges = R"(<mergeCells count="0"/>)";
+    for (bool deflate : {false, true}) {
+        for (std::size_t boundary : {std::size_t(256) << 10, std::size_t(1) << 20}) {
+            for (std::size_t before : {1u, 4u, 8u, 9u, 12u}) {
+                // "mergeCell" starts `before` bytes ahead of the boundary
+                const std::size_t at = boundary - before;
+                const std::size_t fill = at - head.size() - 1;
+                for (bool merged : {true, false}) {
+                    const std::string sheet = head + std::string(fill, ' ') +
+                                              (merged ? merges : "<pageMargins/>") + "</worksheet>";
+                    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet), deflate);
+                    EXPECT_EQ(xlsxActiveSheetMayMerge(book.path()), merged)
+                        << deflate << " " << boundary << " " << before;
+                }
+            }
+        }
+    }
+}
+
+// A sheet whose checksum does not match is refused, on one parser and in
+// blocks (whose checksum is summed up from the blocks' own).
+TEST(XlsxReader, ASheetWhoseChecksumDoesNotMatchIsRefused) {
+    std::string sheet = "<worksheet><sheetData>";
+    for (int r = 1; r <= 3000; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 7) +
+                 "</v></c></row>\n";
+    sheet += "</sheetData></worksheet>";
+    std::string path;
+    {
+        MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
+        std::ifstream in(book.path(), std::ios::binary);
+        path = std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    // The checksum stands in the local header and in the directory.
+    const auto crc = static_cast<std::uint32_t>(
+        crc32_z(0, reinterpret_cast<const Bytef*>(sheet.data()), sheet.size()));
+    const std::string was(reinterpret_cast<const char*>(&crc), 4);
+    const std::uint32_t wrong = crc ^ 0x10u;
+    const std::string now(reinterpret_cast<const char*>(&wrong), 4);
+    std::size_t replaced = 0;
+    for (std::size_t at = path.find(was); at != std::string::npos; at = path.find(was, at + 4)) {
+        path.replace(at, 4, now);
+        ++replaced;
+    }
+    ASSERT_EQ(replaced, 2u);
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("zor-crc-" + std::to_string(::getpid()) + ".xlsx");
+    std::ofstream(file, std::ios::binary) << path;
+    for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        const std::string error = readActiveSheet(file, options).error;
+        EXPECT_NE(error.find("xl/worksheets/sheet1.xml 校验和不符"), std::string::npos)
+            << block << " " << error;
+    }
+    std::filesystem::remove(file);
+}
+
 class StopAfterFirstRow : public SheetSink {
   public:
     bool row(std::uint32_t, std::span<Cell>) override {
@@ -208,12 +332,13 @@ std::string flatten(const SheetRows& s) {
 
 // Sheets cut into tiny blocks for the worker threads read exactly as on one
 // parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
-void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir) {
+void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir,
+                                              std::size_t atLeast = 11) {
     std::vector<std::filesystem::path> files;
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
         if (e.path().extension() == ".xlsx" || e.path().extension() == ".xlsm")
             files.push_back(e.path());
-    ASSERT_GT(files.size(), 10u) << dir;
+    ASSERT_GE(files.size(), atLeast) << dir;
     for (const auto& f : files) {
         if (f.filename() == "bomb.xlsx") continue;
         SheetReadOptions single, blocks;
@@ -232,6 +357,13 @@ TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnWorkbooksFromTheField) {
     ZOR_NEED_SHARED_WORKBOOKS("realworld");
     expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("realworld"));
+}
+
+// The writers' own ways (numeric references everywhere, rich-text runs,
+// stored entries, inline strings) read alike by the plain reader.
+TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnEveryProducersWorkbook) {
+    ZOR_NEED_SHARED_WORKBOOKS("producers");
+    expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("producers"), 10);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "support/zip_builder.h"
 
@@ -61,15 +62,17 @@ std::string table(const std::string& prefix, std::size_t items, std::size_t oddA
 
 void expectSameAsOneParser(const std::string& xml) {
     SharedStringsPart blocks(xml), single(xml);
-    SharedStrings fromBlocks, fromSingle;
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
     ASSERT_EQ(readSharedStrings(blocks.zip, blocks.entry(), fromBlocks), "");
     ASSERT_EQ(parseEntry(single.zip, single.entry(), fromSingle), "");
     std::size_t i = 0;
     for (; fromSingle.has(i); ++i) {
-        ASSERT_TRUE(fromBlocks.has(i)) << i;
-        ASSERT_EQ(fromBlocks.at(i), fromSingle.at(i)) << i;
+        const std::optional<std::string_view> s = fromBlocks.find(i);
+        ASSERT_TRUE(s) << i;
+        ASSERT_EQ(*s, fromSingle.at(i)) << i;
     }
-    EXPECT_FALSE(fromBlocks.has(i));
+    EXPECT_FALSE(fromBlocks.find(i));
     EXPECT_GT(i, 100000u);
 }
 
@@ -85,10 +88,40 @@ TEST(SharedStringsBlocks, AFaultFarIntoTheTableNamesItsLine) {
     const std::size_t n = 120000;
     const std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
     SharedStringsPart blocks(xml), single(xml);
-    SharedStrings fromBlocks, fromSingle;
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
     const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
     EXPECT_NE(fault, "");
     EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
+}
+
+// Past a comment one parser reads on from the last cut: a fault after it
+// still names its own line.
+TEST(SharedStringsBlocks, AFaultBehindACommentNamesItsLine) {
+    const std::size_t n = 120000;
+    std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
+    const std::size_t at = xml.find("<si>", xml.size() / 4);
+    xml.insert(at, "<!-- a comment\n over two lines -->\n");
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
+    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+    EXPECT_NE(fault, "");
+    EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
+    EXPECT_TRUE(fromBlocks.failed());
+}
+
+// An item left open at a cut was lost with the block's end, and the table
+// read as if whole; one parser refuses it.
+TEST(SharedStringsBlocks, AnItemLeftOpenIsRefused) {
+    const std::size_t n = 120000;
+    const std::string xml = table("", n, 1000, "<si><t>open</t>");
+    SharedStringsPart blocks(xml), single(xml);
+    SharedStringTable fromBlocks;
+    SharedStrings fromSingle;
+    EXPECT_NE(parseEntry(single.zip, single.entry(), fromSingle), "");
+    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+    EXPECT_NE(fault.find("sst.xml"), std::string::npos) << fault;
 }
 
 }  // namespace

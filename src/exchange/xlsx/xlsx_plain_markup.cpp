@@ -1,0 +1,325 @@
+#include "exchange/xlsx/xlsx_plain_markup.h"
+
+#include <array>
+#include <cstring>
+
+namespace zor::xlsx {
+
+namespace {
+
+// What a byte may be, for the scans below.
+enum : std::uint8_t {
+    kNameStart = 1,  // A-Z a-z _
+    kNameChar = 2,   // the above, 0-9 . - :
+    kSpace = 4,      // space, tab, LF, CR
+    kPlainText = 8,  // text that needs no second look: printable ASCII but < & > ]
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses() {
+    std::array<std::uint8_t, 256> t{};
+    for (int c = 0x20; c < 0x7F; ++c) t[static_cast<std::size_t>(c)] = kPlainText;
+    for (char c : {'<', '&', '>', ']'}) t[static_cast<unsigned char>(c)] = 0;
+    for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] |= kNameStart | kNameChar;
+    for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] |= kNameStart | kNameChar;
+    t['_'] |= kNameStart | kNameChar;
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] |= kNameChar;
+    for (char c : {'.', '-', ':'}) t[static_cast<unsigned char>(c)] |= kNameChar;
+    for (char c : {' ', '\t', '\n', '\r'}) t[static_cast<unsigned char>(c)] |= kSpace;
+    return t;
+}
+
+constexpr std::array<std::uint8_t, 256> kClasses = makeClasses();
+
+inline std::uint8_t classOf(char c) { return kClasses[static_cast<unsigned char>(c)]; }
+
+// Steps over one UTF-8 sequence of a character XML allows; false when the
+// bytes are no such character (or are cut off by the end).
+bool skipUtf8Char(const char*& p, const char* end) {
+    const auto b0 = static_cast<unsigned char>(*p);
+    auto at = [&](std::ptrdiff_t i) { return p + i < end ? static_cast<unsigned char>(p[i]) : 0u; };
+    auto cont = [](unsigned b) { return b >= 0x80 && b <= 0xBF; };
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        if (!cont(at(1))) return false;
+        p += 2;
+        return true;
+    }
+    if (b0 >= 0xE0 && b0 <= 0xEF) {
+        const unsigned b1 = at(1), b2 = at(2);
+        const unsigned lo = b0 == 0xE0 ? 0xA0 : 0x80, hi = b0 == 0xED ? 0x9F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(b2)) return false;
+        if (b0 == 0xEF && b1 == 0xBF && b2 >= 0xBE) return false;  // U+FFFE, U+FFFF
+        p += 3;
+        return true;
+    }
+    if (b0 >= 0xF0 && b0 <= 0xF4) {
+        const unsigned b1 = at(1);
+        const unsigned lo = b0 == 0xF0 ? 0x90 : 0x80, hi = b0 == 0xF4 ? 0x8F : 0xBF;
+        if (b1 < lo || b1 > hi || !cont(at(2)) || !cont(at(3))) return false;
+        p += 4;
+        return true;
+    }
+    return false;
+}
+
+bool isXmlChar(std::uint32_t c) {
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+void appendUtf8(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Steps over a name of ASCII letters, digits and . - : _ that starts with a
+// letter or _; false when there is none.
+bool skipName(const char*& p, const char* end) {
+    if (p >= end || !(classOf(*p) & kNameStart)) return false;
+    ++p;
+    while (p < end && (classOf(*p) & kNameChar)) ++p;
+    return true;
+}
+
+// Steps over white space; whether there was any.
+bool skipSpace(const char*& p, const char* end) {
+    const char* from = p;
+    while (p < end && (classOf(*p) & kSpace)) ++p;
+    return p != from;
+}
+
+// More attributes than this on one tag: expat's check for repeated names is
+// left to expat.
+constexpr std::size_t kMaxAttributes = 32;
+// Deeper than this: not the plain markup of a sheet.
+constexpr std::size_t kMaxDepth = 64;
+
+}  // namespace
+
+PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool final) {
+    const char* p = input.data();
+    const char* end = p + input.size();
+    final_ = final;
+    while (p < end) {
+        if (*p != '<') {
+            if (!text(p, end)) return Result::Unsure;
+        } else if (p + 1 < end && p[1] == '/') {
+            if (!endTag(p, end)) return Result::Unsure;
+        } else {
+            if (!startTag(p, end)) return Result::Unsure;
+        }
+        if (handler_.stopped()) return Result::Stopped;
+    }
+    if (final && !(open_.empty() && rootClosed_)) return Result::Unsure;
+    return Result::Read;
+}
+
+bool PlainMarkupReader::startTag(const char*& p, const char* end) {
+    if (rootClosed_ || open_.size() >= kMaxDepth) return false;
+    const char* name = ++p;
+    if (!skipName(p, end)) return false;  // also "<!" and "<?"
+    tag_.assign(name, static_cast<std::size_t>(p - name));
+    tag_.push_back('\0');
+    attributeAt_.clear();
+    bool empty = false;
+    for (;;) {
+        const bool spaced = skipSpace(p, end);
+        if (p >= end) return false;
+        if (*p == '>') {
+            ++p;
+            break;
+        }
+        if (*p == '/') {
+            if (p + 1 >= end || p[1] != '>') return false;
+            p += 2;
+            empty = true;
+            break;
+        }
+        if (!spaced || attributeAt_.size() >= 2 * kMaxAttributes) return false;
+        const char* attrName = p;
+        if (!skipName(p, end)) return false;
+        const std::string_view attr(attrName, static_cast<std::size_t>(p - attrName));
+        for (std::size_t i = 0; i < attributeAt_.size(); i += 2)
+            if (attr == std::string_view(tag_.data() + attributeAt_[i])) return false;
+        skipSpace(p, end);
+        if (p >= end || *p != '=') return false;
+        ++p;
+        skipSpace(p, end);
+        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
+        tag_.append(attr).push_back('\0');
+        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
+        if (!attributeValue(p, end)) return false;
+        tag_.push_back('\0');
+    }
+    attributes_.clear();
+    for (std::uint32_t at : attributeAt_) attributes_.push_back(tag_.data() + at);
+    attributes_.push_back(nullptr);
+
+    const std::size_t nameLength = std::strlen(tag_.data());
+    open_.push_back(
+        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(nameLength)});
+    names_.append(tag_.data(), nameLength);
+    const char* local = localName(tag_.data());
+    ++handler_.depth_;
+    handler_.start(local, attributes_.data());
+    if (empty && !handler_.stopped()) {
+        --handler_.depth_;
+        handler_.end(local);
+        names_.resize(open_.back().offset);
+        open_.pop_back();
+        if (open_.empty()) rootClosed_ = true;
+    }
+    return true;
+}
+
+bool PlainMarkupReader::attributeValue(const char*& p, const char* end) {
+    if (p >= end || (*p != '"' && *p != '\'')) return false;
+    const char quote = *p++;
+    const char* from = p;
+    while (p < end && *p != quote) {
+        const char c = *p;
+        if (classOf(c) & kPlainText) {
+            ++p;
+        } else if (c == '>' || c == ']') {
+            ++p;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            if (!skipUtf8Char(p, end)) return false;
+        } else {
+            // '<' is refused; '&' and the white space expat rewrites are its to read
+            return false;
+        }
+    }
+    if (p >= end) return false;
+    tag_.append(from, static_cast<std::size_t>(p - from));
+    ++p;
+    return true;
+}
+
+bool PlainMarkupReader::endTag(const char*& p, const char* end) {
+    p += 2;
+    const char* name = p;
+    if (open_.empty() || !skipName(p, end)) return false;
+    const std::string_view closing(name, static_cast<std::size_t>(p - name));
+    skipSpace(p, end);
+    if (p >= end || *p != '>') return false;
+    ++p;
+    const OpenElement top = open_.back();
+    if (closing != std::string_view(names_).substr(top.offset, top.length)) return false;
+    // The handler hears the name without its prefix, ended by NUL.
+    const std::string_view local = closing.substr(closing.rfind(':') + 1);
+    tag_.assign(local);
+    --handler_.depth_;
+    handler_.end(tag_.c_str());
+    names_.resize(top.offset);
+    open_.pop_back();
+    if (open_.empty()) rootClosed_ = true;
+    return true;
+}
+
+bool PlainMarkupReader::text(const char*& p, const char* end) {
+    const char* from = p;
+    bool references = false;
+    while (p < end && *p != '<') {
+        const char c = *p;
+        if (classOf(c) & kPlainText) {
+            ++p;
+        } else if (c == '&') {
+            references = true;
+            ++p;
+        } else if (c == '>') {
+            if (p - from >= 2 && p[-1] == ']' && p[-2] == ']') return false;  // "]]>"
+            ++p;
+        } else if (c == ']' || c == '\t' || c == '\n') {
+            ++p;
+        } else if (static_cast<unsigned char>(c) >= 0x80) {
+            if (!skipUtf8Char(p, end)) return false;
+        } else {
+            return false;  // CR, which expat rewrites, and the controls XML forbids
+        }
+    }
+    // expat holds a ']' at the end of a chunk back (it may begin "]]>"), to
+    // pass it on with the next: which a read chunk by chunk cannot mimic.
+    if (p == end && !final_ && p[-1] == ']') return false;
+    if (open_.empty()) {
+        // Before and after the root only white space, which expat does not pass on.
+        for (const char* q = from; q < p; ++q)
+            if (!(classOf(*q) & kSpace)) return false;
+        return true;
+    }
+    if (!references) {
+        handler_.text(from, static_cast<int>(p - from));
+        return true;
+    }
+    decoded_.clear();
+    for (const char* q = from; q < p;) {
+        const char* amp =
+            static_cast<const char*>(std::memchr(q, '&', static_cast<std::size_t>(p - q)));
+        if (!amp) amp = p;
+        decoded_.append(q, static_cast<std::size_t>(amp - q));
+        q = amp;
+        if (q < p && !reference(q, p, decoded_)) return false;
+    }
+    handler_.text(decoded_.data(), static_cast<int>(decoded_.size()));
+    return true;
+}
+
+bool PlainMarkupReader::reference(const char*& p, const char* end, std::string& into) {
+    ++p;  // '&'
+    if (p < end && *p == '#') {
+        ++p;
+        const bool hex = p < end && *p == 'x';
+        if (hex) ++p;
+        std::uint32_t value = 0;
+        const char* digits = p;
+        for (; p < end && *p != ';'; ++p) {
+            const char c = *p;
+            std::uint32_t d;
+            if (c >= '0' && c <= '9')
+                d = static_cast<std::uint32_t>(c - '0');
+            else if (hex && c >= 'a' && c <= 'f')
+                d = static_cast<std::uint32_t>(c - 'a' + 10);
+            else if (hex && c >= 'A' && c <= 'F')
+                d = static_cast<std::uint32_t>(c - 'A' + 10);
+            else
+                return false;
+            value = value * (hex ? 16 : 10) + d;
+            if (value > 0x10FFFF) return false;
+        }
+        if (p >= end || p == digits || !isXmlChar(value)) return false;
+        ++p;  // ';'
+        appendUtf8(into, value);
+        return true;
+    }
+    const char* name = p;
+    while (p < end && *p != ';' && p - name < 5) ++p;
+    if (p >= end || *p != ';') return false;
+    const std::string_view entity(name, static_cast<std::size_t>(p - name));
+    ++p;
+    if (entity == "amp")
+        into.push_back('&');
+    else if (entity == "lt")
+        into.push_back('<');
+    else if (entity == "gt")
+        into.push_back('>');
+    else if (entity == "quot")
+        into.push_back('"');
+    else if (entity == "apos")
+        into.push_back('\'');
+    else
+        return false;
+    return true;
+}
+
+}  // namespace zor::xlsx

@@ -1,0 +1,61 @@
+#pragma once
+// A hand-written reader for the plain markup that fills the rows of a sheet
+// and the items of the shared strings: elements, attributes, text and the
+// predefined and numeric character references, in UTF-8. It tells a handler
+// what expat would tell it, several times faster. Whatever it is not sure to
+// read as expat does (comments, CDATA, processing instructions, doctypes, CR,
+// entity references in attributes, names beyond ASCII, anything malformed)
+// makes it give up, and the caller parses that text with expat instead: so
+// the results never differ, and expat still words every refusal.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "exchange/xlsx/xlsx_package.h"
+
+namespace zor::xlsx {
+
+class PlainMarkupReader {
+  public:
+    enum class Result {
+        Read,     // all of the text went to the handler
+        Unsure,   // gave up: the handler heard part of the text at most
+        Stopped,  // the handler stopped the read
+    };
+
+    explicit PlainMarkupReader(XmlHandler& handler) : handler_(handler) {}
+
+    // Reads the next text of the document. `final`: the document ends with
+    // it, so every element must be closed by then; otherwise the text must end
+    // between tokens (a chunk's cut never falls inside a tag or reference).
+    Result read(std::string_view text, bool final);
+
+    // How many elements are open after the text read so far.
+    std::size_t depth() const { return open_.size(); }
+
+  private:
+    struct OpenElement {
+        std::uint32_t offset, length;  // of its name, in names_
+    };
+
+    bool startTag(const char*& p, const char* end);
+    bool endTag(const char*& p, const char* end);
+    bool text(const char*& p, const char* end);
+    bool attributeValue(const char*& p, const char* end);
+    bool reference(const char*& p, const char* end, std::string& into);
+
+    XmlHandler& handler_;
+    std::vector<OpenElement> open_;
+    std::string names_;  // the names of the open elements, one after the other
+    bool rootClosed_ = false;
+    bool final_ = false;
+
+    // Room reused from tag to tag: no allocation once it has grown.
+    std::string tag_;  // name, then attribute names and values, each ended by NUL
+    std::vector<std::uint32_t> attributeAt_;  // offsets into tag_
+    std::vector<const char*> attributes_;     // as expat hands them on
+    std::string decoded_;                     // text with references replaced
+};
+
+}  // namespace zor::xlsx

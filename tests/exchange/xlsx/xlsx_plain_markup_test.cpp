@@ -1,0 +1,150 @@
+// The plain markup reader tells a handler exactly what expat tells it, or
+// gives up: never a different element, attribute or text, and never a text
+// read that expat refuses.
+#include "exchange/xlsx/xlsx_plain_markup.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zor::xlsx {
+namespace {
+
+// Writes down every event: "<name a=v>", "</name>", "[text]" (runs joined).
+class Recorder : public XmlHandler {
+  public:
+    void start(const char* name, const XML_Char** attrs) override {
+        events += "<";
+        events += name;
+        for (; *attrs; attrs += 2) events += std::string(" ") + attrs[0] + "=" + attrs[1];
+        events += ">";
+    }
+    void end(const char* name) override { events += std::string("</") + name + ">"; }
+    void text(const char* s, int len) override {
+        if (events.ends_with("]")) {
+            events.pop_back();
+        } else {
+            events += "[";
+        }
+        events.append(s, static_cast<std::size_t>(len));
+        events += "]";
+    }
+    std::string events;
+};
+
+constexpr std::string_view kOpening = "<worksheet><sheetData>";
+
+// expat's events on the opening and `body`; empty optional when it refuses.
+std::optional<std::string> expatEvents(std::string_view body, bool final) {
+    Recorder r;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    attachHandler(parser, r);
+    const bool ok =
+        XML_Parse(parser, kOpening.data(), static_cast<int>(kOpening.size()), XML_FALSE) ==
+            XML_STATUS_OK &&
+        XML_Parse(parser, body.data(), static_cast<int>(body.size()), final) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!ok) return std::nullopt;
+    return r.events;
+}
+
+using Result = PlainMarkupReader::Result;
+
+struct Case {
+    std::string_view body;
+    bool final;
+    Result expected;
+};
+
+void expectAsExpat(const Case& c) {
+    Recorder r;
+    PlainMarkupReader reader(r);
+    ASSERT_EQ(reader.read(kOpening, false), Result::Read);
+    const Result got = reader.read(c.body, c.final);
+    EXPECT_EQ(got, c.expected) << c.body;
+    if (got != Result::Read) return;
+    const std::optional<std::string> reference = expatEvents(c.body, c.final);
+    ASSERT_TRUE(reference) << "read what expat refuses: " << c.body;
+    EXPECT_EQ(r.events, *reference) << c.body;
+}
+
+TEST(PlainMarkupReader, ReadsTheMarkupOfRowsAsExpatDoes) {
+    const Case cases[] = {
+        {R"(<row r="1" spans="1:3"><c r="A1" t="s"><v>0</v></c><c r="B1" s="2"><v>34700</v></c></row>)",
+         false, Result::Read},
+        {R"(<x:row r='2'><x:c r = 'A2' t	=	"str"><x:f>A1&amp;"x"</x:f><x:v>a&lt;b&gt;c</x:v></x:c></x:row>)",
+         false, Result::Read},
+        {R"(<row><c t="inlineStr"><is><r><rPr><b/></rPr><t xml:space="preserve"> 张 </t></r><rPh sb="0" eb="1"><t>zhang</t></rPh></is></c></row>)",
+         false, Result::Read},
+        {"<row>\n  <c><v>&#65;&#x42;&#x1F600;&#20013;&quot;&apos;</v></c>\n</row>\n", false,
+         Result::Read},
+        {R"(<row r="3"><c r="C3" t="e"><v>#N/A</v></c><c/><c></c></row>)", false, Result::Read},
+        {R"(<row><c><v>]] ] ></v></c></row>)", false, Result::Read},
+        {R"(<row a="x>y]" b="河南" c=""/>)", false, Result::Read},
+        {"<row><c><v>1</v></c></row></sheetData><mergeCells count=\"1\"><mergeCell "
+         "ref=\"A1:B1\"/></mergeCells></worksheet>\n ",
+         true, Result::Read},
+        {"", false, Result::Read},
+        // Left to expat: what it rewrites, and what may be wrong.
+        {"<row><c><v>1\r\n</v></c></row>", false, Result::Unsure},
+        {R"(<row r="1&#50;"/>)", false, Result::Unsure},
+        {"<row r=\"1\t\"/>", false, Result::Unsure},
+        {R"(<row><c><v>&nbsp;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&#0;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&#xD800;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&#X41;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&#x110000;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&#;</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>&amp</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>a]]>b</v></c></row>)", false, Result::Unsure},
+        {R"(<row><c><v>1</c></v></row>)", false, Result::Unsure},
+        {R"(<row><c r="A1" r="B1"/></row>)", false, Result::Unsure},
+        {R"(<row><c r="A1"t="s"/></row>)", false, Result::Unsure},
+        {R"(<row><c r=A1/></row>)", false, Result::Unsure},
+        {R"(<row><c r="A<1"/></row>)", false, Result::Unsure},
+        {R"(<row><名/></row>)", false, Result::Unsure},
+        {R"(<row><:c/></row>)", false, Result::Unsure},
+        {R"(<row><c><v>1</v></c></row><!-- x -->)", false, Result::Unsure},
+        {R"(<row><c><v><![CDATA[1]]></v></c></row>)", false, Result::Unsure},
+        {R"(<row><?pi x?></row>)", false, Result::Unsure},
+        {"<row><c><v>\x01</v></c></row>", false, Result::Unsure},
+        {"<row><c><v>\xC3</v></c></row>", false, Result::Unsure},
+        {"<row><c><v>\xC0\xAF</v></c></row>", false, Result::Unsure},
+        {"<row><c><v>\xED\xA0\x80</v></c></row>", false, Result::Unsure},
+        {"<row><c><v>\xEF\xBF\xBE</v></c></row>", false, Result::Unsure},
+        {"<row><c><v>\xF4\x90\x80\x80</v></c></row>", false, Result::Unsure},
+        {"<row a=\"\xE4\xB8\"/>", false, Result::Unsure},
+        // a chunk's end inside a token, and a document that does not end right
+        {R"(<row><c r="A1)", false, Result::Unsure},
+        {"<row/>\n", false, Result::Read},
+        {"<row/>]", false, Result::Unsure},
+        {R"(<row><c><v>1</v></c></row></sheetData></worksheet>)", false, Result::Read},
+        {R"(<row><c><v>1</v></c></row></sheetData>)", true, Result::Unsure},
+        {R"(</sheetData></worksheet>x)", true, Result::Unsure},
+        {R"(</sheetData></worksheet><worksheet/>)", true, Result::Unsure},
+        {R"(</sheetData></worksheet></worksheet>)", true, Result::Unsure},
+        {R"(</sheetData></worksheet><!-- end -->)", true, Result::Unsure},
+    };
+    for (const Case& c : cases) expectAsExpat(c);
+}
+
+// The handler stops the read: the reader says so and tells it nothing more.
+TEST(PlainMarkupReader, StopsWhereTheHandlerStops) {
+    class StopAtSecondRow : public Recorder {
+      public:
+        void start(const char* name, const XML_Char** attrs) override {
+            Recorder::start(name, attrs);
+            if (std::string_view(name) == "row" && ++rows == 2) stop("enough");
+        }
+        int rows = 0;
+    } handler;
+    PlainMarkupReader reader(handler);
+    EXPECT_EQ(reader.read("<sheetData><row/><row><c/></row><row/>", false), Result::Stopped);
+    EXPECT_EQ(handler.events, "<sheetData><row></row><row>");
+    EXPECT_EQ(handler.fault(), "enough");
+}
+
+}  // namespace
+}  // namespace zor::xlsx
