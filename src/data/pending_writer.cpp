@@ -8,6 +8,7 @@
 #include "data/block_fetch.h"
 #include "data/column_arrays.h"
 #include "data/date.h"
+#include "data/key_order.h"
 #include "data/odbc.h"
 #include "data/statement_batches.h"
 #include "data/store_fault.h"
@@ -84,9 +85,12 @@ class PendingWriter {
     // written (the array insert could not bind it). Widths are the stores' own
     // rule, named afterwards by write_failure.h.
     bool checkValues(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
+        std::vector<int> dates;
+        for (int pos : positions)
+            if (isDate(pos)) dates.push_back(pos);
         for (std::size_t r : rows)
-            for (int pos : positions)
-                if (const TextView value = rows_.get(r, pos); isDate(pos) && !dateElement(value))
+            for (int pos : dates)
+                if (const TextView value = rows_.get(r, pos); !dateElement(value))
                     return fail(rowLabel(r) + "“" + std::string(*value) + "”不是有效的日期");
         return true;
     }
@@ -161,7 +165,28 @@ class PendingWriter {
         const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
         if (!checkValues(rows, insertPos_)) return false;
         if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
-        const std::string head = "INSERT INTO " + table() + " (" + names(insertPos_) + ") VALUES ";
+        const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
+        if (byKey != rows && insertsInKeyOrder(byKey)) return true;
+        return insertRows(rows, true);
+    }
+
+    // The rows in key order (key_order.h) inside a savepoint; true when all
+    // were written. A failure is rolled back unnamed: written again in the
+    // list's order, the rows fail where they fail in that order, so the
+    // operator reads of the same row either way.
+    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey) {
+        if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
+        const bool ok = insertRows(byKey, false);
+        if (!ok) trans_.execute("ROLLBACK TO zor_key_order");
+        trans_.execute("RELEASE zor_key_order");
+        return ok;
+    }
+
+    // Multi-row inserts of `rows` in their order; a refused part is named
+    // only when `nameFailure`.
+    bool insertRows(const std::vector<std::size_t>& rows, bool nameFailure) {
+        const std::string head = std::string(kKeptCompiledPrefix) + "INSERT INTO " + table() +
+                                 " (" + names(insertPos_) + ") VALUES ";
         const auto sql = [&](std::size_t count) {
             return head + valueLists(count, insertPos_.size());
         };
@@ -175,8 +200,9 @@ class PendingWriter {
             const std::size_t count = std::min(per, rows.size() - first);
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
-            if (!stmt.run(count, sql, params))
-                return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
+            if (stmt.run(count, sql, params)) continue;
+            if (!nameFailure) return false;
+            return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
         }
         return true;
     }
