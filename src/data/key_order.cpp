@@ -26,6 +26,8 @@ std::uint64_t bigEndian(std::string_view key, std::size_t from) {
 
 }  // namespace
 
+bool writtenInKeyOrder(const Table& table) { return &table == &studentTable(); }
+
 std::vector<std::size_t> inKeyOrder(const RowBuffer& rows, std::span<const std::size_t> which,
                                     int keyPos) {
     std::vector<std::size_t> out;

@@ -165,8 +165,10 @@ class PendingWriter {
         const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
         if (!checkValues(rows, insertPos_)) return false;
         if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
-        const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
-        if (byKey != rows && insertsInKeyOrder(byKey)) return true;
+        if (writtenInKeyOrder(*def_.table)) {
+            const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
+            if (byKey != rows && insertsInKeyOrder(byKey)) return true;
+        }
         return insertRows(rows, true);
     }
 

@@ -1,7 +1,8 @@
 // New rows whose keys do not come in the list's order: the embedded store
-// writes them in key order, yet a save stores every row as given, and a failed
+// writes students in key order, yet a save stores every row as given, a failed
 // save names the row it names when the rows are written in the list's order
-// (the first fault of the list), on both stores.
+// (the first fault of the list), and departments keep their order, on both
+// stores.
 #include "data/pending_writer.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +113,22 @@ TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
         EXPECT_EQ(stored().size(), 1U);  // nothing of the failed save stays
         EXPECT_FALSE(db().inTransaction());
     }
+}
+
+// The department list reads its table unsorted: departments come back in the
+// order they were saved, whatever their keys.
+TEST_P(PendingWriterTest, DepartmentsKeepTheOrderTheyWereSavedIn) {
+    const std::vector<std::string> saved = {"物理系", "数学系", "会计系", "外国语学院"};
+    DataView form(viewD5());
+    form.setTransObject(db());
+    for (const std::string& d : saved) form.rows().appendRows({{Text(d)}});
+    ASSERT_EQ(form.update(), 1) << db().SQLErrText;
+    DataView list(viewD4());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 4);
+    std::vector<std::string> back;
+    for (std::size_t r = 0; r < 4; ++r) back.emplace_back(*list.rows().get(r, 0));
+    EXPECT_EQ(back, saved);
 }
 
 ZOR_ON_BOTH_STORES(PendingWriterTest);
