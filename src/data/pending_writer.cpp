@@ -167,26 +167,33 @@ class PendingWriter {
         if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
         if (writtenInKeyOrder(*def_.table)) {
             const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
-            if (byKey != rows && insertsInKeyOrder(byKey)) return true;
+            std::string refused;
+            if (byKey != rows) {
+                if (insertsInKeyOrder(byKey, refused)) return true;
+                // A fault of the store as a whole (busy, read-only, full) names
+                // no row: said at once, not met a second time.
+                if (!storeFaultMessage(storeFault(refused)).empty())
+                    return fail(storeWriteFailure(refused));
+            }
         }
-        return insertRows(rows, true);
+        return insertRows(rows, nullptr);
     }
 
     // The rows in key order (key_order.h) inside a savepoint; true when all
-    // were written. A failure is rolled back unnamed: written again in the
-    // list's order, the rows fail where they fail in that order, so the
-    // operator reads of the same row either way.
-    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey) {
+    // were written. A failure is rolled back unnamed, the store's words in
+    // `refused`: written again in the list's order, the rows fail where they
+    // fail in that order, so the operator reads of the same row either way.
+    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused) {
         if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
-        const bool ok = insertRows(byKey, false);
+        const bool ok = insertRows(byKey, &refused);
         if (!ok) trans_.execute("ROLLBACK TO zor_key_order");
         trans_.execute("RELEASE zor_key_order");
         return ok;
     }
 
-    // Multi-row inserts of `rows` in their order; a refused part is named
-    // only when `nameFailure`.
-    bool insertRows(const std::vector<std::size_t>& rows, bool nameFailure) {
+    // Multi-row inserts of `rows` in their order. A refused part is named, or
+    // with `refused` given, only its diagnostics kept there.
+    bool insertRows(const std::vector<std::size_t>& rows, std::string* refused) {
         const std::string head = std::string(kKeptCompiledPrefix) + "INSERT INTO " + table() +
                                  " (" + names(insertPos_) + ") VALUES ";
         const auto sql = [&](std::size_t count) {
@@ -203,8 +210,10 @@ class PendingWriter {
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
             if (stmt.run(count, sql, params)) continue;
-            if (!nameFailure) return false;
-            return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
+            if (!refused)
+                return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
+            *refused = stmt.error();
+            return false;
         }
         return true;
     }
