@@ -166,9 +166,10 @@ class PendingWriter {
         if (!checkValues(rows, insertPos_)) return false;
         if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
         if (writtenInKeyOrder(*def_.table)) {
-            const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
-            std::string refused;
-            if (byKey != rows) {
+            // Rows already in key order (a few typed rows, say) need no savepoint.
+            if (const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
+                byKey != rows) {
+                std::string refused;
                 if (insertsInKeyOrder(byKey, refused)) return true;
                 // A fault of the store as a whole (busy, read-only, full) names
                 // no row: said at once, not met a second time.
