@@ -170,10 +170,12 @@ class PendingWriter {
             if (const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
                 byKey != rows) {
                 std::string refused;
-                if (insertsInKeyOrder(byKey, refused)) return true;
+                bool undone = true;
+                if (insertsInKeyOrder(byKey, refused, undone)) return true;
                 // A fault of the store as a whole (busy, read-only, full) names
-                // no row: said at once, not met a second time.
-                if (!storeFaultMessage(storeFault(refused)).empty())
+                // no row: said at once, not met a second time. Nor are the rows
+                // written again when the store ended the transaction itself.
+                if (!undone || !storeFaultMessage(storeFault(refused)).empty())
                     return fail(storeWriteFailure(refused));
             }
         }
@@ -184,10 +186,13 @@ class PendingWriter {
     // were written. A failure is rolled back unnamed, the store's words in
     // `refused`: written again in the list's order, the rows fail where they
     // fail in that order, so the operator reads of the same row either way.
-    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused) {
+    // `undone` is false when the savepoint was gone (the store rolled back the
+    // whole transaction), when nothing may be written any more.
+    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused,
+                           bool& undone) {
         if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
         const bool ok = insertRows(byKey, &refused);
-        if (!ok) trans_.execute("ROLLBACK TO zor_key_order");
+        if (!ok) undone = trans_.execute("ROLLBACK TO zor_key_order") >= 0;
         trans_.execute("RELEASE zor_key_order");
         return ok;
     }
