@@ -8,6 +8,7 @@
 #include "data/block_fetch.h"
 #include "data/column_arrays.h"
 #include "data/date.h"
+#include "data/key_order.h"
 #include "data/odbc.h"
 #include "data/statement_batches.h"
 #include "data/store_fault.h"
@@ -84,9 +85,12 @@ class PendingWriter {
     // written (the array insert could not bind it). Widths are the stores' own
     // rule, named afterwards by write_failure.h.
     bool checkValues(const std::vector<std::size_t>& rows, const std::vector<int>& positions) {
+        std::vector<int> dates;
+        for (int pos : positions)
+            if (isDate(pos)) dates.push_back(pos);
         for (std::size_t r : rows)
-            for (int pos : positions)
-                if (const TextView value = rows_.get(r, pos); isDate(pos) && !dateElement(value))
+            for (int pos : dates)
+                if (const TextView value = rows_.get(r, pos); !dateElement(value))
                     return fail(rowLabel(r) + "“" + std::string(*value) + "”不是有效的日期");
         return true;
     }
@@ -161,7 +165,43 @@ class PendingWriter {
         const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
         if (!checkValues(rows, insertPos_)) return false;
         if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
-        const std::string head = "INSERT INTO " + table() + " (" + names(insertPos_) + ") VALUES ";
+        if (writtenInKeyOrder(*def_.table)) {
+            // Rows already in key order (a few typed rows, say) need no savepoint.
+            if (const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
+                byKey != rows) {
+                std::string refused;
+                bool undone = true;
+                if (insertsInKeyOrder(byKey, refused, undone)) return true;
+                // A fault of the store as a whole (busy, read-only, full) names
+                // no row: said at once, not met a second time. Nor are the rows
+                // written again when the store ended the transaction itself.
+                if (!undone || !storeFaultMessage(storeFault(refused)).empty())
+                    return fail(storeWriteFailure(refused));
+            }
+        }
+        return insertRows(rows, nullptr);
+    }
+
+    // The rows in key order (key_order.h) inside a savepoint; true when all
+    // were written. A failure is rolled back unnamed, the store's words in
+    // `refused`: written again in the list's order, the rows fail where they
+    // fail in that order, so the operator reads of the same row either way.
+    // `undone` is false when the savepoint was gone (the store rolled back the
+    // whole transaction), when nothing may be written any more.
+    bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused,
+                           bool& undone) {
+        if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
+        const bool ok = insertRows(byKey, &refused);
+        if (!ok) undone = trans_.execute("ROLLBACK TO zor_key_order") >= 0;
+        trans_.execute("RELEASE zor_key_order");
+        return ok;
+    }
+
+    // Multi-row inserts of `rows` in their order. A refused part is named, or
+    // with `refused` given, only its diagnostics kept there.
+    bool insertRows(const std::vector<std::size_t>& rows, std::string* refused) {
+        const std::string head = std::string(kKeptCompiledPrefix) + "INSERT INTO " + table() +
+                                 " (" + names(insertPos_) + ") VALUES ";
         const auto sql = [&](std::size_t count) {
             return head + valueLists(count, insertPos_.size());
         };
@@ -175,8 +215,11 @@ class PendingWriter {
             const std::size_t count = std::min(per, rows.size() - first);
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
-            if (!stmt.run(count, sql, params))
+            if (stmt.run(count, sql, params)) continue;
+            if (!refused)
                 return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
+            *refused = stmt.error();
+            return false;
         }
         return true;
     }

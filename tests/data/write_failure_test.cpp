@@ -196,20 +196,23 @@ TEST_F(WriteFailureTest, AReadOnlyFullOrLockedDatabaseIsSaidInWords) {
          },
          [&] { lock.reset(); }, kBusyMessage, "database is locked"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        c.make();
-        DataView entry(viewD3());
-        entry.setTransObject(db());
-        // More than the free room of the file's pages.
-        for (int n = 0; n < 200; ++n) entry.rows().appendRows({student(n)});
-        const StoreResult result = storeEntryRows(entry, db());
-        c.undo();
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.reason, c.text);
-        EXPECT_NE(result.details.find(c.inDetails), std::string::npos) << result.details;
-        EXPECT_EQ(storedCount(), 0);
-    }
+    // The rows in key order, and reversed (written in key order all the same).
+    for (const bool reversed : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what + (reversed ? ", keys descending" : ""));
+            c.make();
+            DataView entry(viewD3());
+            entry.setTransObject(db());
+            // More than the free room of the file's pages.
+            for (int n = 0; n < 200; ++n)
+                entry.rows().appendRows({student(reversed ? 199 - n : n)});
+            const StoreResult result = storeEntryRows(entry, db());
+            c.undo();
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.reason, c.text);
+            EXPECT_NE(result.details.find(c.inDetails), std::string::npos) << result.details;
+            EXPECT_EQ(storedCount(), 0);
+        }
 }
 
 }  // namespace

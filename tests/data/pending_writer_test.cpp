@@ -1,0 +1,137 @@
+// New rows whose keys do not come in the list's order: the embedded store
+// writes students in key order, yet a save stores every row as given, a failed
+// save names the row it names when the rows are written in the list's order
+// (the first fault of the list), and departments keep their order, on both
+// stores.
+#include "data/pending_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "data/student_save.h"
+#include "data/transaction.h"
+#include "support/store_fixture.h"
+
+namespace zor {
+namespace {
+
+using Row = std::vector<Text>;
+
+std::string idOf(int n) { return "41010520000506" + std::to_string(1000 + n); }
+
+Row student(int n) {
+    return {"数学系", "2023",   "学生" + std::to_string(n), "1", idOf(n), "2000-05-06",
+            "202309", "202707", "郑州市金水路1号",          "1", "0",     "3"};
+}
+
+class PendingWriterTest : public test::StoreTest {
+  protected:
+    // `count` new rows, the first with the highest key, the last with the lowest.
+    static std::vector<Row> descending(int count) {
+        std::vector<Row> rows;
+        for (int i = 0; i < count; ++i) rows.push_back(student(count - i));
+        return rows;
+    }
+    std::vector<PackedRow> stored() {
+        std::vector<PackedRow> out;
+        std::vector<ColumnType> types(col::kStudentCount, ColumnType::String);
+        types[col::kBirthDate] = ColumnType::DateTime;
+        std::string select = "SELECT ";
+        for (int c = 0; c < col::kStudentCount; ++c)
+            select.append(c ? ", " : "")
+                .append(quotedName(studentTable().columns[static_cast<std::size_t>(c)].name));
+        select.append(R"( FROM "表1" ORDER BY "身份证号" DESC)");
+        EXPECT_GE(db().query(select, {}, types, out), 0) << db().SQLErrText;
+        return out;
+    }
+    StoreResult save(const std::vector<Row>& rows) {
+        DataView entry(viewD3());
+        entry.setTransObject(db());
+        entry.rows().appendRows(rows);
+        return storeEntryRows(entry, db());
+    }
+};
+
+TEST_P(PendingWriterTest, RowsOutOfKeyOrderAreStoredAsGiven) {
+    // More than one statement's worth, so that the parts are cut from the key order.
+    const std::vector<Row> rows = descending(1203);
+    const StoreResult result = save(rows);
+    ASSERT_TRUE(result.ok) << result.reason;
+    const std::vector<PackedRow> back = stored();
+    ASSERT_EQ(back.size(), rows.size());
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        ASSERT_EQ(back[r].unpack(), rows[r]) << "row " << r + 1;
+    }
+}
+
+// Two faults: the one of the earlier row is named, though its key comes later.
+TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
+    std::string tooLong;
+    for (int i = 0; i < 51; ++i) tooLong.append("路");
+    const std::string stored900 = idOf(900);
+    struct Case {
+        std::string what;
+        int rows;
+        std::function<void(std::vector<Row>&)> spoil;  // rows 0-based
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"a stored key before a long value", 30,
+         [&](std::vector<Row>& r) {
+             r[4][col::kPeopleId] = stored900;
+             r[24][col::kAddress] = tooLong;
+         },
+         "身份证号 " + stored900 + " 已由其他操作员保存（第 5 行）"},
+        {"a long value before a stored key", 30,
+         [&](std::vector<Row>& r) {
+             r[4][col::kAddress] = tooLong;
+             r[24][col::kPeopleId] = stored900;
+         },
+         "第 5 行：字段<家庭住址>的值“" + tooLong + "”有 51 个字符，超过了 50 个字符的上限"},
+        {"a long value in the first part, a repeated key in the second", 600,
+         [&](std::vector<Row>& r) {
+             r[9][col::kAddress] = tooLong;
+             r[589][col::kPeopleId] = r[594][col::kPeopleId];
+         },
+         "第 10 行：字段<家庭住址>的值“" + tooLong + "”有 51 个字符，超过了 50 个字符的上限"},
+        {"a repeated key in the first part, a long value in the second", 600,
+         [&](std::vector<Row>& r) {
+             r[9][col::kPeopleId] = r[20][col::kPeopleId];
+             r[589][col::kAddress] = tooLong;
+         },
+         "身份证号 " + idOf(580) + " 在第 10 行和第 21 行重复"},
+    };
+    ASSERT_TRUE(save({student(900)}).ok);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Row> rows = descending(c.rows);
+        c.spoil(rows);
+        const StoreResult result = save(rows);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.reason, c.text);
+        EXPECT_EQ(stored().size(), 1U);  // nothing of the failed save stays
+        EXPECT_FALSE(db().inTransaction());
+    }
+}
+
+// The department list reads its table unsorted: departments come back in the
+// order they were saved, whatever their keys.
+TEST_P(PendingWriterTest, DepartmentsKeepTheOrderTheyWereSavedIn) {
+    const std::vector<std::string> saved = {"物理系", "数学系", "会计系", "外国语学院"};
+    DataView form(viewD5());
+    form.setTransObject(db());
+    for (const std::string& d : saved) form.rows().appendRows({{Text(d)}});
+    ASSERT_EQ(form.update(), 1) << db().SQLErrText;
+    DataView list(viewD4());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 4);
+    std::vector<std::string> back;
+    for (std::size_t r = 0; r < 4; ++r) back.emplace_back(*list.rows().get(r, 0));
+    EXPECT_EQ(back, saved);
+}
+
+ZOR_ON_BOTH_STORES(PendingWriterTest);
+
+}  // namespace
+}  // namespace zor
