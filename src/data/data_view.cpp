@@ -50,15 +50,14 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     for (const auto& c : def_->columns)
         types.push_back(def_->table->columns[static_cast<std::size_t>(c.column)].type);
 
-    // One read transaction, ended right after: an open read would block
-    // another process's commit.
-    TransactionScope read(*trans_);
-    if (!read.begun()) return -1;
+    // One statement is one read on either store, ended with its cursor (an
+    // open read would block another process's commit). Outside a transaction
+    // the embedded store's driver steps the statement as the rows are fetched
+    // instead of first copying its whole result.
     const long n = trans_->query(def_->select, params, types, fetched);
     if (n < 0) return -1;
-    read.commit();
     // The same order on every back end, whatever its own order of texts.
-    sortChinese(fetched, def_->chineseOrder);
+    sortChinese(fetched, def_->chineseOrder, def_->tieOrder);
     return n;
 }
 
