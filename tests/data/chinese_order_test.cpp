@@ -74,6 +74,38 @@ TEST(ChineseOrder, TextsThatCollateEqualKeepTheirRowsOrder) {
     EXPECT_EQ(ids, (std::vector<std::string>{"6", "4", "2", "1", "3", "5"}));
 }
 
+// Rows equal in the collated columns go by the tie columns' bytes, in the
+// order given, nulls first; a collated tie column counts by its bytes too.
+TEST(ChineseOrder, RowsThatTieGoByTheTieColumnsBytes) {
+    struct Case {
+        std::vector<int> ties;
+        std::vector<std::string> ids;
+    };
+    const Case cases[] = {
+        {{}, {"5", "3", "2", "1", "6"}},      // the order they came in
+        {{1}, {"5", "1", "2", "3", "6"}},     // by the key alone
+        {{0, 1}, {"5", "2", "1", "3", "6"}},  // 张​三 before 张三 by bytes
+        {{2, 1}, {"5", "1", "3", "2", "6"}},  // a null note first
+        {{0, 2, 1}, {"5", "2", "1", "3", "6"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PackedRow> rows;
+        auto add = [&](std::string name, std::string id, Text note) {
+            rows.emplace_back(std::vector<Text>{name, id, note});
+        };
+        add("张三", "3", "乙");
+        add("张\u200B三", "2", "甲");
+        add("张三", "1", std::nullopt);
+        add("欧阳", "5", "甲");
+        add("赵", "6", "甲");
+        const int chinese[] = {0};
+        sortChinese(rows, chinese, c.ties);
+        std::vector<std::string> ids;
+        for (const auto& r : rows) ids.emplace_back(*r.get(1));
+        EXPECT_EQ(ids, c.ids) << ::testing::PrintToString(c.ties);
+    }
+}
+
 TEST(ChineseOrder, MalformedUtf8AfterWellFormedText) {
     EXPECT_LT(compareChinese("张", std::string("\xC3\x28", 2)), 0);
     EXPECT_EQ(compareChinese("数学系", "数学系"), 0);

@@ -287,6 +287,23 @@ TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
 }
 
+// Names the dictionary cannot tell apart (a zero-width space is ignored) come
+// by their bytes, then by the key: the same order on both stores, whatever
+// order the store hands the rows over in.
+TEST_P(ViewsTest, NamesThatCollateEqualComeByTheirBytesThenTheKey) {
+    store({student("数学系", "张三", "1"), student("数学系", "张\u200B三", "3"),
+           student("数学系", "张三", "2")});
+    for (const ViewDef* def : {&viewD1(), &viewD2(), &viewD3()}) {
+        SCOPED_TRACE(def->name);
+        DataView v(*def);
+        v.setTransObject(db());
+        ASSERT_EQ(v.retrieve(queryArguments("年级", "2023")), 3) << db().SQLErrText;
+        std::vector<std::string> ids;
+        for (std::size_t r = 0; r < 3; ++r) ids.emplace_back(*v.rows().get(r, col::kPeopleId));
+        EXPECT_EQ(ids, (std::vector<std::string>{"3", "1", "2"}));
+    }
+}
+
 // The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
 // before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
 TEST_P(ViewsTest, FetchedRowsComeInDictionaryOrder) {
