@@ -103,6 +103,11 @@ class TextRanks {
     }
     std::uint32_t chineseRank(std::uint32_t number) const { return chinese_[number]; }
     std::uint32_t byteRank(std::uint32_t number) const { return bytes_[number]; }
+    // Every rank is at most this.
+    std::uint32_t lastRank() const { return static_cast<std::uint32_t>(texts_.size()); }
+    // Whether two distinct texts share a Chinese rank (only then can bytes
+    // tell apart rows whose Chinese ranks are all equal).
+    bool ranksShared() const { return ranksShared_; }
 
   private:
     void rankChinese() {
@@ -114,7 +119,10 @@ class TextRanks {
         chinese_.assign(texts_.size() + 1, 0);
         std::uint32_t rank = 0;
         for (std::size_t k = 0; k < keyed.size(); ++k) {
-            if (k == 0 || keyed[k].first != keyed[k - 1].first) ++rank;  // equal keys, equal rank
+            if (k == 0 || keyed[k].first != keyed[k - 1].first)
+                ++rank;  // equal keys, equal rank
+            else
+                ranksShared_ = true;
             chinese_[keyed[k].second] = rank;
         }
     }
@@ -131,6 +139,7 @@ class TextRanks {
     std::vector<std::uint32_t> numbers_;          // per row and column; 0 for null
     std::vector<std::string_view> texts_;         // number - 1 to text
     std::vector<std::uint32_t> chinese_, bytes_;  // by number
+    bool ranksShared_ = false;
 };
 
 // -1, 0 or 1 as cell `a` comes before, with or after `b` by bytes, nulls first.
@@ -140,26 +149,18 @@ int compareBytes(TextView a, TextView b) {
     return (r > 0) - (r < 0);
 }
 
-// Each row's ranks side by side, compared as one tuple: the Chinese rank of
-// every collated column, then the byte rank of the leading tie columns that
-// are collated too (all of them, as the views order).
-std::vector<std::uint32_t> rankTuples(const std::vector<PackedRow>& rows,
-                                      std::span<const int> chinese,
-                                      std::span<const int> collatedTies) {
-    const TextRanks ranks(rows, chinese);
-    const std::size_t width = chinese.size() + collatedTies.size();
-    std::vector<std::size_t> tieAt;  // the tie column's place among `chinese`
-    for (int t : collatedTies)
-        tieAt.push_back(static_cast<std::size_t>(std::find(chinese.begin(), chinese.end(), t) -
-                                                 chinese.begin()));
-    std::vector<std::uint32_t> tuples(rows.size() * width);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const auto numbers = ranks.numbers(i);
-        std::uint32_t* out = &tuples[i * width];
-        for (std::uint32_t n : numbers) *out++ = ranks.chineseRank(n);
-        for (std::size_t at : tieAt) *out++ = ranks.byteRank(numbers[at]);
-    }
-    return tuples;
+// Stable counting sort of `order` by `key(row)`, which is at most `lastKey`:
+// linear in the rows, where comparing sorts cost a logarithm more and miss the
+// cache at every comparison once a list outgrows it.
+template <typename Key>
+void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>& scratch,
+                  std::uint32_t lastKey, Key key) {
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(lastKey) + 2, 0);
+    for (std::uint32_t row : order) ++start[key(row) + 1];
+    for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+    scratch.resize(order.size());
+    for (std::uint32_t row : order) scratch[start[key(row)]++] = row;
+    order.swap(scratch);
 }
 
 // Orders each run of rows that tie so far (`same` tells two neighbours apart)
@@ -198,27 +199,41 @@ void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
                  std::span<const int> ties) {
     if (rows.size() < 2 || chinese.empty()) return;
     // The leading tie columns that are collated compare by their byte ranks
-    // with the Chinese ranks; the rest (the key) only within the runs that tie.
+    // after the Chinese ranks; the rest (the key) only within the runs that tie.
     std::size_t collated = 0;
     while (collated < ties.size() &&
            std::find(chinese.begin(), chinese.end(), ties[collated]) != chinese.end())
         ++collated;
-    const std::vector<std::uint32_t> tuples = rankTuples(rows, chinese, ties.first(collated));
-    const std::size_t width = chinese.size() + collated;
-    const auto tupleOf = [&](std::uint32_t row) {
-        return std::span<const std::uint32_t>(tuples).subspan(row * width, width);
-    };
-    std::vector<std::uint32_t> order(rows.size());
+    std::vector<std::size_t> tieAt;  // a collated tie column's place among `chinese`
+    for (int t : ties.first(collated))
+        tieAt.push_back(static_cast<std::size_t>(std::find(chinese.begin(), chinese.end(), t) -
+                                                 chinese.begin()));
+    const TextRanks ranks(rows, chinese);
+    // Byte ranks can only matter where distinct texts share a Chinese rank.
+    if (!ranks.ranksShared()) tieAt.clear();
+
+    // Least significant key first, each pass stable: the byte ranks from the
+    // last tie column back, then the Chinese ranks from the last column back.
+    std::vector<std::uint32_t> order(rows.size()), scratch;
     std::iota(order.begin(), order.end(), std::uint32_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        const auto x = tupleOf(a), y = tupleOf(b);
-        return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
-    });
+    for (auto at = tieAt.rbegin(); at != tieAt.rend(); ++at)
+        countingSort(order, scratch, ranks.lastRank(), [&, c = *at](std::uint32_t row) {
+            return ranks.byteRank(ranks.numbers(row)[c]);
+        });
+    for (std::size_t c = chinese.size(); c-- > 0;)
+        countingSort(order, scratch, ranks.lastRank(),
+                     [&](std::uint32_t row) { return ranks.chineseRank(ranks.numbers(row)[c]); });
     if (collated < ties.size())
+        // Rows tie so far when their collated texts rank alike.
         orderRunsByBytes(rows, order, ties.subspan(collated),
                          [&](std::uint32_t a, std::uint32_t b) {
-                             const auto x = tupleOf(a), y = tupleOf(b);
-                             return std::equal(x.begin(), x.end(), y.begin());
+                             const auto x = ranks.numbers(a), y = ranks.numbers(b);
+                             for (std::size_t c = 0; c < x.size(); ++c)
+                                 if (ranks.chineseRank(x[c]) != ranks.chineseRank(y[c]))
+                                     return false;
+                             for (std::size_t c : tieAt)
+                                 if (x[c] != y[c]) return false;
+                             return true;
                          });
     std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
