@@ -456,6 +456,30 @@ TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     EXPECT_FALSE(db().inTransaction());
 }
 
+// The list is read with a small page cache on the embedded store; the
+// connection's own size comes back after it, and a failed read keeps its words.
+TEST_P(ViewsTest, ARetrieveLeavesTheCacheSizeAndKeepsItsOwnOutcome) {
+    const ColumnType text[] = {ColumnType::String};
+    const auto cacheSize = [&] {
+        std::vector<PackedRow> rows;
+        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
+        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+    };
+    if (onServer()) GTEST_SKIP() << "no page cache of the program's own there";
+    const std::string before = cacheSize();
+    store({student("数学系", "甲", "1")});
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 1);
+    EXPECT_EQ(db().SQLCode, 0);
+    EXPECT_EQ(cacheSize(), before);
+    ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
+    EXPECT_EQ(list.retrieve(), -1);
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_NE(db().SQLErrText.find("表1"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(cacheSize(), before);
+}
+
 TEST(ViewsUnbound, CellsByColumnNameOnSharedRows) {
     DataView form(viewD3()), list(viewD1());
     list.shareData(form);
