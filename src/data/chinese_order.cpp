@@ -6,9 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numeric>
-#include <unordered_map>
+#include <string_view>
 
 namespace zor {
 
@@ -73,36 +74,62 @@ int lastColumn(std::span<const int> columns) {
     return *std::max_element(columns.begin(), columns.end());
 }
 
+// Numbers distinct texts 1, 2, 3... in the order they first come, appending
+// each new one to `texts`. An open-addressing table of numbers: a million
+// names cost one probe each, not a node of a hash map.
+class TextNumbers {
+  public:
+    explicit TextNumbers(std::vector<std::string_view>& texts) : texts_(texts), slots_(1024, 0) {}
+
+    std::uint32_t operator()(std::string_view text) {
+        const std::size_t hash = std::hash<std::string_view>{}(text);
+        for (std::size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+            const std::uint32_t number = slots_[at];
+            if (number == 0) {
+                texts_.push_back(text);
+                slots_[at] = static_cast<std::uint32_t>(texts_.size());
+                if (texts_.size() * 2 > slots_.size()) grow();
+                return static_cast<std::uint32_t>(texts_.size());
+            }
+            if (texts_[number - 1] == text) return number;
+        }
+    }
+
+  private:
+    void grow() {
+        std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+        old.swap(slots_);
+        for (std::uint32_t number : old) {
+            if (number == 0) continue;
+            std::size_t at =
+                std::hash<std::string_view>{}(texts_[number - 1]) & (slots_.size() - 1);
+            while (slots_[at] != 0) at = (at + 1) & (slots_.size() - 1);
+            slots_[at] = number;
+        }
+    }
+
+    std::vector<std::string_view>& texts_;
+    std::vector<std::uint32_t> slots_;  // a text's number, 0 for an empty slot
+};
+
 // The distinct texts of some columns of the rows, each collated once: the
 // departments, grades and names of a list repeat. Every cell gets the number
-// of its text; a text's Chinese rank is equal for texts whose keys are equal,
-// its byte rank is its place by bytes. Null is 0 in both, before every text.
+// of its text. A text's Chinese rank is equal for texts whose keys are equal;
+// its fine rank is its place by key and then by bytes, so that between texts
+// of one Chinese rank it is their byte order. Null is 0 in both, before every text.
 class TextRanks {
   public:
     TextRanks(const std::vector<PackedRow>& rows, std::span<const int> columns)
         : width_(columns.size()), numbers_(rows.size() * columns.size()) {
-        // Views into the rows, which stay where they are until the sort is done.
-        std::unordered_map<std::string_view, std::uint32_t> numberOf;
-        std::vector<TextView> cells(static_cast<std::size_t>(lastColumn(columns)) + 1);
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            rows[i].views(cells);
-            for (std::size_t c = 0; c < width_; ++c)
-                if (const TextView v = cells[static_cast<std::size_t>(columns[c])]) {
-                    const auto [at, added] =
-                        numberOf.try_emplace(*v, static_cast<std::uint32_t>(texts_.size()) + 1);
-                    if (added) texts_.push_back(*v);
-                    numbers_[i * width_ + c] = at->second;
-                }
-        }
-        rankChinese();
-        rankBytes();
+        number(rows, columns);
+        rank();
     }
 
     std::span<const std::uint32_t> numbers(std::size_t row) const {
         return std::span<const std::uint32_t>(numbers_).subspan(row * width_, width_);
     }
     std::uint32_t chineseRank(std::uint32_t number) const { return chinese_[number]; }
-    std::uint32_t byteRank(std::uint32_t number) const { return bytes_[number]; }
+    std::uint32_t fineRank(std::uint32_t number) const { return fine_[number]; }
     // Every rank is at most this.
     std::uint32_t lastRank() const { return static_cast<std::uint32_t>(texts_.size()); }
     // Whether two distinct texts share a Chinese rank (only then can bytes
@@ -110,35 +137,62 @@ class TextRanks {
     bool ranksShared() const { return ranksShared_; }
 
   private:
-    void rankChinese() {
-        std::vector<std::pair<std::string, std::uint32_t>> keyed;
+    void number(const std::vector<PackedRow>& rows, std::span<const int> columns) {
+        // Views into the rows, which stay where they are until the sort is done.
+        TextNumbers numberOf(texts_);
+        std::vector<TextView> cells(static_cast<std::size_t>(lastColumn(columns)) + 1);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows[i].views(cells);
+            for (std::size_t c = 0; c < width_; ++c)
+                if (const TextView v = cells[static_cast<std::size_t>(columns[c])])
+                    numbers_[i * width_ + c] = numberOf(*v);
+        }
+    }
+    // A text's sort key as a place in one buffer of all the keys; its first
+    // eight bytes (zeros after its end) decide most comparisons by themselves.
+    struct Keyed {
+        std::uint64_t head;
+        std::uint32_t at, size;
+        std::uint32_t number;
+    };
+    void rank() {
+        std::string keys;
+        std::vector<Keyed> keyed;
         keyed.reserve(texts_.size());
-        for (std::uint32_t n = 0; n < texts_.size(); ++n)
-            keyed.emplace_back(chineseSortKey(texts_[n]), n + 1);
-        std::sort(keyed.begin(), keyed.end());
+        for (std::uint32_t n = 0; n < texts_.size(); ++n) {
+            const std::string key = chineseSortKey(texts_[n]);
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+            keyed.push_back({head, static_cast<std::uint32_t>(keys.size()),
+                             static_cast<std::uint32_t>(key.size()), n + 1});
+            keys += key;
+        }
+        const auto keyOf = [&](const Keyed& k) {
+            return std::string_view(keys).substr(k.at, k.size);
+        };
+        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+            if (a.head != b.head) return a.head < b.head;
+            if (const int r = keyOf(a).compare(keyOf(b))) return r < 0;
+            return texts_[a.number - 1] < texts_[b.number - 1];
+        });
         chinese_.assign(texts_.size() + 1, 0);
+        fine_.assign(texts_.size() + 1, 0);
         std::uint32_t rank = 0;
         for (std::size_t k = 0; k < keyed.size(); ++k) {
-            if (k == 0 || keyed[k].first != keyed[k - 1].first)
+            if (k == 0 || keyOf(keyed[k]) != keyOf(keyed[k - 1]))
                 ++rank;  // equal keys, equal rank
             else
                 ranksShared_ = true;
-            chinese_[keyed[k].second] = rank;
+            chinese_[keyed[k].number] = rank;
+            fine_[keyed[k].number] = static_cast<std::uint32_t>(k) + 1;
         }
-    }
-    void rankBytes() {
-        std::vector<std::uint32_t> byBytes(texts_.size());
-        std::iota(byBytes.begin(), byBytes.end(), std::uint32_t{1});
-        std::sort(byBytes.begin(), byBytes.end(),
-                  [&](std::uint32_t a, std::uint32_t b) { return texts_[a - 1] < texts_[b - 1]; });
-        bytes_.assign(texts_.size() + 1, 0);
-        for (std::uint32_t k = 0; k < byBytes.size(); ++k) bytes_[byBytes[k]] = k + 1;
     }
 
     std::size_t width_;
-    std::vector<std::uint32_t> numbers_;          // per row and column; 0 for null
-    std::vector<std::string_view> texts_;         // number - 1 to text
-    std::vector<std::uint32_t> chinese_, bytes_;  // by number
+    std::vector<std::uint32_t> numbers_;         // per row and column; 0 for null
+    std::vector<std::string_view> texts_;        // number - 1 to text
+    std::vector<std::uint32_t> chinese_, fine_;  // by number
     bool ranksShared_ = false;
 };
 
@@ -198,7 +252,7 @@ void orderRunsByBytes(const std::vector<PackedRow>& rows, std::vector<std::uint3
 void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
                  std::span<const int> ties) {
     if (rows.size() < 2 || chinese.empty()) return;
-    // The leading tie columns that are collated compare by their byte ranks
+    // The leading tie columns that are collated compare by their fine ranks
     // after the Chinese ranks; the rest (the key) only within the runs that tie.
     std::size_t collated = 0;
     while (collated < ties.size() &&
@@ -209,16 +263,16 @@ void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
         tieAt.push_back(static_cast<std::size_t>(std::find(chinese.begin(), chinese.end(), t) -
                                                  chinese.begin()));
     const TextRanks ranks(rows, chinese);
-    // Byte ranks can only matter where distinct texts share a Chinese rank.
+    // Fine ranks can only matter where distinct texts share a Chinese rank.
     if (!ranks.ranksShared()) tieAt.clear();
 
-    // Least significant key first, each pass stable: the byte ranks from the
+    // Least significant key first, each pass stable: the fine ranks from the
     // last tie column back, then the Chinese ranks from the last column back.
     std::vector<std::uint32_t> order(rows.size()), scratch;
     std::iota(order.begin(), order.end(), std::uint32_t{0});
     for (auto at = tieAt.rbegin(); at != tieAt.rend(); ++at)
         countingSort(order, scratch, ranks.lastRank(), [&, c = *at](std::uint32_t row) {
-            return ranks.byteRank(ranks.numbers(row)[c]);
+            return ranks.fineRank(ranks.numbers(row)[c]);
         });
     for (std::size_t c = chinese.size(); c-- > 0;)
         countingSort(order, scratch, ranks.lastRank(),
