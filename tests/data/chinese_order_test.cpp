@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace zor {
@@ -103,6 +105,36 @@ TEST(ChineseOrder, RowsThatTieGoByTheTieColumnsBytes) {
         std::vector<std::string> ids;
         for (const auto& r : rows) ids.emplace_back(*r.get(1));
         EXPECT_EQ(ids, c.ids) << ::testing::PrintToString(c.ties);
+    }
+}
+
+// Thousands of distinct texts, many alike in their first characters and some
+// that collate equal, in the order a plain comparison of keys, bytes and key
+// column gives.
+TEST(ChineseOrder, ManyDistinctTextsComeAsKeysThenBytesThenTheKeyOrderThem) {
+    const std::string families[] = {"张", "欧阳", "王", "司马", "李"};
+    const std::string given[] = {"伟", "芳", "明月", "秀英", "", "a", "A"};
+    std::vector<std::pair<std::string, std::string>> cells;  // name, key column
+    for (int i = 0; i < 3000; ++i) {
+        std::string name = families[i % 5] + given[i % 7] + std::to_string(i % 401);
+        if (i % 97 == 0) name.insert(families[i % 5].size(), "\u200B");  // collates equal
+        cells.emplace_back(name, std::to_string((i * 7919) % 3001));
+    }
+    std::vector<PackedRow> rows;
+    for (const auto& [name, id] : cells) rows.emplace_back(std::vector<Text>{name, id});
+    const int chinese[] = {0};
+    const int ties[] = {0, 1};
+    sortChinese(rows, chinese, ties);
+
+    auto expected = cells;
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) {
+        return std::make_tuple(chineseSortKey(a.first), a.first, a.second) <
+               std::make_tuple(chineseSortKey(b.first), b.first, b.second);
+    });
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].get(0), expected[i].first) << i;
+        ASSERT_EQ(rows[i].get(1), expected[i].second) << i;
     }
 }
 
