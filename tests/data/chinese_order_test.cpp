@@ -108,15 +108,14 @@ TEST(ChineseOrder, RowsThatTieGoByTheTieColumnsBytes) {
     }
 }
 
-// Thousands of distinct texts, many alike in their first characters and some
-// that collate equal, in the order a plain comparison of keys, bytes and key
-// column gives.
+// A thousand distinct texts, each in about three rows, many alike in their first characters and
+// some that collate equal, in the order a plain comparison of keys, bytes and key column gives.
 TEST(ChineseOrder, ManyDistinctTextsComeAsKeysThenBytesThenTheKeyOrderThem) {
     const std::string families[] = {"张", "欧阳", "王", "司马", "李"};
     const std::string given[] = {"伟", "芳", "明月", "秀英", "", "a", "A"};
     std::vector<std::pair<std::string, std::string>> cells;  // name, key column
     for (int i = 0; i < 3000; ++i) {
-        std::string name = families[i % 5] + given[i % 7] + std::to_string(i % 401);
+        std::string name = families[i % 5] + given[i % 7] + std::to_string(i % 29);
         if (i % 97 == 0) name.insert(families[i % 5].size(), "\u200B");  // collates equal
         cells.emplace_back(name, std::to_string((i * 7919) % 3001));
     }
