@@ -53,7 +53,9 @@ void TsvWriter::write(const RowBuffer& rows) {
     std::array<TextView, col::kStudentCount> fields{};
     const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
     const std::span<TextView> row(fields.data(), static_cast<std::size_t>(columns));
+    constexpr std::size_t kAhead = 16;  // rows loaded ahead of the one written
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
+        if (r + kAhead < rows.rowCount()) rows.prefetch(r + kAhead);
         rows.views(r, row);
         write(row);
     }

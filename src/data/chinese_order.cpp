@@ -217,6 +217,9 @@ void countingSort(std::vector<std::uint32_t>& order, std::vector<std::uint32_t>&
     order.swap(scratch);
 }
 
+// How many rows ahead the pass over the runs asks for a row's cells.
+constexpr std::size_t kAhead = 16;
+
 // Orders each run of rows that tie so far (`same` tells two neighbours apart)
 // by the `ties` columns' bytes, keeping the order of rows equal in them too.
 // Only the runs' cells are looked up, once each, not once a comparison.
@@ -232,6 +235,7 @@ void orderRunsByBytes(const std::vector<PackedRow>& rows, std::vector<std::uint3
         if (end - begin < 2) continue;
         cells.clear();
         for (std::size_t i = begin; i < end; ++i) {
+            if (i + kAhead < order.size()) rows[order[i + kAhead]].prefetch();
             rows[order[i]].views(row);
             for (int t : ties) cells.push_back(row[static_cast<std::size_t>(t)]);
         }

@@ -47,6 +47,9 @@ class PackedRow {
     // as views into the row: reading a whole row cell by cell with get() would
     // walk its cells once for each.
     void views(std::span<TextView> out) const;
+    // Asks the processor to load the row's cells ahead of their use: a pass
+    // over a million sorted rows meets them in no order the memory knows.
+    void prefetch() const { __builtin_prefetch(data_.get()); }
     bool operator==(const PackedRow& other) const { return bytes() == other.bytes(); }
     // Whether the row holds an allocation at all (a moved-from or default row does not).
     bool allocated() const { return data_ != nullptr; }
@@ -91,6 +94,7 @@ class RowBuffer {
     TextView get(std::size_t row, int column) const;
     // The row's first out.size() cells in one pass (PackedRow::views).
     void views(std::size_t row, std::span<TextView> out) const { rows_[row].values.views(out); }
+    void prefetch(std::size_t row) const { rows_[row].values.prefetch(); }
     // Sets a cell; a fetched row becomes changed (its original values are kept),
     // a new row becomes new-modified. Setting the value a cell already has changes nothing.
     void set(std::size_t row, int column, TextView value);
