@@ -5,7 +5,8 @@
 #   import          zor-cli import F.xlsx > /dev/null          (constant memory)
 #   check           zor-cli check F.xlsx  | the import alone   (memory: 2.5x text + 64 MB)
 #   load            zor-cli load F.xlsx   | sqlite_insert.c    (at most 3x)
-#   dump            zor-cli dump > /dev/null                   (constant memory)
+#   dump            zor-cli dump > /dev/null; zor-cli dump F.xlsx; the window's 查询全部
+#                   (window_list_all, when the windows are built) (memory: 2.5x text + 64 MB)
 #   export          zor-cli export --from F.tsv | xlsxwriter_alone.c (memory of the writer + a little)
 #   csv             csv_reader_bench, UTF-8 and GB18030        (at most 2x the C parser, 100,000 rows)
 #   xlsx vs orcus   zor-cli import | orcus-xlsx, 1,000,000 rows (CPU 0.5x, wall 0.1x)
@@ -20,6 +21,7 @@ today=2026-01-01
 
 ninja -C "$build" zor-cli import_bench csv_reader_bench data_source_setup sqlite_insert \
   xlsxwriter_alone >/dev/null
+ninja -C "$build" window_list_all >/dev/null 2>&1 || true  # only where the windows are built
 cli="$build/src/zor-cli"
 work="${WORK_DIR:-$(mktemp -d)}"
 [ -n "${WORK_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -83,8 +85,16 @@ for n in $sizes; do
   wall[load,$n]=$lw
 
   read -r dw dc dm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" measure "$cli" dump)
-  row dump "$n" "$dw" "$dc" "$dm" "" "" "" ""
+  row dump "$n" "$dw" "$dc" "$dm" "(mem<=${target})" "" "" ""
   wall[dump,$n]=$dw
+  read -r bw bc bm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" measure "$cli" dump "$work/dump.xlsx")
+  row dump.xlsx "$n" "$bw" "$bc" "$bm" "(mem<=${target})" "" "" ""
+  if [ -x "$build/bench/window_list_all" ]; then
+    read -r ww wc wm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" QT_QPA_PLATFORM=offscreen \
+      measure "$build/bench/window_list_all")
+    row list "$n" "$ww" "$wc" "$wm" "window 查询全部 (mem<=${target})" "" "" ""
+    wall[list,$n]=$ww
+  fi
   rm -rf "$ds"
 
   read -r ew ec em < <(measure "$cli" export --from "$tsv" "$work/out.xlsx")
@@ -119,7 +129,8 @@ PY
 done
 
 if [[ " $sizes " == *" 100000 "* && " $sizes " == *" 1000000 "* ]]; then
-  for w in import check load dump export; do
+  for w in import check load dump list export; do
+    [ -n "${wall[$w,100000]:-}" ] || continue
     echo "linear $w: 1,000,000 rows take $(ratio "${wall[$w,1000000]}" "${wall[$w,100000]}")x the time of 100,000 (target <= 11)"
   done
 fi

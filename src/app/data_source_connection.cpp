@@ -6,6 +6,16 @@
 
 namespace zor {
 
+namespace {
+// Whether the driver a data source names (by its odbcinst.ini name or as its
+// library) is the SQLite3 driver.
+bool isSqliteDriver(const std::string& driver) {
+    if (driver.empty()) return false;
+    const std::string library = installedDriverValue(driver, "Driver");
+    return (library.empty() ? driver : library).find("libsqlite3odbc") != std::string::npos;
+}
+}  // namespace
+
 bool connectDataSource(Transaction& sqlca) {
     // The driver manager keeps its own copy of what it read of odbc.ini for a
     // while, which writes through odbcinst do not refresh; the driver named
@@ -13,8 +23,12 @@ bool connectDataSource(Transaction& sqlca) {
     // itself reads the rest of the data source afresh).
     const std::string driver = dataSourceValue("Driver");
     const bool nameable = !driver.empty() && driver.find_first_of("{};") == std::string::npos;
-    sqlca.DBParm = nameable ? "ConnectString='DRIVER={" + driver + "};DSN=zor;UID=;PWD='"
-                            : "ConnectString='DSN=zor;UID=;PWD='";
+    std::string parm = nameable ? "DRIVER={" + driver + "};DSN=zor;" : "DSN=zor;";
+    // The SQLite3 driver then reads a result a row at a time as it is fetched,
+    // instead of copying the whole of it first (a million students, several
+    // hundred megabytes).
+    if (isSqliteDriver(driver)) parm += "StepAPI=1;";
+    sqlca.DBParm = "ConnectString='" + parm + "UID=;PWD='";
     if (!sqlca.connect()) return false;
     if (sqlca.dialect() != Dialect::PostgreSql || ensureServerTables(sqlca)) return true;
     const std::string reason = sqlca.SQLErrText;

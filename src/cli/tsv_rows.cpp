@@ -52,9 +52,12 @@ void TsvWriter::write(std::span<const TextView> fields) {
 void TsvWriter::write(const RowBuffer& rows) {
     std::array<TextView, col::kStudentCount> fields{};
     const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
+    const std::span<TextView> row(fields.data(), static_cast<std::size_t>(columns));
+    constexpr std::size_t kAhead = 16;  // rows loaded ahead of the one written
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        for (int c = 0; c < columns; ++c) fields[static_cast<std::size_t>(c)] = rows.get(r, c);
-        write(std::span<const TextView>(fields.data(), static_cast<std::size_t>(columns)));
+        if (r + kAhead < rows.rowCount()) rows.prefetch(r + kAhead);
+        rows.views(r, row);
+        write(row);
     }
 }
 

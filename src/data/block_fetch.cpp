@@ -23,9 +23,12 @@ std::size_t boundBytes(SQLHSTMT stmt, SQLUSMALLINT column) {
     return static_cast<std::size_t>(size) * 4 + 1;
 }
 
-bool cellByCell(Statement& stmt, std::span<const bool> dates,
-                const std::function<void(std::span<const Text>)>& row, std::string& error) {
+using RowViews = std::function<void(std::span<const TextView>)>;
+
+bool cellByCell(Statement& stmt, std::span<const bool> dates, const RowViews& row,
+                std::string& error) {
     std::vector<Text> cells(dates.size());
+    std::vector<TextView> views(dates.size());
     while (stmt.fetch()) {
         for (std::size_t c = 0; c < dates.size(); ++c) {
             const int column = static_cast<int>(c);
@@ -33,8 +36,9 @@ bool cellByCell(Statement& stmt, std::span<const bool> dates,
                 error = stmt.error();
                 return false;
             }
+            views[c] = cells[c] ? TextView(*cells[c]) : std::nullopt;
         }
-        row(cells);
+        row(views);
     }
     error = stmt.error();
     return error.empty();
@@ -46,12 +50,13 @@ struct ColumnBlock {
     std::vector<char> text;
     std::vector<SQL_TIMESTAMP_STRUCT> dates;
     std::vector<SQLLEN> indicators;
+    std::string formatted;  // the current row's date, as text
 };
 
 }  // namespace
 
-bool fetchRows(Statement& stmt, std::span<const bool> dates,
-               const std::function<void(std::span<const Text>)>& row, std::string& error) {
+bool fetchRowViews(Statement& stmt, std::span<const bool> dates, const RowViews& row,
+                   std::string& error) {
     const SQLHSTMT h = stmt.handle();
     std::vector<ColumnBlock> blocks(dates.size());
     for (std::size_t c = 0; c < dates.size(); ++c) {
@@ -80,7 +85,7 @@ bool fetchRows(Statement& stmt, std::span<const bool> dates,
                                       static_cast<SQLLEN>(b.bytes), b.indicators.data()));
         }
     }
-    std::vector<Text> cells(dates.size());
+    std::vector<TextView> cells(dates.size());
     while (ok) {
         const SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA) break;
@@ -91,13 +96,15 @@ bool fetchRows(Statement& stmt, std::span<const bool> dates,
         }
         for (SQLULEN r = 0; ok && r < fetched; ++r) {
             for (std::size_t c = 0; c < dates.size(); ++c) {
-                const ColumnBlock& b = blocks[c];
+                ColumnBlock& b = blocks[c];
                 const SQLLEN indicator = b.indicators[r];
                 if (indicator == SQL_NULL_DATA) {
                     cells[c].reset();
                 } else if (dates[c]) {
                     const SQL_TIMESTAMP_STRUCT& t = b.dates[r];
-                    cells[c] = formatCellDate({t.year, t.month, t.day, t.hour, t.minute, t.second});
+                    b.formatted =
+                        formatCellDate({t.year, t.month, t.day, t.hour, t.minute, t.second});
+                    cells[c] = std::string_view(b.formatted);
                 } else if (indicator < 0 || static_cast<std::size_t>(indicator) >= b.bytes) {
                     error = "数据库返回的值超出了列的长度";
                     ok = false;
@@ -115,6 +122,25 @@ bool fetchRows(Statement& stmt, std::span<const bool> dates,
     attr(SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(SQLULEN{1}));
     attr(SQL_ATTR_ROWS_FETCHED_PTR, nullptr);
     return ok;
+}
+
+bool fetchRows(Statement& stmt, std::span<const bool> dates,
+               const std::function<void(std::span<const Text>)>& row, std::string& error) {
+    std::vector<Text> cells(dates.size());
+    return fetchRowViews(
+        stmt, dates,
+        [&](std::span<const TextView> views) {
+            for (std::size_t c = 0; c < views.size(); ++c) {
+                if (!views[c])
+                    cells[c].reset();
+                else if (cells[c])
+                    cells[c]->assign(*views[c]);  // keeps the text's buffer
+                else
+                    cells[c].emplace(*views[c]);
+            }
+            row(cells);
+        },
+        error);
 }
 
 }  // namespace zor::odbc

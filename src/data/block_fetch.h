@@ -12,9 +12,14 @@
 namespace zor::odbc {
 
 // Reads every remaining row of `stmt`'s result; `dates[c]` says whether column
-// c is a date (given as "yyyy-MM-dd[ HH:mm:ss]"). `row` gets each row's cells.
-// Columns whose size the driver does not bound are read cell by cell. False,
-// with the reason in `error`, on failure.
+// c is a date (given as "yyyy-MM-dd[ HH:mm:ss]"). `row` gets each row's cells,
+// views into the fetch's own buffers that last until it returns, so that a row
+// can be packed without a string for each cell. Columns whose size the driver
+// does not bound are read cell by cell. False, with the reason in `error`, on failure.
+bool fetchRowViews(Statement& stmt, std::span<const bool> dates,
+                   const std::function<void(std::span<const TextView>)>& row, std::string& error);
+
+// The same with each row's cells as texts of their own.
 bool fetchRows(Statement& stmt, std::span<const bool> dates,
                const std::function<void(std::span<const Text>)>& row, std::string& error);
 

@@ -19,8 +19,10 @@ std::string chineseSortKey(std::string_view utf8);
 // -1, 0 or 1 as `a` comes before, with or after `b` in the Chinese order.
 int compareChinese(std::string_view a, std::string_view b);
 
-// Stable sort of fetched rows by the given columns, ascending, nulls first,
-// each column in the Chinese order.
-void sortChinese(std::vector<PackedRow>& rows, std::span<const int> columns);
+// Stable sort of fetched rows by the `chinese` columns, ascending, nulls first,
+// each column in the Chinese order; rows equal in all of them then by the
+// `ties` columns' bytes, ascending, nulls first (as both stores order texts).
+void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
+                 std::span<const int> ties = {});
 
 }  // namespace zor

@@ -10,6 +10,38 @@
 
 namespace zor {
 
+namespace {
+// While a list is read outside a transaction, SQLite's page cache is kept
+// small: the read goes through the file's pages once, and the cache the
+// connection gives a save (tens of megabytes) would fill with pages no one
+// reads again. Its size is put back afterwards.
+class ReadOnceCache {
+  public:
+    explicit ReadOnceCache(Transaction& trans) : trans_(trans) {
+        if (trans.inTransaction() || trans.dialect() != Dialect::Sqlite) return;
+        std::vector<PackedRow> size;
+        const ColumnType text[] = {ColumnType::String};
+        if (trans.query("PRAGMA cache_size", {}, text, size) != 1 || !size[0].get(0)) return;
+        restore_ = "PRAGMA cache_size = " + std::string(*size[0].get(0));
+        trans.execute("PRAGMA cache_size = -1024");
+    }
+    ~ReadOnceCache() {
+        if (restore_.empty()) return;
+        // The outcome the caller reads is the read's own.
+        const long code = trans_.SQLCode;
+        const std::string text = trans_.SQLErrText, details = trans_.SQLErrDetails;
+        trans_.execute(restore_);
+        trans_.setResult(code == 0, text, details);
+    }
+    ReadOnceCache(const ReadOnceCache&) = delete;
+    ReadOnceCache& operator=(const ReadOnceCache&) = delete;
+
+  private:
+    Transaction& trans_;
+    std::string restore_;
+};
+}  // namespace
+
 DataView::DataView(const ViewDef& def)
     : def_(&def), rows_(std::make_shared<RowBuffer>(static_cast<int>(def.columns.size()))) {}
 
@@ -50,15 +82,18 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     for (const auto& c : def_->columns)
         types.push_back(def_->table->columns[static_cast<std::size_t>(c.column)].type);
 
-    // One read transaction, ended right after: an open read would block
-    // another process's commit.
-    TransactionScope read(*trans_);
-    if (!read.begun()) return -1;
-    const long n = trans_->query(def_->select, params, types, fetched);
+    // One statement is one read on either store, ended with its cursor (an
+    // open read would block another process's commit). Outside a transaction
+    // the embedded store's driver steps the statement as the rows are fetched
+    // instead of first copying its whole result.
+    long n = -1;
+    {
+        const ReadOnceCache cache(*trans_);
+        n = trans_->query(def_->select, params, types, fetched);
+    }
     if (n < 0) return -1;
-    read.commit();
     // The same order on every back end, whatever its own order of texts.
-    sortChinese(fetched, def_->chineseOrder);
+    sortChinese(fetched, def_->chineseOrder, def_->tieOrder);
     return n;
 }
 

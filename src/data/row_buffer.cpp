@@ -157,6 +157,24 @@ std::vector<Text> PackedRow::unpack() const {
     return out;
 }
 
+void PackedRow::views(std::span<TextView> out) const {
+    const std::string_view b = bytes();
+    std::size_t pos = 0;
+    for (TextView& cell : out) {
+        if (pos >= b.size()) {
+            cell.reset();
+            continue;
+        }
+        const std::size_t n = getVarint(b.data(), pos);
+        if (!n) {
+            cell.reset();
+        } else {
+            cell = b.substr(pos, n - 1);
+            pos += n - 1;
+        }
+    }
+}
+
 // ---- RowBuffer
 
 RowBuffer::RowBuffer(int columnCount) : columns_(columnCount) {}

@@ -43,6 +43,13 @@ class PackedRow {
     void set(int column, TextView value);
     int columnCount() const;
     std::vector<Text> unpack() const;
+    // The first out.size() cells in one pass (those past the row's end null),
+    // as views into the row: reading a whole row cell by cell with get() would
+    // walk its cells once for each.
+    void views(std::span<TextView> out) const;
+    // Asks the processor to load the row's cells ahead of their use: a pass
+    // over a million sorted rows meets them in no order the memory knows.
+    void prefetch() const { __builtin_prefetch(data_.get()); }
     bool operator==(const PackedRow& other) const { return bytes() == other.bytes(); }
     // Whether the row holds an allocation at all (a moved-from or default row does not).
     bool allocated() const { return data_ != nullptr; }
@@ -85,6 +92,9 @@ class RowBuffer {
     std::size_t rowCount() const { return rows_.size(); }
 
     TextView get(std::size_t row, int column) const;
+    // The row's first out.size() cells in one pass (PackedRow::views).
+    void views(std::size_t row, std::span<TextView> out) const { rows_[row].values.views(out); }
+    void prefetch(std::size_t row) const { rows_[row].values.prefetch(); }
     // Sets a cell; a fetched row becomes changed (its original values are kept),
     // a new row becomes new-modified. Setting the value a cell already has changes nothing.
     void set(std::size_t row, int column, TextView value);

@@ -145,12 +145,20 @@ void Transaction::rollback() {
 }
 
 std::unique_ptr<odbc::Statement> Transaction::run(std::string_view sql,
-                                                  std::span<const SqlParam> params) {
+                                                  std::span<const SqlParam> params,
+                                                  bool rowsWanted) {
     if (!isConnected()) {
         setResult(false, "数据库未连接");
         return nullptr;
     }
     auto stmt = std::make_unique<odbc::Statement>(*conn_);
+    // The SQLite3 driver (which steps a query as its rows are fetched, see
+    // connectDataSource) would run a statement it takes for a query, a PRAGMA
+    // giving a value or a WITH before a write, only once its rows are fetched:
+    // a static cursor makes it run such a statement here and now.
+    if (!rowsWanted && dialect_ == Dialect::Sqlite)
+        SQLSetStmtAttr(stmt->handle(), SQL_ATTR_CURSOR_TYPE,
+                       reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CURSOR_STATIC)), 0);
     if (!stmt->executeDirect(sql, views(params))) {
         setResult(false, stmt->error());
         return nullptr;
@@ -159,7 +167,7 @@ std::unique_ptr<odbc::Statement> Transaction::run(std::string_view sql,
 }
 
 long Transaction::execute(std::string_view sql, std::span<const SqlParam> params) {
-    const auto stmt = run(sql, params);
+    const auto stmt = run(sql, params, false);
     if (!stmt) return -1;
     long n = stmt->rowsAffected();
     if (n < 0) n = 0;
@@ -169,7 +177,7 @@ long Transaction::execute(std::string_view sql, std::span<const SqlParam> params
 
 long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
                         std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out) {
-    const auto executed = run(sql, params);
+    const auto executed = run(sql, params, true);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
     // Not a vector<bool>, which has no span.
@@ -178,9 +186,9 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
         dates[c] = resultTypes[c] == ColumnType::DateTime;
     long count = 0;
     std::string error;
-    const bool ok = odbc::fetchRows(
+    const bool ok = odbc::fetchRowViews(
         stmt, std::span<const bool>(dates.get(), resultTypes.size()),
-        [&](std::span<const Text> cells) {
+        [&](std::span<const TextView> cells) {
             out.emplace_back(cells);
             ++count;
         },

@@ -85,7 +85,9 @@ class Transaction {
   private:
     // Runs one statement with its values on a statement of its own; null, with
     // SQLCode and SQLErrText set, when not connected or the statement fails.
-    std::unique_ptr<odbc::Statement> run(std::string_view sql, std::span<const SqlParam> params);
+    // `rowsWanted`: the caller fetches the statement's rows (a query).
+    std::unique_ptr<odbc::Statement> run(std::string_view sql, std::span<const SqlParam> params,
+                                         bool rowsWanted);
 
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;

@@ -19,20 +19,6 @@ std::string selectList(const Table& t) {
     return out;
 }
 
-// Ascending with nulls first (as the row buffer sorts), ending on the key so
-// that rows with equal sort values come back in the same order from any store.
-// The texts' own order is the database's; the fetch then sorts by chineseOrder.
-std::string orderBy(const Table& t, std::initializer_list<int> columns) {
-    std::string out = " ORDER BY ";
-    bool first = true;
-    for (int c : columns) {
-        if (!first) out.append(", ");
-        first = false;
-        out.append(qualified(t, c)).append(" ASC NULLS FIRST");
-    }
-    return out;
-}
-
 std::string studentSelect() {
     return "SELECT " + selectList(studentTable()) + " FROM " + quotedName(studentTable().name);
 }
@@ -50,7 +36,7 @@ std::string_view columnName(int c) {
 
 ViewDef makeD1() {
     const Table& t = studentTable();
-    ViewDef d{"d_1", &t, {}, {}, 0, {}, {}};
+    ViewDef d{"d_1", &t, {}, {}, 0, {}, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         ViewColumn v{c,
                      columnName(c),
@@ -78,15 +64,15 @@ ViewDef makeD1() {
         }
         d.columns.push_back(v);
     }
-    d.select =
-        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.select = studentSelect();
     d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
+    d.tieOrder = {col::kDepartment, col::kGrade, col::kName, col::kPeopleId};
     return d;
 }
 
 ViewDef makeD2() {
     const Table& t = studentTable();
-    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}, {}};
+    ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const bool yearMonth = c == col::kEnrolMonth || c == col::kGraduationMonth;
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
@@ -97,8 +83,8 @@ ViewDef makeD2() {
     d.select = studentSelect() + " WHERE ";
     for (std::size_t i = 0; i < kQueryColumns.size(); ++i)
         d.select.append(i ? " OR (" : "(").append(qualified(t, kQueryColumns[i])).append(" = ?)");
-    d.select += orderBy(t, {col::kName, col::kPeopleId});
     d.chineseOrder = {col::kName};
+    d.tieOrder = {col::kName, col::kPeopleId};
     return d;
 }
 
@@ -123,15 +109,15 @@ ViewDef makeD3() {
         {"低保标志:", EditStyle::CodeList, true},
         {"缴费年限:", EditStyle::CodeList, true},
     }};
-    ViewDef d{"d_3", &t, {}, {}, 0, {}, {}};
+    ViewDef d{"d_3", &t, {}, {}, 0, {}, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
         const Field& f = fields[static_cast<std::size_t>(c)];
         d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)], f.edit,
                              f.label, f.required, 10 * (c + 1)});
     }
-    d.select =
-        studentSelect() + orderBy(t, {col::kDepartment, col::kGrade, col::kName, col::kPeopleId});
+    d.select = studentSelect();
     d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
+    d.tieOrder = {col::kDepartment, col::kGrade, col::kName, col::kPeopleId};
     // 缴费年限 is stored by the save command's own statement, never by the form.
     for (int c = col::kDepartment; c <= col::kLowIncome; ++c) d.updateColumns.push_back(c);
     return d;
@@ -144,14 +130,14 @@ std::string departmentSelect() {
 
 ViewDef makeD4() {
     const Table& t = departmentTable();
-    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}, {}};
+    ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}, {}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "", false, 10});
     return d;
 }
 
 ViewDef makeD5() {
     const Table& t = departmentTable();
-    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}, {}};
+    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}, {}, {}};
     d.columns.push_back({0, "系", 832, EditStyle::TextField, "系:", false, 10});
     return d;
 }

@@ -48,9 +48,13 @@ struct ViewDef {
     std::string select;               // statement with ? for each argument
     int argumentCount = 0;
     std::vector<int> updateColumns;  // table columns the view writes; empty: read-only
-    // View columns the fetched rows are sorted by after the read, ascending, in
-    // the Chinese dictionary order (stable, so the statement's order breaks ties).
+    // The order of the fetched rows, made after the read, so that the store
+    // sorts nothing and the rows come the same from every store: ascending by
+    // the chineseOrder columns in the Chinese dictionary order, rows equal in
+    // them by the tieOrder columns' bytes (ending on the key, so no two rows tie).
+    // Both ascending with nulls first.
     std::vector<int> chineseOrder;
+    std::vector<int> tieOrder;
     bool updatable() const { return !updateColumns.empty(); }
     const ViewColumn* find(std::string_view columnName) const;
 };

@@ -25,6 +25,23 @@ TEST(PackedRow, KeepsNullEmptyAndLongValuesApart) {
     EXPECT_EQ(PackedRow(3).unpack(), (std::vector<Text>(3)));
 }
 
+// One pass over the cells gives what get() gives cell by cell; cells past the
+// row's end (or of a row with none) read as null.
+TEST(PackedRow, ViewsOfTheFirstCellsAreThoseGetReads) {
+    const std::string longText(300, 'x');
+    const PackedRow row(std::vector<Text>{std::nullopt, "", "张三", longText});
+    for (const std::size_t count : {0u, 2u, 4u, 6u}) {
+        std::vector<TextView> out(count, std::string_view("stale"));
+        row.views(out);
+        for (std::size_t c = 0; c < count; ++c)
+            EXPECT_EQ(out[c], c < 4 ? row.get(static_cast<int>(c)) : std::nullopt)
+                << count << " " << c;
+    }
+    std::vector<TextView> out(2, std::string_view("stale"));
+    PackedRow().views(out);
+    EXPECT_EQ(out, (std::vector<TextView>(2)));
+}
+
 TEST(PackedRow, CopiesAreTheirOwn) {
     PackedRow row(std::vector<Text>{"甲", std::nullopt});
     PackedRow copy(row);

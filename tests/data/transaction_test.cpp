@@ -107,6 +107,41 @@ TEST_P(TransactionTest, RejectsDateThatIsNoDate) {
     EXPECT_NE(db().SQLErrText.find("1980-02-30"), std::string::npos);
 }
 
+// Outside a transaction the embedded store's driver steps a query as its rows
+// are fetched: a statement it takes for a query, run without fetching, must
+// still have run, and a query failing only while its rows are read must fail.
+TEST_P(TransactionTest, StatementsTakeEffectAndFailWithoutAnOpenTransaction) {
+    const ColumnType text[] = {ColumnType::String};
+    const auto single = [&](const std::string& sql) -> std::string {
+        std::vector<PackedRow> rows;
+        if (db().query(sql, {}, text, rows) != 1) return "<" + db().SQLErrText + ">";
+        return std::string(rows[0].get(0).value_or("<null>"));
+    };
+    struct Case {
+        std::string statement;
+        std::string check;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {R"(WITH d AS (SELECT '数学系' AS x) INSERT INTO "表2" ("系") SELECT x FROM d)",
+         R"(SELECT "系" FROM "表2")", "数学系"},
+        {"PRAGMA max_page_count = 123456", "PRAGMA max_page_count", "123456"},
+    };
+    for (const Case& c : cases) {
+        if (onServer()) break;  // no such statements there
+        SCOPED_TRACE(c.statement);
+        ASSERT_FALSE(db().inTransaction());
+        ASSERT_GE(db().execute(c.statement), 0) << db().SQLErrText;
+        EXPECT_EQ(single(c.check), c.expected);
+    }
+    // On the embedded store evaluated only when the first row is read.
+    const std::string failing = onServer() ? "SELECT CAST('x' AS INTEGER)" : "SELECT json('{')";
+    std::vector<PackedRow> rows;
+    EXPECT_EQ(db().query(failing, {}, text, rows), -1);
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_FALSE(db().SQLErrText.empty());
+}
+
 ZOR_ON_BOTH_STORES(TransactionTest);
 
 }  // namespace

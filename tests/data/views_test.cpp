@@ -287,6 +287,23 @@ TEST_P(ViewsTest, ListOrdersTiesByIdentityNumber) {
     EXPECT_EQ(ids, (std::vector<std::string>{"5", "4", "1", "2", "3"}));
 }
 
+// Names the dictionary cannot tell apart (a zero-width space is ignored) come
+// by their bytes, then by the key: the same order on both stores, whatever
+// order the store hands the rows over in.
+TEST_P(ViewsTest, NamesThatCollateEqualComeByTheirBytesThenTheKey) {
+    store({student("数学系", "张三", "1"), student("数学系", "张\u200B三", "3"),
+           student("数学系", "张三", "2")});
+    for (const ViewDef* def : {&viewD1(), &viewD2(), &viewD3()}) {
+        SCOPED_TRACE(def->name);
+        DataView v(*def);
+        v.setTransObject(db());
+        ASSERT_EQ(v.retrieve(queryArguments("年级", "2023")), 3) << db().SQLErrText;
+        std::vector<std::string> ids;
+        for (std::size_t r = 0; r < 3; ++r) ids.emplace_back(*v.rows().get(r, col::kPeopleId));
+        EXPECT_EQ(ids, (std::vector<std::string>{"3", "1", "2"}));
+    }
+}
+
 // The byte order of UTF-8 puts 外 (U+5916) before 张 (U+5F20) before 数 (U+6570)
 // before 计 (U+8BA1); a dictionary orders by reading: jì, shù, wài and ōu, zhāng.
 TEST_P(ViewsTest, FetchedRowsComeInDictionaryOrder) {
@@ -437,6 +454,30 @@ TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     EXPECT_EQ(entry.rows().rowCount(), 0u);
     EXPECT_NE(db().SQLCode, 0);
     EXPECT_FALSE(db().inTransaction());
+}
+
+// The list is read with a small page cache on the embedded store; the
+// connection's own size comes back after it, and a failed read keeps its words.
+TEST_P(ViewsTest, ARetrieveLeavesTheCacheSizeAndKeepsItsOwnOutcome) {
+    const ColumnType text[] = {ColumnType::String};
+    const auto cacheSize = [&] {
+        std::vector<PackedRow> rows;
+        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
+        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+    };
+    if (onServer()) GTEST_SKIP() << "no page cache of the program's own there";
+    const std::string before = cacheSize();
+    store({student("数学系", "甲", "1")});
+    DataView list(viewD1());
+    list.setTransObject(db());
+    ASSERT_EQ(list.retrieve(), 1);
+    EXPECT_EQ(db().SQLCode, 0);
+    EXPECT_EQ(cacheSize(), before);
+    ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0);
+    EXPECT_EQ(list.retrieve(), -1);
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_NE(db().SQLErrText.find("表1"), std::string::npos) << db().SQLErrText;
+    EXPECT_EQ(cacheSize(), before);
 }
 
 TEST(ViewsUnbound, CellsByColumnNameOnSharedRows) {
