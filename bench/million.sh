@@ -14,7 +14,7 @@
 #   BUILD_DIR=build SIZES="10000 100000" RUNS=3 bench/million.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${BUILD_DIR:-$root/build}"
+build="$(cd "${BUILD_DIR:-$root/build}" && pwd)"  # absolute: some rows run from the data source folder
 runs="${RUNS:-1}"
 sizes="${SIZES:-10000 100000 1000000}"
 today=2026-01-01
