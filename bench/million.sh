@@ -23,7 +23,7 @@ ninja -C "$build" zor-cli import_bench csv_reader_bench data_source_setup sqlite
   xlsxwriter_alone >/dev/null
 ninja -C "$build" window_list_all >/dev/null 2>&1 || true  # only where the windows are built
 cli="$build/src/zor-cli"
-work="${WORK_DIR:-$(mktemp -d)}"
+work="${WORK_DIR:-$(mktemp -d)}"; mkdir -p "$work"
 [ -n "${WORK_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
 if ! command -v orcus-xlsx >/dev/null; then
   SUDO=; [ "$(id -u)" -eq 0 ] || SUDO=sudo
