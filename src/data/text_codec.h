@@ -14,6 +14,9 @@ bool isValidUtf8(std::string_view s);
 // bytes, or 0 when it is malformed (overlong, a surrogate, past U+10FFFF, cut off).
 std::size_t decodeUtf8At(std::string_view s, std::size_t i, char32_t& cp);
 
+// Appends the UTF-8 encoding of a code point (at most U+10FFFF).
+void appendUtf8(std::string& out, char32_t cp);
+
 // Columns a character takes in a fixed-pitch reckoning of widths: scripts below
 // U+1100 (Latin, Greek, Cyrillic, ...) one; from the Hangul Jamo on, the
 // characters met here (CJK, kana, full-width forms) two.

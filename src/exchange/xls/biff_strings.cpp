@@ -5,29 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "data/text_codec.h"
 #include "exchange/xls/byte_order.h"
 
 namespace zor::xls {
 
 namespace {
-
-void appendCodePoint(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 constexpr std::uint8_t kHighByte = 0x01, kExtSt = 0x04, kRichSt = 0x08;
 
@@ -39,18 +22,18 @@ void appendUtf16Le(std::string& out, const unsigned char* p, std::size_t units) 
         if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < units) {
             std::uint32_t low = le16(p + 2 * (i + 1));
             if (low >= 0xDC00 && low < 0xE000) {
-                appendCodePoint(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+                appendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                 ++i;
                 continue;
             }
         }
         if (unit >= 0xD800 && unit < 0xE000) unit = 0xFFFD;
-        appendCodePoint(out, unit);
+        appendUtf8(out, unit);
     }
 }
 
 void appendLatin1(std::string& out, const unsigned char* p, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) appendCodePoint(out, p[i]);
+    for (std::size_t i = 0; i < n; ++i) appendUtf8(out, p[i]);
 }
 
 bool ContinuedBytes::nextSegment() {
