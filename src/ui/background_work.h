@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -20,6 +23,22 @@ namespace zor {
 // Work shorter than this shows no dialog.
 inline constexpr int kProgressAfterMs = 400;
 
+// How long work runs before its dialog shows (kProgressAfterMs). Tests set 0:
+// the dialog then shows before the work starts, and what the operator does at
+// once (a cancel) is passed on before the work's first look.
+inline int& progressAfterMs() {
+    static int ms = kProgressAfterMs;
+    return ms;
+}
+
+// Hands the memory freed by the work (a fetch's copies, the rows replaced) back
+// to the system, so that the program's size follows the rows it holds.
+inline void returnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 // Runs `work` and, every few milliseconds while it runs, `poll(dialog)` (to show
 // progress or pass a cancel on). An empty `cancelText` offers no cancel.
 // Returns true when the operator pressed the cancel button.
@@ -28,38 +47,51 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
                      Poll&& poll) {
     const BusyCursor busy;
     std::atomic<bool> finished{false};
+    QProgressDialog dialog(label, cancelText, 0, 0, parent);
+    if (cancelText.isEmpty()) dialog.setCancelButton(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    // A cancelled or full dialog stays up until the work has ended: the window
+    // takes no clicks while the work winds down.
+    dialog.setAutoClose(false);
+    dialog.setAutoReset(false);
+    const int showAfterMs = progressAfterMs();
+    dialog.setMinimumDuration(showAfterMs);
+    bool shown = showAfterMs <= 0;
+    if (shown) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        poll(dialog);
+    }
     std::thread worker;
     try {
         worker = std::thread([&] {
             work();
+            returnFreedMemory();
             finished = true;
         });
     } catch (const std::system_error&) {
         // No thread to spare: the work runs here and the window waits.
         work();
-        return false;
+        return dialog.wasCanceled();
     }
-    QProgressDialog dialog(label, cancelText, 0, 0, parent);
-    if (cancelText.isEmpty()) dialog.setCancelButton(nullptr);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.setMinimumDuration(kProgressAfterMs);
     QElapsedTimer clock;
     clock.start();
-    bool shown = false;
     QEventLoop loop;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (finished || (!shown && clock.elapsed() >= kProgressAfterMs)) {
+        if (finished || (!shown && clock.elapsed() >= showAfterMs)) {
             loop.quit();
             return;
         }
         poll(dialog);
     });
     timer.start(30);
-    if (!finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!shown && !finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
     if (!finished) {
-        shown = true;
-        dialog.show();
+        if (!shown) {
+            shown = true;
+            dialog.show();
+        }
         loop.exec();
     }
     worker.join();

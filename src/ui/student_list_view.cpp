@@ -163,14 +163,41 @@ QString StudentListView::personCountText() const {
 }
 
 void StudentListView::updateCounts() const {
-    if (!countsDirty_) return;
+    // (rows away are being changed elsewhere: they are counted once back)
+    if (!countsDirty_ || model_->rowsAway()) return;
     countsDirty_ = false;
-    const int id = view_.def().table->keyColumn;
-    const PeopleIdCounts c = countPeopleIds(view_.rows(), id);
-    compute1_->setText(QString::fromStdString(zor::recordCountText(c)));
-    compute2_->setText(QString::fromStdString(zor::personCountText(c)));
+    showCounts(countPeopleIds(view_.rows(), view_.def().table->keyColumn));
+}
+
+void StudentListView::showCounts(const PeopleIdCounts& counts) const {
+    compute1_->setText(QString::fromStdString(zor::recordCountText(counts)));
+    compute2_->setText(QString::fromStdString(zor::personCountText(counts)));
     compute1_->adjustSize();
     compute2_->adjustSize();
+}
+
+void StudentListView::letGoOfRows() {
+    if (model_->rowsAway()) return;
+    if (!picture_) picture_ = new QLabel(this);
+    picture_->setPixmap(table_->grab());
+    picture_->setGeometry(table_->geometry());
+    picture_->show();
+    picture_->raise();
+    model_->letGoOfRows();
+}
+
+void StudentListView::takeRowsBack(std::optional<PeopleIdCounts> counts) {
+    if (!model_->rowsAway()) return;
+    model_->takeRowsBack();
+    if (counts) {
+        countsDirty_ = false;
+        showCounts(*counts);
+    } else {
+        countsDirty_ = true;
+        updateCounts();
+    }
+    picture_->hide();
+    picture_->setPixmap({});
 }
 
 void StudentListView::scheduleCounts() {
@@ -222,6 +249,7 @@ bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
 
 void StudentListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (picture_) picture_->setGeometry(table_->geometry());
     placeCounts();
 }
 

@@ -19,11 +19,20 @@
 
 namespace zor {
 
+// The check changes the rows in place and cannot stop halfway: it runs to its
+// end off the window's thread, offering no cancel.
 void ZorlWindow::checkRows() {
-    {
-        const BusyCursor busy;
-        runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
-    }
+    PeopleIdCounts students, errors;
+    letGoOfRows(true);
+    runInBackground(
+        this, QStringLiteral("正在校验…"), QString(),
+        [&] {
+            runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
+            students = countsOf(studentView_.rows());
+            errors = countsOf(errorView_.rows());
+        },
+        [](QProgressDialog&) {});
+    takeRowsBack(students, errors);
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
 }
@@ -45,7 +54,7 @@ void ZorlWindow::moveErrorsBack() {
 }
 
 namespace {
-// Progress of a read running off the window's thread; the window polls it.
+// Progress of a read or a write running off the window's thread; the window polls it.
 class SharedProgress : public ImportProgress {
   public:
     bool progress(std::size_t done, std::size_t total) override {
@@ -56,6 +65,16 @@ class SharedProgress : public ImportProgress {
     std::atomic<std::size_t> done_{0};
     std::atomic<std::size_t> total_{0};
     std::atomic<bool> cancel_{false};
+
+    // What the window does at each poll: passes a cancel on, shows the rows done.
+    void poll(QProgressDialog& dialog) {
+        if (dialog.wasCanceled()) cancel_ = true;
+        const std::size_t total = total_;
+        if (total > 0) {
+            dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
+            dialog.setValue(int(std::min<std::size_t>(done_, total)));
+        }
+    }
 };
 
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
@@ -67,14 +86,7 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
     const bool cancelled = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
-        [&](QProgressDialog& dialog) {
-            if (dialog.wasCanceled()) progress.cancel_ = true;
-            const std::size_t total = progress.total_;
-            if (total > 0) {
-                dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
-                dialog.setValue(int(std::min<std::size_t>(progress.done_, total)));
-            }
-        });
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
     if (cancelled) result.cancelled = true;
     return result;
 }
@@ -95,11 +107,20 @@ void ZorlWindow::importFile() {
         op_.message("", "导入失败：" + imported.error);
         return;
     }
-    // The lists are emptied only once the whole file was read.
-    const BusyCursor busy;
-    entryView_.rows().reset();
-    errorView_.rows().reset();
-    studentView_.rows().appendRowsFrom(read);
+    // The lists are emptied only once the whole file was read; the old rows
+    // go and the new ones come off the window's thread too.
+    PeopleIdCounts students;
+    letGoOfRows(true);
+    runInBackground(
+        this, QStringLiteral("正在读取文件…"), QString(),
+        [&] {
+            entryView_.rows().reset();
+            errorView_.rows().reset();
+            studentView_.rows().appendRowsFrom(read);
+            students = countsOf(studentView_.rows());
+        },
+        [](QProgressDialog&) {});
+    takeRowsBack(students, PeopleIdCounts{});
 }
 
 void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
@@ -113,11 +134,15 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(std::filesystem::u8path(*path), ec);
     if (existed && !op_.question("", *path + "已经存在,是否覆盖?")) return;
+    // The rows are only read meanwhile; a cancel before the file is put in
+    // place leaves an existing file as it was.
+    SharedProgress progress;
     std::string error;
-    {
-        const BusyCursor busy;
-        error = zor::exportStudents(list.rows(), *path, layout);
-    }
+    runInBackground(
+        this, QStringLiteral("正在导出文件…"), QStringLiteral("取消"),
+        [&] { error = zor::exportStudents(list.rows(), *path, layout, &progress); },
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (error == kExportCancelled) return;
     if (!error.empty())
         op_.message("", "导出失败：" + error);
     else if (existed)
