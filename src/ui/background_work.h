@@ -5,6 +5,7 @@
 // so no other command touches the rows or the connection until the work is
 // done. The work must not change anything the windows show: the command applies
 // its outcome afterwards, on the window's thread.
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -39,6 +40,32 @@ inline void returnFreedMemory() {
 #endif
 }
 
+// The dialog of work under way. It goes only when the work has ended: Escape
+// and the window's close button cancel where a cancel is offered and do
+// nothing otherwise, so the window never takes clicks while the work runs.
+class WorkDialog : public QProgressDialog {
+  public:
+    WorkDialog(const QString& label, const QString& cancelText, QWidget* parent)
+        : QProgressDialog(label, cancelText, 0, 0, parent), cancelOffered_(!cancelText.isEmpty()) {
+        if (!cancelOffered_) setCancelButton(nullptr);
+        setWindowModality(Qt::ApplicationModal);
+        setAutoClose(false);
+        setAutoReset(false);
+    }
+    void reject() override {
+        if (cancelOffered_) cancel();
+    }
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (cancelOffered_) cancel();
+        event->ignore();
+    }
+
+  private:
+    bool cancelOffered_;
+};
+
 // Runs `work` and, every few milliseconds while it runs, `poll(dialog)` (to show
 // progress or pass a cancel on). An empty `cancelText` offers no cancel.
 // Returns true when the operator pressed the cancel button.
@@ -47,13 +74,7 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
                      Poll&& poll) {
     const BusyCursor busy;
     std::atomic<bool> finished{false};
-    QProgressDialog dialog(label, cancelText, 0, 0, parent);
-    if (cancelText.isEmpty()) dialog.setCancelButton(nullptr);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    // A cancelled or full dialog stays up until the work has ended: the window
-    // takes no clicks while the work winds down.
-    dialog.setAutoClose(false);
-    dialog.setAutoReset(false);
+    WorkDialog dialog(label, cancelText, parent);
     const int showAfterMs = progressAfterMs();
     dialog.setMinimumDuration(showAfterMs);
     bool shown = showAfterMs <= 0;

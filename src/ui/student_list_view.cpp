@@ -198,6 +198,7 @@ void StudentListView::takeRowsBack(std::optional<PeopleIdCounts> counts) {
     }
     picture_->hide();
     picture_->setPixmap({});
+    placeCounts();
 }
 
 void StudentListView::scheduleCounts() {
@@ -213,6 +214,8 @@ void StudentListView::scheduleCounts() {
 // The counts stand under the first two columns (系 and 年级), following them
 // when the operator widens a column or scrolls sideways.
 void StudentListView::placeCounts() {
+    // (the table behind the picture has no rows: the counts stay where they were)
+    if (model_->rowsAway()) return;
     QHeaderView* hh = table_->horizontalHeader();
     const int origin = table_->frameWidth() + table_->verticalHeader()->width();
     const int x1 = origin + hh->sectionViewportPosition(0);
