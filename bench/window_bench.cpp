@@ -206,11 +206,6 @@ int runCommands(const std::string& workbook) {
                 "rss_MB", "hwm_MB", "rows/note");
     auto run = [&](const char* name, const char* button) {
         const std::size_t shownBefore = s.op.shown().size();
-        if (getenv("ZOR_BENCH_CLOCK")) {
-            timespec ts;
-            clock_gettime(CLOCK_MONOTONIC, &ts);
-            std::printf("%s at %.3f\n", name, ts.tv_sec + ts.tv_nsec / 1e9);
-        }
         watch.start();
         s.window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         QApplication::processEvents();

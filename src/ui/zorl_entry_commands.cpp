@@ -61,6 +61,8 @@ void ZorlWindow::listAll() {
         this, QStringLiteral("正在读取学生信息…"), QString(),
         [&] {
             entryView_.rows().reset();
+            // (freed by another thread than the one that reads: no use to it unless returned)
+            returnFreedMemory();
             std::vector<PackedRow> fetched;
             count = entryView_.fetch({}, fetched);
             if (count >= 0) entryView_.rows().replaceWithFetched(std::move(fetched));
