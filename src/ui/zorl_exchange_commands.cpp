@@ -120,6 +120,8 @@ void ZorlWindow::importFile() {
             students = countsOf(studentView_.rows());
         },
         [](QProgressDialog&) {});
+    // The form starts again at the first row read, as on a list emptied and filled.
+    entryView_.currentRow = RowBuffer::kEnd;
     takeRowsBack(students, PeopleIdCounts{});
 }
 
