@@ -3,8 +3,9 @@
 // thread of its own while the windows keep painting. Until a progress dialog
 // shows, clicks and keys wait; then the dialog stands modal over every window,
 // so no other command touches the rows or the connection until the work is
-// done. The work must not change anything the windows show: the command applies
-// its outcome afterwards, on the window's thread.
+// done. The work changes nothing a widget shows unless that widget has let go
+// of it for the while (the rows: ZorlWindow::letGoOfRows); anything else the
+// command applies afterwards, on the window's thread.
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
