@@ -14,6 +14,7 @@
 // ticks there every 10 ms: the largest gap between ticks), whether a progress
 // dialog stood on the screen (wanted where the command took over half a
 // second), and the resident memory after it (VmRSS, and the peak VmHWM).
+// Then "数据校验" and "保存" once more, on the stored rows 查询全部 brought.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -230,6 +231,10 @@ int runCommands(const std::string& workbook) {
     run("list-all", "cb_1");
     s.op.setNextFileName(exported);
     run("export", "cb_11");
+    // And on the stored rows in hand: the check reads every stored number, the
+    // save writes every row's 缴费年限.
+    run("check-2", "cb_14");
+    run("save-2", "cb_3");
     std::printf("text %.1f MB: memory target 2.5 x text + 64 = %.0f MB\n", text, 2.5 * text + 64);
     return 0;
 }
@@ -240,7 +245,9 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zor::prepareLocaleForOdbc();
     QApplication app(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--commands") == 0) return runCommands(argv[2]);
+    // (the setup works in a folder of its own)
+    if (argc == 3 && std::strcmp(argv[1], "--commands") == 0)
+        return runCommands(std::filesystem::absolute(argv[2]).string());
     // Our own --rows=N, before the benchmark library reads the rest.
     int kept = 1;
     for (int i = 1; i < argc; ++i) {
