@@ -15,6 +15,7 @@
 
 #include "data/schema.h"
 #include "exchange/student_counts.h"
+#include "ui/delete_children_first.h"
 #include "ui/row_buffer_model.h"
 #include "ui/whole_text_tip.h"
 
@@ -104,6 +105,12 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
             });
     updateCounts();
     placeCounts();
+}
+
+StudentListView::~StudentListView() {
+    table_->viewport()->removeEventFilter(this);
+    table_->removeEventFilter(this);
+    deleteChildrenFirst(*this);
 }
 
 long StudentListView::currentRow() const {

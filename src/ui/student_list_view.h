@@ -21,6 +21,9 @@ class StudentListView : public QWidget {
     Q_OBJECT
   public:
     StudentListView(DataView& view, bool reasonColumns, QWidget* parent = nullptr);
+    // A list closed as a window of its own hides its table first, whose header
+    // then still calls on the list: the children go while the list is whole.
+    ~StudentListView() override;
 
     QTableView* table() const { return table_; }
     RowBufferModel* model() const { return model_; }
