@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -47,24 +48,25 @@ inline void returnFreedMemory() {
 class WorkDialog : public QProgressDialog {
   public:
     WorkDialog(const QString& label, const QString& cancelText, QWidget* parent)
-        : QProgressDialog(label, cancelText, 0, 0, parent), cancelOffered_(!cancelText.isEmpty()) {
-        if (!cancelOffered_) setCancelButton(nullptr);
+        : QProgressDialog(label, cancelText, 0, 0, parent) {
+        if (cancelText.isEmpty()) setCancelButton(nullptr);
         setWindowModality(Qt::ApplicationModal);
         setAutoClose(false);
         setAutoReset(false);
     }
     void reject() override {
-        if (cancelOffered_) cancel();
+        if (cancelOffered()) cancel();
     }
 
   protected:
     void closeEvent(QCloseEvent* event) override {
-        if (cancelOffered_) cancel();
+        if (cancelOffered()) cancel();
         event->ignore();
     }
 
   private:
-    bool cancelOffered_;
+    // (the cancel button is the dialog's only button; a last step may take it away)
+    bool cancelOffered() const { return findChild<QPushButton*>() != nullptr; }
 };
 
 // Runs `work` and, every few milliseconds while it runs, `poll(dialog)` (to show

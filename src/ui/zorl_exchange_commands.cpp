@@ -3,7 +3,6 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <atomic>
 #include <filesystem>
 
 #include "app/operator.h"
@@ -13,6 +12,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
+#include "ui/shared_progress.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
@@ -54,29 +54,6 @@ void ZorlWindow::moveErrorsBack() {
 }
 
 namespace {
-// Progress of a read or a write running off the window's thread; the window polls it.
-class SharedProgress : public ImportProgress {
-  public:
-    bool progress(std::size_t done, std::size_t total) override {
-        done_ = done;
-        total_ = total;
-        return !cancel_;
-    }
-    std::atomic<std::size_t> done_{0};
-    std::atomic<std::size_t> total_{0};
-    std::atomic<bool> cancel_{false};
-
-    // What the window does at each poll: passes a cancel on, shows the rows done.
-    void poll(QProgressDialog& dialog) {
-        if (dialog.wasCanceled()) cancel_ = true;
-        const std::size_t total = total_;
-        if (total > 0) {
-            dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
-            dialog.setValue(int(std::min<std::size_t>(done_, total)));
-        }
-    }
-};
-
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
 // own while the window stays responsive and offers a progress dialog that can
 // cancel the read.
@@ -138,7 +115,7 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     if (existed && !op_.question("", *path + "已经存在,是否覆盖?")) return;
     // The rows are only read meanwhile; a cancel before the file is put in
     // place leaves an existing file as it was.
-    SharedProgress progress;
+    SharedProgress progress(QStringLiteral("正在写入文件…"));
     std::string error;
     runInBackground(
         this, QStringLiteral("正在导出文件…"), QStringLiteral("取消"),
