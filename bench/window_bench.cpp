@@ -14,7 +14,8 @@
 // ticks there every 10 ms: the largest gap between ticks), whether a progress
 // dialog stood on the screen (wanted where the command took over half a
 // second), and the resident memory after it (VmRSS, and the peak VmHWM).
-// Then "数据校验" and "保存" once more, on the stored rows 查询全部 brought.
+// Then "数据校验" and "保存" once more, on the stored rows 查询全部 brought,
+// and "全部删除" of them.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -235,6 +236,7 @@ int runCommands(const std::string& workbook) {
     // save writes every row's 缴费年限.
     run("check-2", "cb_14");
     run("save-2", "cb_3");
+    run("delete-all", "cb_12");
     std::printf("text %.1f MB: memory target 2.5 x text + 64 = %.0f MB\n", text, 2.5 * text + 64);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "exchange/student_import.h"
 #include "ui/background_work.h"
 #include "zorl_fixture.h"
 
@@ -90,7 +91,7 @@ class ZorlProgressTest : public ZorlTest {
 
 // The cancel is offered by the read of a file and by the export, which can
 // stop without leaving anything behind; the check, the rows' arrival, the
-// save (one transaction) and 查询全部 run to their end.
+// save and the deletions (one transaction each) and 查询全部 run to their end.
 TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothingIsHalfDone) {
     fill(0, student("计算机系", "2023", "王五", kId3));
     store({student("外语系", "2021", "赵六", kId4)});
@@ -115,6 +116,8 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
          "cb_11",
          [&] { op.setNextFileName(path("list.xlsx")); },
          {{"正在导出文件…", true, true}}},
+        // (the rows leave the list before the deletions are written)
+        {"delete all", "cb_12", [] {}, {{"正在删除…", false, false}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,11 +125,11 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
         EXPECT_EQ(clickWatching(c.button), c.dialogs);
     }
     // Each did its work: two students imported, checked and saved beside the
-    // one stored, listed, and exported.
-    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
-    EXPECT_EQ(rows().rowCount(), 3u);
-    EXPECT_EQ(window->studentList()->recordCountText(), QStringLiteral("记录数3"));
-    EXPECT_TRUE(fs::exists(path("list.xlsx")));
+    // one stored, listed, exported, and all deleted.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功", "全部删除成功"}));
+    EXPECT_EQ(StudentImport(importStudentFile(path("list.xlsx"))).rows.size(), 3u);
+    EXPECT_EQ(rows().rowCount(), 0u);
+    EXPECT_TRUE(storedColumn("姓名").empty());
 }
 
 // A cancel before the export's file is put in place: an existing file stays
