@@ -116,6 +116,13 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
          "cb_11",
          [&] { op.setNextFileName(path("list.xlsx")); },
          {{"正在导出文件…", true, true}}},
+        {"query",
+         "cb_7",
+         [&] {
+             window->findChild<QComboBox*>("ddlb_1")->setCurrentIndex(3);  // 姓名
+             window->findChild<QLineEdit*>("sle_2")->setText(QStringLiteral("赵六"));
+         },
+         {{"正在查询…", false, true}, {"正在查询…", false, true}}},
         // (the rows leave the list before the deletions are written)
         {"delete all", "cb_12", [] {}, {{"正在删除…", false, false}}},
     };
@@ -125,11 +132,11 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
         EXPECT_EQ(clickWatching(c.button), c.dialogs);
     }
     // Each did its work: two students imported, checked and saved beside the
-    // one stored, listed, exported, and all deleted.
+    // one stored, listed, exported; the one found by the query deleted.
     EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功", "全部删除成功"}));
     EXPECT_EQ(StudentImport(importStudentFile(path("list.xlsx"))).rows.size(), 3u);
     EXPECT_EQ(rows().rowCount(), 0u);
-    EXPECT_TRUE(storedColumn("姓名").empty());
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "李四"}));
 }
 
 // A cancel before the export's file is put in place: an existing file stays
