@@ -86,12 +86,16 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
         QCoreApplication::processEvents();
         poll(dialog);
     }
+    QEventLoop loop;
     std::thread worker;
     try {
         worker = std::thread([&] {
             work();
             returnFreedMemory();
             finished = true;
+            // The window goes on at once, not at its next look.
+            QMetaObject::invokeMethod(
+                &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread to spare: the work runs here and the window waits.
@@ -100,7 +104,6 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
     }
     QElapsedTimer clock;
     clock.start();
-    QEventLoop loop;
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
         if (finished || (!shown && clock.elapsed() >= showAfterMs)) {
