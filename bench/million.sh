@@ -10,6 +10,7 @@
 #   export          zor-cli export --from F.tsv | xlsxwriter_alone.c (memory of the writer + a little)
 #   csv             csv_reader_bench, UTF-8 and GB18030        (at most 2x the C parser, 100,000 rows)
 #   xlsx vs orcus   zor-cli import | orcus-xlsx, 1,000,000 rows (CPU 0.5x, wall 0.1x)
+#   window          window_bench --commands F.xlsx (painting kept, progress, memory)
 # and for each the 1,000,000-row time over the 100,000-row one (at most 11).
 #   BUILD_DIR=build SIZES="10000 100000" RUNS=3 bench/million.sh
 set -euo pipefail
@@ -101,6 +102,13 @@ for n in $sizes; do
   read -r xw xc xm < <(measure "$build/bench/xlsxwriter_alone" "$tsv" "$work/alone.xlsx")
   row export "$n" "$ew" "$ec" "$em" "libxlsxwriter alone" "$xw" "$xm" "$(ratio "$ew" "$xw")"
   wall[export,$n]=$ew
+
+  # The window (a GUI build): the five long commands clicked once each on the
+  # workbook's rows: wall, longest stretch the window could not paint, progress, memory.
+  if ninja -C "$build" window_bench >/dev/null 2>&1; then
+    echo "window, $n rows:"
+    QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --commands "$xlsx" 2>/dev/null | sed 's/^/  /'
+  fi
 
   if [ "$n" = 1000000 ] && command -v orcus-xlsx >/dev/null; then
     read -r ow oc om < <(measure orcus-xlsx -f none "$xlsx")

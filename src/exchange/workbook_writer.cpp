@@ -10,6 +10,7 @@
 #include "data/schema.h"
 #include "data/text_codec.h"
 #include "exchange/atomic_file.h"
+#include "exchange/workbook_reader.h"
 
 namespace zor {
 
@@ -239,9 +240,13 @@ namespace {
 
 // Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
 // the twelve student columns, and with the reasons' layout the reason as a 13th.
+// Rows written between two reports to the progress.
+constexpr std::size_t kRowsPerReport = 4096;
+
 template <typename CellAt>
 std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
-                          ExportLayout layout = ExportLayout::Students) {
+                          ExportLayout layout = ExportLayout::Students,
+                          ImportProgress* progress = nullptr) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
@@ -258,7 +263,11 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
         for (int c = 0; c <= col::kStudentCount; ++c)
             fields[static_cast<std::size_t>(c)] = cellAt(r, c);
         if (std::string reason = writer.add(fields); !reason.empty()) return reason;
+        if (progress && (r + 1) % kRowsPerReport == 0 && !progress->progress(r + 1, rowCount))
+            return std::string(kExportCancelled);
     }
+    // The last word before the file is closed and renamed over the target.
+    if (progress && !progress->progress(rowCount, rowCount)) return std::string(kExportCancelled);
     return writer.finish();
 }
 
@@ -266,7 +275,8 @@ std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string
 
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
-std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout) {
+std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout,
+                           ImportProgress* progress) {
     const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
     return writeStudents(
         rows.rowCount(),
@@ -275,7 +285,7 @@ std::string exportStudents(const RowBuffer& rows, const std::string& path, Expor
             if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
             return std::nullopt;
         },
-        path, layout);
+        path, layout, progress);
 }
 
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {

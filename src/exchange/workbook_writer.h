@@ -20,6 +20,8 @@
 
 namespace zor {
 
+class ImportProgress;  // workbook_reader.h: rows done so far, and whether to go on
+
 // Data rows a worksheet can hold below the header row.
 inline constexpr std::size_t kMaxExportRows = 1048575;
 
@@ -31,11 +33,17 @@ enum class ExportLayout {
     StudentsAndReasons,  // and in M each row's reason (the import reads A to L only)
 };
 
+// What exportStudents returns when `progress` said stop: nothing was written.
+inline constexpr std::string_view kExportCancelled = "导出已取消";
+
 // Writes the rows (twelve columns in table order; missing cells count as null,
 // extra ones are ignored) to `path`. Returns an empty string on success, else
-// the reason in Chinese (the window puts "导出失败：" before it).
+// the reason in Chinese (the window puts "导出失败：" before it). `progress`
+// hears of the rows written now and then; its false stops the export before
+// the file is put in place, leaving the target as it was (kExportCancelled).
 std::string exportStudents(const RowBuffer& rows, const std::string& path,
-                           ExportLayout layout = ExportLayout::Students);
+                           ExportLayout layout = ExportLayout::Students,
+                           ImportProgress* progress = nullptr);
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path);
 
 // The same a row at a time, for rows that are never all in memory. The widths

@@ -37,6 +37,19 @@ EntryForm::EntryForm(DataView& view, Operator& op, QWidget* parent)
 
 EntryForm::~EntryForm() { rows_->removeObserver(this); }
 
+void EntryForm::letGoOfRows() {
+    if (away_) return;
+    rows_->removeObserver(this);
+    away_ = true;
+}
+
+void EntryForm::takeRowsBack() {
+    if (!away_) return;
+    away_ = false;
+    rows_->addObserver(this);
+    resetDone();
+}
+
 void EntryForm::build() {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(4, 4, 4, 4);
@@ -273,7 +286,7 @@ QLineEdit* EntryForm::textEdit(int column) const {
 }
 
 bool EntryForm::commitField(int column) {
-    if (column < 0 || committing_ == column) return true;
+    if (away_ || column < 0 || committing_ == column) return true;
     if (view_.currentRow >= rows_->rowCount()) return true;
     Field& f = fields_[std::size_t(column)];
     const QString text = fieldText(column);
@@ -329,7 +342,7 @@ void EntryForm::keepFocus(int column) {
 bool EntryForm::acceptText() { return editing_ < 0 || commitField(editing_); }
 
 bool EntryForm::hasUnacceptedText() const {
-    if (editing_ < 0 || view_.currentRow >= rows_->rowCount()) return false;
+    if (away_ || editing_ < 0 || view_.currentRow >= rows_->rowCount()) return false;
     return fieldText(editing_) != fields_[std::size_t(editing_)].shown;
 }
 

@@ -57,6 +57,12 @@ class EntryForm : public QWidget, private RowBufferObserver {
     void setDepartments(const QStringList& names);
     QStringList departments() const;
 
+    // While work off the window's thread changes the rows, the form lets go of
+    // them (its fields keep what they show and write nothing) and takes them
+    // back as they then stand, as after a reset.
+    void letGoOfRows();
+    void takeRowsBack();
+
     // AcceptText: writes the text of the field being edited into the row.
     // false when it cannot be taken (a date that is not a real day).
     bool acceptText();
@@ -120,6 +126,7 @@ class EntryForm : public QWidget, private RowBufferObserver {
     std::vector<Field> fields_;
     int editing_ = -1;     // the field that last had the focus
     int committing_ = -1;  // the field being written (its own cell is not reloaded)
+    bool away_ = false;    // the rows are being changed elsewhere
 };
 
 }  // namespace zor

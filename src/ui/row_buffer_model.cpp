@@ -1,5 +1,7 @@
 #include "ui/row_buffer_model.h"
 
+#include <algorithm>
+
 #include "data/date.h"
 #include "data/schema.h"
 #include "exchange/workbook_writer.h"
@@ -42,7 +44,46 @@ QString RowBufferModel::rowMark(RowState state) {
 }
 
 int RowBufferModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_->rowCount());
+    return parent.isValid() || away_ ? 0 : int(rows_->rowCount());
+}
+
+void RowBufferModel::letGoOfRows() {
+    if (away_) return;
+    beginResetModel();
+    rows_->removeObserver(this);
+    away_ = true;
+    endResetModel();
+}
+
+void RowBufferModel::takeRowsBack() {
+    if (!away_) return;
+    beginResetModel();
+    away_ = false;
+    rows_->addObserver(this);
+    endResetModel();
+}
+
+void RowBufferModel::holdCellNotices() {
+    holding_ = true;
+    anyHeldState_ = anyHeldCell_ = false;
+}
+
+void RowBufferModel::releaseCellNotices() {
+    holding_ = false;
+    const int last = int(rows_->rowCount()) - 1;
+    if (anyHeldState_ && last >= 0) {
+        const int first = int(heldStates_[0]), end = std::min(last, int(heldStates_[1]));
+        emit headerDataChanged(Qt::Vertical, first, end);
+        if (reasonColumns_)
+            emit dataChanged(index(first, viewColumnCount()), index(end, columnCount() - 1));
+    }
+    if (anyHeldCell_ && last >= 0) {
+        const int first = int(heldCells_[0]), end = std::min(last, int(heldCells_[1]));
+        emit dataChanged(index(first, 0), index(end, viewColumnCount() - 1));
+        // (the counts under the list are made again from the rows as they stand)
+        emit rowsChanged();
+    }
+    anyHeldState_ = anyHeldCell_ = false;
 }
 
 int RowBufferModel::columnCount(const QModelIndex& parent) const {
@@ -50,7 +91,7 @@ int RowBufferModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant RowBufferModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || std::size_t(index.row()) >= rows_->rowCount()) return {};
+    if (away_ || !index.isValid() || std::size_t(index.row()) >= rows_->rowCount()) return {};
     const std::size_t row = std::size_t(index.row());
     const int column = index.column();
     if (column >= viewColumnCount()) {
@@ -82,7 +123,7 @@ QVariant RowBufferModel::headerData(int section, Qt::Orientation orientation, in
         if (section == viewColumnCount()) return fromUtf8(kReasonHeader);
         return QStringLiteral("行号");
     }
-    if (section < 0 || std::size_t(section) >= rows_->rowCount()) return {};
+    if (away_ || section < 0 || std::size_t(section) >= rows_->rowCount()) return {};
     const RowState state = rows_->state(std::size_t(section));
     if (role == Qt::DisplayRole) {
         const QString mark = rowMark(state);
@@ -143,6 +184,14 @@ void RowBufferModel::resetDone() {
 }
 
 void RowBufferModel::cellChanged(std::size_t row, int column) {
+    if (holding_) {
+        std::size_t* range = column < 0 ? heldStates_ : heldCells_;
+        bool& any = column < 0 ? anyHeldState_ : anyHeldCell_;
+        range[0] = any ? std::min(range[0], row) : row;
+        range[1] = any ? std::max(range[1], row) : row;
+        any = true;
+        return;
+    }
     const int r = int(row);
     if (column < 0) {
         emit headerDataChanged(Qt::Vertical, r, r);

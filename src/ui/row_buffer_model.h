@@ -35,6 +35,17 @@ class RowBufferModel : public QAbstractTableModel, private RowBufferObserver {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
+    // While work off the window's thread changes the rows, the model lets go of
+    // them: it shows none, reads none and hears nothing; taking them back is a
+    // reset to the rows as they then are.
+    void letGoOfRows();
+    void takeRowsBack();
+    bool rowsAway() const { return away_; }
+    // Changes of many rows' states or cells (a save marking every row stored)
+    // reach the view as one change over the rows touched, not one a row.
+    void holdCellNotices();
+    void releaseCellNotices();
+
     // The text a cell shows: a code's display text, a date's day, or the value.
     static QString displayText(const ViewDef& def, int viewColumn, TextView value);
     // The row header: the row number and the mark of its state.
@@ -59,6 +70,12 @@ class RowBufferModel : public QAbstractTableModel, private RowBufferObserver {
     RowBuffer* rows_;
     bool reasonColumns_;
     bool editable_ = false;
+    bool away_ = false;
+    // The rows whose notices are held: first and last of the states, of the cells.
+    bool holding_ = false;
+    std::size_t heldStates_[2] = {0, 0};
+    std::size_t heldCells_[2] = {0, 0};
+    bool anyHeldState_ = false, anyHeldCell_ = false;
 };
 
 }  // namespace zor

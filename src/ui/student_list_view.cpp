@@ -15,6 +15,7 @@
 
 #include "data/schema.h"
 #include "exchange/student_counts.h"
+#include "ui/delete_children_first.h"
 #include "ui/row_buffer_model.h"
 #include "ui/whole_text_tip.h"
 
@@ -106,6 +107,12 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     placeCounts();
 }
 
+StudentListView::~StudentListView() {
+    table_->viewport()->removeEventFilter(this);
+    table_->removeEventFilter(this);
+    deleteChildrenFirst(*this);
+}
+
 long StudentListView::currentRow() const {
     const QModelIndex i = table_->currentIndex();
     return i.isValid() ? long(i.row()) + 1 : 0;
@@ -163,14 +170,42 @@ QString StudentListView::personCountText() const {
 }
 
 void StudentListView::updateCounts() const {
-    if (!countsDirty_) return;
+    // (rows away are being changed elsewhere: they are counted once back)
+    if (!countsDirty_ || model_->rowsAway()) return;
     countsDirty_ = false;
-    const int id = view_.def().table->keyColumn;
-    const PeopleIdCounts c = countPeopleIds(view_.rows(), id);
-    compute1_->setText(QString::fromStdString(zor::recordCountText(c)));
-    compute2_->setText(QString::fromStdString(zor::personCountText(c)));
+    showCounts(countPeopleIds(view_.rows(), view_.def().table->keyColumn));
+}
+
+void StudentListView::showCounts(const PeopleIdCounts& counts) const {
+    compute1_->setText(QString::fromStdString(zor::recordCountText(counts)));
+    compute2_->setText(QString::fromStdString(zor::personCountText(counts)));
     compute1_->adjustSize();
     compute2_->adjustSize();
+}
+
+void StudentListView::letGoOfRows() {
+    if (model_->rowsAway()) return;
+    if (!picture_) picture_ = new QLabel(this);
+    picture_->setPixmap(table_->grab());
+    picture_->setGeometry(table_->geometry());
+    picture_->show();
+    picture_->raise();
+    model_->letGoOfRows();
+}
+
+void StudentListView::takeRowsBack(std::optional<PeopleIdCounts> counts) {
+    if (!model_->rowsAway()) return;
+    model_->takeRowsBack();
+    if (counts) {
+        countsDirty_ = false;
+        showCounts(*counts);
+    } else {
+        countsDirty_ = true;
+        updateCounts();
+    }
+    picture_->hide();
+    picture_->setPixmap({});
+    placeCounts();
 }
 
 void StudentListView::scheduleCounts() {
@@ -186,6 +221,8 @@ void StudentListView::scheduleCounts() {
 // The counts stand under the first two columns (系 and 年级), following them
 // when the operator widens a column or scrolls sideways.
 void StudentListView::placeCounts() {
+    // (the table behind the picture has no rows: the counts stay where they were)
+    if (model_->rowsAway()) return;
     QHeaderView* hh = table_->horizontalHeader();
     const int origin = table_->frameWidth() + table_->verticalHeader()->width();
     const int x1 = origin + hh->sectionViewportPosition(0);
@@ -222,6 +259,7 @@ bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
 
 void StudentListView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    if (picture_) picture_->setGeometry(table_->geometry());
     placeCounts();
 }
 

@@ -7,7 +7,7 @@
 #include "app/operator.h"
 #include "data/database_backup.h"
 #include "data/transaction_scope.h"
-#include "ui/busy_cursor.h"
+#include "ui/background_work.h"
 #include "ui/zorl_window.h"
 
 namespace zor {
@@ -15,15 +15,23 @@ namespace zor {
 bool ZorlWindow::writeDeletions() {
     RowBuffer& rows = entryView_.rows();
     if (rows.deletedCount() == 0) return true;
-    const BusyCursor busy;
-    if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount()); !backup.ok) {
-        trans_.setResult(false, backup.error);
-        return false;
-    }
-    TransactionScope scope(trans_);
-    if (!scope.begun() || !entryView_.writePendingDeletions() || !scope.commit()) return false;
-    rows.acceptDeletions();
-    return true;
+    // The copy and the deletions only read the rows: off the window's thread,
+    // with no cancel (the copy and the one transaction run to their end).
+    bool written = false;
+    runInBackground(
+        this, QStringLiteral("正在删除…"), QString(),
+        [&] {
+            if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
+                !backup.ok) {
+                trans_.setResult(false, backup.error);
+                return;
+            }
+            TransactionScope scope(trans_);
+            written = scope.begun() && entryView_.writePendingDeletions() && scope.commit();
+        },
+        [](QProgressDialog&) {});
+    if (written) rows.acceptDeletions();
+    return written;
 }
 
 void ZorlWindow::deleteRow() {

@@ -11,6 +11,7 @@
 #include "ui/busy_cursor.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
+#include "ui/row_buffer_model.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/entry_checks.h"
@@ -51,16 +52,24 @@ void ZorlWindow::clearScreen() {
 }
 
 void ZorlWindow::listAll() {
-    // The read runs off the window's thread; the rows are replaced here after it.
-    std::vector<PackedRow> fetched;
+    // The rows in hand go first, so that the fetched ones take their room; both
+    // off the window's thread. A failed read leaves the list empty.
     long count = -1;
+    PeopleIdCounts students;
+    letGoOfRows(false);
     runInBackground(
         this, QStringLiteral("正在读取学生信息…"), QString(),
-        [&] { count = entryView_.fetch({}, fetched); }, [](QProgressDialog&) {});
-    if (count < 0)
-        entryView_.rows().reset();
-    else
-        entryView_.rows().replaceWithFetched(std::move(fetched));
+        [&] {
+            entryView_.rows().reset();
+            // (freed by another thread than the one that reads: no use to it unless returned)
+            returnFreedMemory();
+            std::vector<PackedRow> fetched;
+            count = entryView_.fetch({}, fetched);
+            if (count >= 0) entryView_.rows().replaceWithFetched(std::move(fetched));
+            students = countsOf(entryView_.rows());
+        },
+        [](QProgressDialog&) {});
+    takeRowsBack(students);
     // The message box comes without the busy cursor.
     if (count < 0) op_.message("", withReason("读取学生信息失败"));
     l_s.assign(1, '2');  // "2"
@@ -69,15 +78,26 @@ void ZorlWindow::listAll() {
 void ZorlWindow::save() {
     // The text still being typed counts: the required-field check must see it.
     if (!entryForm_->acceptText()) return;
-    if (const auto fault = requiredFieldMessage(viewD3(), entryView_.rows())) {
-        op_.message("", *fault);
-        return;
-    }
+    // The check and the writes only read the rows.
+    std::optional<std::string> fault;
     StoreResult stored;
     runInBackground(
         this, QStringLiteral("正在保存…"), QString(),
-        [&] { stored = writeEntryRows(entryView_, trans_); }, [](QProgressDialog&) {});
-    if (stored.ok) entryView_.rows().acceptUpdate();
+        [&] {
+            fault = requiredFieldMessage(viewD3(), entryView_.rows());
+            if (!fault) stored = writeEntryRows(entryView_, trans_);
+        },
+        [](QProgressDialog&) {});
+    if (fault) {
+        op_.message("", *fault);
+        return;
+    }
+    if (stored.ok) {
+        // Every row's mark changes at once: the list hears of it once.
+        studentList_->model()->holdCellNotices();
+        entryView_.rows().acceptUpdate();
+        studentList_->model()->releaseCellNotices();
+    }
     if (stored.ok)
         op_.message("", "保存成功");
     else

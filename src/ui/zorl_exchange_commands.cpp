@@ -3,7 +3,6 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <atomic>
 #include <filesystem>
 
 #include "app/operator.h"
@@ -13,17 +12,27 @@
 #include "ui/busy_cursor.h"
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
+#include "ui/shared_progress.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
 
 namespace zor {
 
+// The check changes the rows in place and cannot stop halfway: it runs to its
+// end off the window's thread, offering no cancel.
 void ZorlWindow::checkRows() {
-    {
-        const BusyCursor busy;
-        runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
-    }
+    PeopleIdCounts students, errors;
+    letGoOfRows(true);
+    runInBackground(
+        this, QStringLiteral("正在校验…"), QString(),
+        [&] {
+            runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
+            students = countsOf(studentView_.rows());
+            errors = countsOf(errorView_.rows());
+        },
+        [](QProgressDialog&) {});
+    takeRowsBack(students, errors);
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
 }
@@ -45,19 +54,6 @@ void ZorlWindow::moveErrorsBack() {
 }
 
 namespace {
-// Progress of a read running off the window's thread; the window polls it.
-class SharedProgress : public ImportProgress {
-  public:
-    bool progress(std::size_t done, std::size_t total) override {
-        done_ = done;
-        total_ = total;
-        return !cancel_;
-    }
-    std::atomic<std::size_t> done_{0};
-    std::atomic<std::size_t> total_{0};
-    std::atomic<bool> cancel_{false};
-};
-
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
 // own while the window stays responsive and offers a progress dialog that can
 // cancel the read.
@@ -67,14 +63,7 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
     const bool cancelled = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
-        [&](QProgressDialog& dialog) {
-            if (dialog.wasCanceled()) progress.cancel_ = true;
-            const std::size_t total = progress.total_;
-            if (total > 0) {
-                dialog.setMaximum(int(std::min<std::size_t>(total, 1u << 30)));
-                dialog.setValue(int(std::min<std::size_t>(progress.done_, total)));
-            }
-        });
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
     if (cancelled) result.cancelled = true;
     return result;
 }
@@ -95,11 +84,22 @@ void ZorlWindow::importFile() {
         op_.message("", "导入失败：" + imported.error);
         return;
     }
-    // The lists are emptied only once the whole file was read.
-    const BusyCursor busy;
-    entryView_.rows().reset();
-    errorView_.rows().reset();
-    studentView_.rows().appendRowsFrom(read);
+    // The lists are emptied only once the whole file was read; the old rows
+    // go and the new ones come off the window's thread too.
+    PeopleIdCounts students;
+    letGoOfRows(true);
+    runInBackground(
+        this, QStringLiteral("正在读取文件…"), QString(),
+        [&] {
+            entryView_.rows().reset();
+            errorView_.rows().reset();
+            studentView_.rows().appendRowsFrom(read);
+            students = countsOf(studentView_.rows());
+        },
+        [](QProgressDialog&) {});
+    // The form starts again at the first row read, as on a list emptied and filled.
+    entryView_.currentRow = RowBuffer::kEnd;
+    takeRowsBack(students, PeopleIdCounts{});
 }
 
 void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
@@ -113,11 +113,15 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     std::error_code ec;
     const bool existed = std::filesystem::exists(std::filesystem::u8path(*path), ec);
     if (existed && !op_.question("", *path + "已经存在,是否覆盖?")) return;
+    // The rows are only read meanwhile; a cancel before the file is put in
+    // place leaves an existing file as it was.
+    SharedProgress progress(QStringLiteral("正在写入文件…"));
     std::string error;
-    {
-        const BusyCursor busy;
-        error = zor::exportStudents(list.rows(), *path, layout);
-    }
+    runInBackground(
+        this, QStringLiteral("正在导出文件…"), QStringLiteral("取消"),
+        [&] { error = zor::exportStudents(list.rows(), *path, layout, &progress); },
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (error == kExportCancelled) return;
     if (!error.empty())
         op_.message("", "导出失败：" + error);
     else if (existed)

@@ -6,7 +6,7 @@
 
 #include "app/operator.h"
 #include "data/transaction.h"
-#include "ui/busy_cursor.h"
+#include "ui/background_work.h"
 #include "ui/zorl_window.h"
 
 namespace zor {
@@ -25,19 +25,33 @@ void ZorlWindow::query() {
     const std::string item = criterionList_->itemText(int(l_item - 1)).toStdString();
     const std::vector<std::string> arguments = queryArguments(item, typed);
 
-    long found;
-    {
-        const BusyCursor busy;
-        queryView_.rows().reset();
-        found = queryView_.retrieve(arguments);
-        if (found > 0) {
-            const RowBuffer& result = queryView_.rows();
-            std::vector<PackedRow> rows;
-            rows.reserve(result.rowCount());
-            for (std::size_t r = 0; r < result.rowCount(); ++r)
-                rows.emplace_back(result.rowValues(r));
-            entryView_.rows().replaceWithFetched(std::move(rows));
-        }
+    // The read fills the hidden query view, which no widget shows; only when
+    // it found students do the lists let go of the entry rows for their copies.
+    // Both off the window's thread, without a cancel.
+    long found = -1;
+    runInBackground(
+        this, QStringLiteral("正在查询…"), QString(),
+        [&] {
+            queryView_.rows().reset();
+            found = queryView_.retrieve(arguments);
+        },
+        [](QProgressDialog&) {});
+    if (found > 0) {
+        PeopleIdCounts students;
+        letGoOfRows(false);
+        runInBackground(
+            this, QStringLiteral("正在查询…"), QString(),
+            [&] {
+                const RowBuffer& result = queryView_.rows();
+                std::vector<PackedRow> rows;
+                rows.reserve(result.rowCount());
+                for (std::size_t r = 0; r < result.rowCount(); ++r)
+                    rows.emplace_back(result.rowValues(r));
+                entryView_.rows().replaceWithFetched(std::move(rows));
+                students = countsOf(entryView_.rows());
+            },
+            [](QProgressDialog&) {});
+        takeRowsBack(students);
     }
     // The message box comes without the busy cursor.
     if (found <= 0)

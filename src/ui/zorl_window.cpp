@@ -283,6 +283,23 @@ void ZorlWindow::highlightChosenRow() {
     studentList_->scrollToRow(i_row);
 }
 
+void ZorlWindow::letGoOfRows(bool errorsToo) {
+    entryForm_->letGoOfRows();
+    studentList_->letGoOfRows();
+    if (errorsToo) errorList_->letGoOfRows();
+}
+
+void ZorlWindow::takeRowsBack(std::optional<PeopleIdCounts> students,
+                              std::optional<PeopleIdCounts> errors) {
+    entryForm_->takeRowsBack();
+    studentList_->takeRowsBack(students);
+    errorList_->takeRowsBack(errors);
+}
+
+PeopleIdCounts ZorlWindow::countsOf(const RowBuffer& rows) {
+    return countPeopleIds(rows, studentTable().keyColumn);
+}
+
 ZordWindow* ZorlWindow::departmentWindow() const { return departmentWindow_.data(); }
 
 void ZorlWindow::openDepartments() {

@@ -6,9 +6,11 @@
 // is a slot of its own; the commands live in the zorl_*.cpp files by topic.
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 #include <string>
 
 #include "data/views.h"
+#include "exchange/student_counts.h"
 #include "exchange/workbook_writer.h"
 
 class QAction;
@@ -89,6 +91,16 @@ class ZorlWindow : public QWidget {
     void highlightChosenRow();
     void checkEnteredField(int column, const QString& text);
     void exportList(DataView& list, ExportLayout layout);
+    // Work off the window's thread that changes the entry rows (and with
+    // `errorsToo` the erroneous rows): the form and the lists let go of them
+    // meanwhile, the lists showing a picture of themselves, and take them back
+    // after it, with the counts the work made of them (counted here when none).
+    // Nothing else touches the rows meanwhile: the work's dialog is modal.
+    void letGoOfRows(bool errorsToo);
+    void takeRowsBack(std::optional<PeopleIdCounts> students,
+                      std::optional<PeopleIdCounts> errors = std::nullopt);
+    // The counts under a list of these rows (made on any thread).
+    static PeopleIdCounts countsOf(const RowBuffer& rows);
     // Writes only the pending deletions of the entry rows, in one transaction;
     // the other pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "data/schema.h"
 
 namespace zor {
@@ -26,6 +29,25 @@ TEST(StudentCounts, CountRowsWithANumberAndDistinctNumbers) {
     const PeopleIdCounts none = countPeopleIds(RowBuffer(col::kStudentCount), col::kPeopleId);
     EXPECT_EQ(recordCountText(none), "记录数0");
     EXPECT_EQ(personCountText(none), "人数0");
+}
+
+// Many rows, many repeats: the counts hold beyond what a handful of rows shows.
+TEST(StudentCounts, CountsManyRowsWithRepeats) {
+    struct Case {
+        std::size_t rows, distinct;
+    };
+    for (const Case& c : {Case{1000, 337}, Case{5000, 5000}, Case{4096, 1}, Case{17, 16}}) {
+        SCOPED_TRACE(c.rows);
+        RowBuffer rows(col::kStudentCount);
+        std::vector<std::vector<Text>> list(c.rows, std::vector<Text>(col::kStudentCount));
+        for (std::size_t i = 0; i < c.rows; ++i)
+            list[i][col::kPeopleId] = "4101051990" + std::to_string(10000000 + i % c.distinct);
+        rows.appendRows(std::move(list));
+        rows.insertRow();  // no number
+        const PeopleIdCounts counts = countPeopleIds(rows, col::kPeopleId);
+        EXPECT_EQ(counts.records, c.rows);
+        EXPECT_EQ(counts.persons, c.distinct);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "exchange/student_import.h"
+#include "exchange/workbook_reader.h"
 #include "support/shell_command.h"
 
 namespace zor {
@@ -338,6 +339,48 @@ TEST_F(WorkbookWriterTest, ANewFileGetsTheUsualPermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(out.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
+// The progress stops the export at a report of its choice: the old file stays
+// and no temporary file is left; a progress that never stops changes nothing.
+TEST_F(WorkbookWriterTest, AStoppedExportLeavesTheOldFile) {
+    class StopAt : public ImportProgress {
+      public:
+        explicit StopAt(int report) : stopAt_(report) {}
+        bool progress(std::size_t done, std::size_t total) override {
+            reports.emplace_back(done, total);
+            return int(reports.size()) != stopAt_;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> reports;
+
+      private:
+        int stopAt_;
+    };
+    RowBuffer rows(col::kStudentCount);
+    const std::vector<std::vector<Text>> some(5000, student("张三", "110101199003071234"));
+    rows.appendRows(some);
+    const std::pair<std::size_t, std::size_t> midway{4096, 5000}, last{5000, 5000};
+    struct Case {
+        int stopAt;  // 0: never
+        std::vector<std::pair<std::size_t, std::size_t>> reports;
+    };
+    for (const Case& c :
+         std::vector<Case>{{1, {midway}}, {2, {midway, last}}, {0, {midway, last}}}) {
+        SCOPED_TRACE(c.stopAt);
+        const fs::path out = dir_ / "list.xlsx";
+        std::ofstream(out) << "old contents";
+        StopAt progress(c.stopAt);
+        const std::string reason = exportStudents(rows, out, ExportLayout::Students, &progress);
+        EXPECT_EQ(progress.reports, c.reports);
+        EXPECT_EQ(filesInFolder(), std::vector<std::string>{"list.xlsx"});
+        if (c.stopAt == 0) {
+            EXPECT_EQ(reason, "");
+            EXPECT_EQ(readBack(out).maxRow, 5001);
+        } else {
+            EXPECT_EQ(reason, kExportCancelled);
+            EXPECT_EQ(slurp(out), "old contents");
+        }
+    }
 }
 
 TEST_F(WorkbookWriterTest, AFailedExportLeavesTheOldFileAndNoTemporaryFile) {

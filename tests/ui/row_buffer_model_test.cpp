@@ -9,6 +9,8 @@
 #include <QAbstractItemModelTester>
 #include <QTableView>
 #include <array>
+#include <functional>
+#include <optional>
 
 #include "data/schema.h"
 #include "ui/student_list_view.h"
@@ -147,12 +149,112 @@ TEST(RowBufferModel, KeepsTheModelRulesThroughEveryChangeOfItsRows) {
         rows.deleteRow(0);
         rows.endBatch();
         EXPECT_EQ(model.rowCount(), 3);
+        // Rows away while something else changes them, then taken back.
+        model.letGoOfRows();
+        EXPECT_EQ(model.rowCount(), 0);
+        rows.appendRows({row("1", "G", "1999-09-09")});
+        rows.deleteRow(0);
+        model.takeRowsBack();
+        EXPECT_EQ(model.rowCount(), 3);
+        // Notices held over a change of every row's state.
+        model.holdCellNotices();
+        rows.set(0, col::kName, "赵六");
+        rows.acceptUpdate();
+        model.releaseCellNotices();
         rows.reset();
         rows.insertRow();
         rows.deleteRow(0);
         EXPECT_EQ(model.rowCount(), 0);
         EXPECT_TRUE(ModelTesterFaults::faults().isEmpty())
             << ModelTesterFaults::faults().join("\n").toStdString();
+    }
+}
+
+// Held notices reach the view as one change over the rows touched, however
+// many rows changed; a value among them also has the counts made again.
+TEST(RowBufferModel, HeldNoticesComeAsOneChangeOverTheRowsTouched) {
+    struct Change {
+        std::string header;  // the rows headerDataChanged covers, "" for none
+        std::string cells;   // the rows dataChanged covers
+        int rowsChanged;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RowBuffer&)> change;
+        Change expected;
+    };
+    const std::vector<Case> cases{
+        {"nothing", [](RowBuffer&) {}, {"", "", 0}},
+        {"every row stored", [](RowBuffer& r) { r.acceptUpdate(); }, {"0-4", "", 0}},
+        {"two values",
+         [](RowBuffer& r) {
+             r.set(3, col::kName, "李四");
+             r.set(1, col::kPeopleId, "X");
+         },
+         {"", "1-3", 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataView list(viewD1());
+        RowBuffer& rows = list.rows();
+        std::vector<PackedRow> fetched;
+        for (const char* id : {"A", "B", "C", "D", "E"})
+            fetched.emplace_back(row("1", id, "2000-01-01"));
+        rows.replaceWithFetched(std::move(fetched));
+        RowBufferModel model(list, false);
+        Change seen{"", "", 0};
+        int headerSignals = 0, cellSignals = 0;
+        QObject::connect(&model, &QAbstractItemModel::headerDataChanged,
+                         [&](Qt::Orientation, int first, int last) {
+                             ++headerSignals;
+                             seen.header = std::to_string(first) + "-" + std::to_string(last);
+                         });
+        QObject::connect(&model, &QAbstractItemModel::dataChanged,
+                         [&](const QModelIndex& from, const QModelIndex& to) {
+                             ++cellSignals;
+                             seen.cells =
+                                 std::to_string(from.row()) + "-" + std::to_string(to.row());
+                         });
+        QObject::connect(&model, &RowBufferModel::rowsChanged, [&] { ++seen.rowsChanged; });
+        model.holdCellNotices();
+        c.change(rows);
+        EXPECT_EQ(headerSignals + cellSignals, 0);
+        model.releaseCellNotices();
+        EXPECT_EQ(seen.header, c.expected.header);
+        EXPECT_EQ(seen.cells, c.expected.cells);
+        EXPECT_EQ(seen.rowsChanged, c.expected.rowsChanged);
+        EXPECT_LE(headerSignals, 1);
+        EXPECT_LE(cellSignals, 1);
+    }
+}
+
+// Rows away: the list shows what it showed, hears nothing of the changes,
+// and takes the rows back as they then stand, with the counts it is given.
+TEST(StudentListView, ShowsAPictureOfItselfWhileItsRowsAreAway) {
+    DataView list(viewD1());
+    list.rows().appendRows({row("1", "A", "2000-01-01"), row("1", "B", "2000-01-01")});
+    StudentListView view(list, false);
+    view.resize(600, 300);
+    view.show();
+    const QImage before = view.grab().toImage();
+    view.letGoOfRows();
+    list.rows().appendRows({row("1", "C", "2000-01-01")});
+    EXPECT_EQ(view.grab().toImage(), before);
+    EXPECT_EQ(view.recordCountText(), "记录数2");
+
+    struct Case {
+        const char* name;
+        std::optional<PeopleIdCounts> given;
+        const char* records;
+    };
+    for (const Case& c : {Case{"counted here", std::nullopt, "记录数3"},
+                          Case{"counts given", PeopleIdCounts{7, 5}, "记录数7"}}) {
+        SCOPED_TRACE(c.name);
+        view.letGoOfRows();
+        view.takeRowsBack(c.given);
+        EXPECT_EQ(view.model()->rowCount(), 3);
+        EXPECT_EQ(view.recordCountText(), QString::fromUtf8(c.records));
+        EXPECT_NE(view.grab().toImage(), before);
     }
 }
 

@@ -95,6 +95,26 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"3", "4"}));
 }
 
+// Whichever row the form showed, it shows the first row read afterwards.
+TEST_F(ZorlExchangeTest, AfterAnImportTheFormShowsTheFirstRowRead) {
+    writeFile("students.csv",
+              "系,年级,姓名\n计算机系,2023,张三\n数学系,2022,李四\n外语系,2021,王五\n");
+    for (const long shown : {1L, 2L, 3L}) {
+        SCOPED_TRACE(shown);
+        rows().reset();
+        rows().appendRows({student("x", "y", "甲", kId1), student("x", "y", "乙", kId2),
+                           student("x", "y", "丙", kId3)});
+        doubleClickListRow(int(shown));
+        ASSERT_EQ(window->entryForm()->currentRow(), shown);
+        op.setNextFileName(path("students.csv"));
+        button("cb_9")->click();
+        ASSERT_EQ(rows().rowCount(), 3u);
+        EXPECT_EQ(window->entryForm()->currentRow(), 1);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(window->entryForm()->field(col::kName))->text(),
+                  QStringLiteral("张三"));
+    }
+}
+
 TEST_F(ZorlExchangeTest, TheErroneousListShowsTheSheetRowOfEachRow) {
     // Row 4 of the sheet is empty, so sheet rows and list positions differ.
     writeFile("students.csv",
