@@ -38,6 +38,7 @@
 #include "data/transaction.h"
 #include "data/views.h"
 #include "support/scripted_operator.h"
+#include "ui/malloc_arenas.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 
@@ -244,6 +245,7 @@ int runCommands(const std::string& workbook) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zor::limitMallocArenas();  // as the application does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zor::prepareLocaleForOdbc();
     QApplication app(argc, argv);

@@ -10,9 +10,11 @@
 #include "data/transaction.h"
 #include "data/views.h"
 #include "support/scripted_operator.h"
+#include "ui/malloc_arenas.h"
 #include "ui/zorl_window.h"
 
 int main(int argc, char** argv) {
+    zor::limitMallocArenas();  // as the application does
     QApplication app(argc, argv);
     zor::prepareLocaleForOdbc();
     zor::Transaction trans;

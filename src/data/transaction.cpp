@@ -177,6 +177,13 @@ long Transaction::execute(std::string_view sql, std::span<const SqlParam> params
 
 long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
                         std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out) {
+    return query(sql, params, resultTypes,
+                 [&out](std::span<const TextView> cells) { out.emplace_back(cells); });
+}
+
+long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
+                        std::span<const ColumnType> resultTypes,
+                        const std::function<void(std::span<const TextView>)>& row) {
     const auto executed = run(sql, params, true);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
@@ -189,7 +196,7 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
     const bool ok = odbc::fetchRowViews(
         stmt, std::span<const bool>(dates.get(), resultTypes.size()),
         [&](std::span<const TextView> cells) {
-            out.emplace_back(cells);
+            row(cells);
             ++count;
         },
         error);

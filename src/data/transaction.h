@@ -4,6 +4,7 @@
 // SQLCode (0 success) and SQLErrText (the driver's words). Each command's
 // writes run in one explicit transaction (a TransactionScope); no
 // transaction, not even a read, stays open between commands.
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,11 @@ class Transaction {
     // (dates as "yyyy-MM-dd[ HH:mm:ss]"). Returns the row count, or -1.
     long query(std::string_view sql, std::span<const SqlParam> params,
                std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out);
+    // The same with each row's cells handed to `row` as views that last until
+    // it returns, for callers that keep only part of each row.
+    long query(std::string_view sql, std::span<const SqlParam> params,
+               std::span<const ColumnType> resultTypes,
+               const std::function<void(std::span<const TextView>)>& row);
 
     // Names of the tables the data source holds (for the start-up check).
     std::vector<std::string> tableNames();

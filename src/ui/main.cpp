@@ -8,6 +8,7 @@
 #include "app/connlocaldb.h"
 #include "data/transaction.h"
 #include "ui/application.h"
+#include "ui/malloc_arenas.h"
 #include "ui/qt_translations.h"
 
 namespace {
@@ -29,6 +30,7 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zor::limitMallocArenas();
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "zor: 没有可用的显示器 (no display: DISPLAY is not set).\n"

@@ -101,8 +101,7 @@ std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
 
 }  // namespace
 
-BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
-                                const std::unordered_set<std::string>& storedNumbers,
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const TextSet& storedNumbers,
                                 const Date& today) {
     BatchGuard rowsBatch(rows), erroneousBatch(erroneous);
     const std::size_t n = rows.rowCount();
@@ -137,13 +136,11 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
     }
 
     if (!storedNumbers.empty()) {
-        std::string key;  // reused, so that the look-ups do not allocate
         for (std::size_t i = 0; i < n; ++i) {
             if (reason[i] != kStays || isFetched(rows.state(i))) continue;
             const TextView id = rows.get(i, col::kPeopleId);
             if (!id) continue;
-            key.assign(*id);
-            if (storedNumbers.contains(key)) {
+            if (storedNumbers.contains(*id)) {
                 reason[i] = kAlreadyStored;
                 movedOrder.push_back(i);
             }
@@ -182,18 +179,16 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
     return summary;
 }
 
-std::unordered_set<std::string> storedPeopleIds(Transaction& trans) {
-    std::vector<PackedRow> found;
+TextSet storedPeopleIds(Transaction& trans) {
     const ColumnType types[] = {ColumnType::String};
-    std::unordered_set<std::string> numbers;
+    TextSet numbers;
     const Table& t = studentTable();
     const std::string select =
         "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
-    if (trans.query(select, {}, types, found) < 0) return numbers;
-    numbers.reserve(found.size());
-    for (const auto& row : found)
-        if (const TextView id = row.get(0)) numbers.emplace(*id);
-    return numbers;
+    const long count = trans.query(select, {}, types, [&numbers](std::span<const TextView> cells) {
+        if (cells[0]) numbers.insert(*cells[0]);
+    });
+    return count < 0 ? TextSet() : numbers;
 }
 
 }  // namespace zor

@@ -7,12 +7,13 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+
 #include <utility>
 #include <vector>
 
 #include "data/date.h"
 #include "data/row_buffer.h"
+#include "data/text_set.h"
 
 namespace zor {
 
@@ -46,11 +47,11 @@ struct BatchCheckSummary {
 // erroneous list is then sorted by 身份证号 ascending (stable); rows moved by an
 // earlier run stay there. Each buffer's views hear one reset.
 BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
-                                const std::unordered_set<std::string>& storedNumbers = {},
+                                const TextSet& storedNumbers = {},
                                 const Date& today = localToday());
 
 // Every 身份证号 stored in 表1, read with one query. Empty when the query fails
 // (the save then reports the database's fault in its own words).
-std::unordered_set<std::string> storedPeopleIds(Transaction& trans);
+TextSet storedPeopleIds(Transaction& trans);
 
 }  // namespace zor

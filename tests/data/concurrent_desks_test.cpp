@@ -209,7 +209,7 @@ TEST_P(ConcurrentDesksTest, TheBatchCheckFindsNumbersTheOtherDeskStored) {
     b->entry.rows().appendRows({student(kIdB)});
     ASSERT_TRUE(b->save().ok);
     const auto numbers = storedPeopleIds(*a->db);
-    EXPECT_EQ(numbers.count(kIdB), 1u);
+    EXPECT_TRUE(numbers.contains(kIdB));
     EXPECT_EQ(numbers.size(), 1u);
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
-#include <unordered_set>
 #include <vector>
 
 #include "data/row_buffer.h"
@@ -149,7 +148,7 @@ std::string checkTextImport(std::string_view input) {
     if (!imported.error.empty()) return refusalWithoutName(imported.error, file.path());
     const std::size_t count = imported.rows.size();
     // The first row's number counts as stored, so that the last step has work.
-    std::unordered_set<std::string> stored;
+    TextSet stored;
     if (count > 0 && imported.rows[0][col::kPeopleId])
         stored.insert(*imported.rows[0][col::kPeopleId]);
     RowBuffer rows(col::kStudentCount);

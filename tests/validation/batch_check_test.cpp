@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -64,7 +63,7 @@ class BatchCheckTest : public ::testing::Test {
         for (const auto& s : students) packed.emplace_back(s);
         rows.replaceWithFetched(std::move(packed));
     }
-    BatchCheckSummary check(const std::unordered_set<std::string>& stored = {}) {
+    BatchCheckSummary check(const TextSet& stored = {}) {
         return runBatchCheck(rows, erroneous, stored, kToday);
     }
 
@@ -206,7 +205,7 @@ TEST_F(BatchCheckTest, NewRowsWithAStoredNumberAreMovedFetchedOnesNever) {
     rows.appendRows(
         {student("乙", "000000900101001"), student("丙", kOther), student("丁", kUpperX)});
     // 乙 turns into kMan and repeats 甲: both move as a repeat, not as stored.
-    const std::unordered_set<std::string> stored{kMan, kOther};
+    const TextSet stored{kMan, kOther};
     const auto s = check(stored);
     EXPECT_EQ(names(rows), (Names{"丁"}));
     EXPECT_EQ(s.duplicates, 2u);
@@ -217,7 +216,7 @@ TEST_F(BatchCheckTest, NewRowsWithAStoredNumberAreMovedFetchedOnesNever) {
 
 TEST_F(BatchCheckTest, FetchedRowIsNotComparedWithTheStoredNumbers) {
     fetch({student("甲", kMan), student("乙", kWoman)});
-    const std::unordered_set<std::string> stored{kMan, kWoman};
+    const TextSet stored{kMan, kWoman};
     EXPECT_EQ(check(stored).moved, 0u);
     EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
 }
@@ -265,7 +264,9 @@ TEST_F(StoredNumbersTest, NewRowWhoseNumberIsStoredIsMovedBeforeTheSave) {
     ASSERT_TRUE(db().commit());
 
     const auto stored = storedPeopleIds(db());
-    EXPECT_EQ(stored, (std::unordered_set<std::string>{kMan, kOther}));
+    EXPECT_EQ(stored.size(), 2u);
+    EXPECT_TRUE(stored.contains(kMan));
+    EXPECT_TRUE(stored.contains(kOther));
 
     DataView entry(viewD3());
     entry.setTransObject(db());

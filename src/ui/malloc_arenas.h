@@ -1,0 +1,20 @@
+#pragma once
+// The window holds up to a million rows made on worker threads (the readers,
+// the long commands). glibc gives each thread an arena of its own and keeps
+// what is freed there, so with the default of eight arenas a core the rows
+// freed after a command stay resident in arenas nobody uses again. A few
+// arenas keep the resident memory near the rows' own size at no measurable
+// cost in speed. Call before any thread starts.
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace zor {
+
+inline void limitMallocArenas() {
+#if defined(__GLIBC__)
+    mallopt(M_ARENA_MAX, 4);
+#endif
+}
+
+}  // namespace zor
