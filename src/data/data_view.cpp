@@ -1,46 +1,16 @@
 #include "data/views.h"
 
 #include <memory>
+#include <optional>
 
 #include "data/chinese_order.h"
+#include "data/page_cache_scope.h"
 #include "data/pending_writer.h"
 #include "data/transaction.h"
 #include "data/transaction_scope.h"
 #include "data/write_failure.h"
 
 namespace zor {
-
-namespace {
-// While a list is read outside a transaction, SQLite's page cache is kept
-// small: the read goes through the file's pages once, and the cache the
-// connection gives a save (tens of megabytes) would fill with pages no one
-// reads again. Its size is put back afterwards.
-class ReadOnceCache {
-  public:
-    explicit ReadOnceCache(Transaction& trans) : trans_(trans) {
-        if (trans.inTransaction() || trans.dialect() != Dialect::Sqlite) return;
-        std::vector<PackedRow> size;
-        const ColumnType text[] = {ColumnType::String};
-        if (trans.query("PRAGMA cache_size", {}, text, size) != 1 || !size[0].get(0)) return;
-        restore_ = "PRAGMA cache_size = " + std::string(*size[0].get(0));
-        trans.execute("PRAGMA cache_size = -1024");
-    }
-    ~ReadOnceCache() {
-        if (restore_.empty()) return;
-        // The outcome the caller reads is the read's own.
-        const long code = trans_.SQLCode;
-        const std::string text = trans_.SQLErrText, details = trans_.SQLErrDetails;
-        trans_.execute(restore_);
-        trans_.setResult(code == 0, text, details);
-    }
-    ReadOnceCache(const ReadOnceCache&) = delete;
-    ReadOnceCache& operator=(const ReadOnceCache&) = delete;
-
-  private:
-    Transaction& trans_;
-    std::string restore_;
-};
-}  // namespace
 
 DataView::DataView(const ViewDef& def)
     : def_(&def), rows_(std::make_shared<RowBuffer>(static_cast<int>(def.columns.size()))) {}
@@ -88,7 +58,9 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     // instead of first copying its whole result.
     long n = -1;
     {
-        const ReadOnceCache cache(*trans_);
+        // A list read outside a transaction passes through the file's pages once.
+        std::optional<PageCacheScope> cache;
+        if (!trans_->inTransaction()) cache.emplace(*trans_, 1024);
         n = trans_->query(def_->select, params, types, fetched);
     }
     if (n < 0) return -1;

@@ -1,6 +1,7 @@
 #include "data/pending_writer.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <unordered_set>
@@ -10,6 +11,7 @@
 #include "data/date.h"
 #include "data/key_order.h"
 #include "data/odbc.h"
+#include "data/page_cache_scope.h"
 #include "data/statement_batches.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
@@ -23,6 +25,12 @@ std::string changedMeanwhileMessage(const Table& table) {
 }
 
 namespace {
+
+// From this many new rows on, the key-ordered inserts run with a small page
+// cache (16 MB instead of the connection's 64 MB): a million new students are
+// stored about as fast, and the program holds 48 MB less beside its rows.
+constexpr std::size_t kManyNewRows = 10000;
+constexpr int kAppendCacheKiB = 16384;
 
 std::string rowLabel(std::size_t row) { return "第 " + std::to_string(row + 1) + " 行："; }
 
@@ -191,7 +199,11 @@ class PendingWriter {
     bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused,
                            bool& undone) {
         if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
+        // Appended in key order, the pages are written once and not read again.
+        std::optional<PageCacheScope> cache;
+        if (byKey.size() >= kManyNewRows) cache.emplace(trans_, kAppendCacheKiB);
         const bool ok = insertRows(byKey, &refused);
+        cache.reset();
         if (!ok) undone = trans_.execute("ROLLBACK TO zor_key_order") >= 0;
         trans_.execute("RELEASE zor_key_order");
         return ok;

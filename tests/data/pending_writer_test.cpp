@@ -65,6 +65,29 @@ TEST_P(PendingWriterTest, RowsOutOfKeyOrderAreStoredAsGiven) {
     }
 }
 
+// Many new rows are appended with a small page cache of their own; the
+// connection's size comes back after the save.
+TEST_P(PendingWriterTest, ManyNewRowsLeaveTheCacheSizeAsItWas) {
+    if (onServer()) GTEST_SKIP() << "no page cache of the program's own there";
+    const ColumnType text[] = {ColumnType::String};
+    const auto cacheSize = [&] {
+        std::vector<PackedRow> rows;
+        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
+        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+    };
+    const std::string before = cacheSize();
+    std::vector<Row> rows;
+    for (int i = 12000; i > 0; --i) {
+        Row r = student(0);
+        r[col::kPeopleId] = "4101052000050" + std::to_string(10000 + i);
+        rows.push_back(r);
+    }
+    const StoreResult result = save(rows);
+    ASSERT_TRUE(result.ok) << result.reason;
+    EXPECT_EQ(stored().size(), rows.size());
+    EXPECT_EQ(cacheSize(), before);
+}
+
 // Two faults: the one of the earlier row is named, though its key comes later.
 TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
     std::string tooLong;

@@ -1,0 +1,27 @@
+#include "data/page_cache_scope.h"
+
+#include <vector>
+
+#include "data/transaction.h"
+
+namespace zor {
+
+PageCacheScope::PageCacheScope(Transaction& trans, int kibibytes) : trans_(trans) {
+    if (trans.dialect() != Dialect::Sqlite) return;
+    std::vector<PackedRow> size;
+    const ColumnType text[] = {ColumnType::String};
+    if (trans.query("PRAGMA cache_size", {}, text, size) != 1 || !size[0].get(0)) return;
+    restore_ = "PRAGMA cache_size = " + std::string(*size[0].get(0));
+    // A negative size counts kibibytes rather than pages.
+    trans.execute("PRAGMA cache_size = -" + std::to_string(kibibytes));
+}
+
+PageCacheScope::~PageCacheScope() {
+    if (restore_.empty()) return;
+    const long code = trans_.SQLCode;
+    const std::string text = trans_.SQLErrText, details = trans_.SQLErrDetails;
+    trans_.execute(restore_);
+    trans_.setResult(code == 0, text, details);
+}
+
+}  // namespace zor
