@@ -7,6 +7,7 @@
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_string_table.h"
 #include "fuzz_checks.h"
+#include "support/xml_events.h"
 
 namespace zor::fuzz {
 
@@ -14,41 +15,15 @@ namespace {
 
 using namespace zor::xlsx;
 
-constexpr std::string_view kOpening = "<worksheet><sheetData>";
+constexpr std::string_view kOpening = test::kSheetDataOpening;
 
-// Every event the parser tells, in order: names, attributes and text.
-class Recorder : public XmlHandler {
-  public:
-    void start(const char* name, const XML_Char** attrs) override {
-        events += "<";
-        events += name;
-        for (; *attrs; attrs += 2) events += std::string("\x01") + attrs[0] + "=" + attrs[1];
-        events += ">";
-    }
-    void end(const char* name) override { events += std::string("</") + name + ">"; }
-    void text(const char* s, int len) override {
-        if (events.ends_with("\x02"))
-            events.pop_back();  // runs of text joined
-        else
-            events += "\x03";
-        events.append(s, static_cast<std::size_t>(len));
-        events += "\x02";
-    }
-    std::string events;
+// Events compared with marks no text of the input can fake.
+struct Recorder : test::XmlEventRecorder {
+    Recorder() : XmlEventRecorder(test::kUnambiguousMarks) {}
 };
 
 std::optional<std::string> expatEvents(std::string_view body, bool final) {
-    Recorder r;
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    if (!parser) return std::nullopt;
-    attachHandler(parser, r);
-    const bool ok =
-        XML_Parse(parser, kOpening.data(), static_cast<int>(kOpening.size()), XML_FALSE) ==
-            XML_STATUS_OK &&
-        XML_Parse(parser, body.data(), static_cast<int>(body.size()), final) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!ok) return std::nullopt;
-    return r.events;
+    return test::expatEvents(body, final, test::kUnambiguousMarks);
 }
 
 std::string describe(const ParsedBlock& b) {

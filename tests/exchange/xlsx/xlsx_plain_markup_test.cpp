@@ -9,46 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "support/xml_events.h"
+
 namespace zor::xlsx {
 namespace {
 
-// Writes down every event: "<name a=v>", "</name>", "[text]" (runs joined).
-class Recorder : public XmlHandler {
-  public:
-    void start(const char* name, const XML_Char** attrs) override {
-        events += "<";
-        events += name;
-        for (; *attrs; attrs += 2) events += std::string(" ") + attrs[0] + "=" + attrs[1];
-        events += ">";
-    }
-    void end(const char* name) override { events += std::string("</") + name + ">"; }
-    void text(const char* s, int len) override {
-        if (events.ends_with("]")) {
-            events.pop_back();
-        } else {
-            events += "[";
-        }
-        events.append(s, static_cast<std::size_t>(len));
-        events += "]";
-    }
-    std::string events;
-};
-
-constexpr std::string_view kOpening = "<worksheet><sheetData>";
-
-// expat's events on the opening and `body`; empty optional when it refuses.
-std::optional<std::string> expatEvents(std::string_view body, bool final) {
-    Recorder r;
-    XML_Parser parser = XML_ParserCreate("UTF-8");
-    attachHandler(parser, r);
-    const bool ok =
-        XML_Parse(parser, kOpening.data(), static_cast<int>(kOpening.size()), XML_FALSE) ==
-            XML_STATUS_OK &&
-        XML_Parse(parser, body.data(), static_cast<int>(body.size()), final) == XML_STATUS_OK;
-    XML_ParserFree(parser);
-    if (!ok) return std::nullopt;
-    return r.events;
-}
+using test::expatEvents;
+using Recorder = test::XmlEventRecorder;
+constexpr std::string_view kOpening = test::kSheetDataOpening;
 
 using Result = PlainMarkupReader::Result;
 
