@@ -4,6 +4,7 @@
 // against about 100 in a set of strings, with no allocation per text.
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,5 +37,10 @@ class TextSet {
     // Open addressing: the hash's high 32 bits, then 1 + the entry's index (0 = empty).
     std::vector<std::uint64_t> slots_;
 };
+
+// For each text, the index of the first text equal to it (itself when it is
+// the first), by exact comparison, in one pass over an open-addressing table
+// of indices: no text is copied and none costs an allocation.
+std::vector<std::uint32_t> firstEqualTexts(std::span<const std::string_view> texts);
 
 }  // namespace zor

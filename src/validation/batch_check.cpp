@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string_view>
 
@@ -60,42 +59,13 @@ Reason checkAndNormalise(RowBuffer& rows, std::size_t row, const Date& today) {
     return kStays;
 }
 
-// Which of the texts occur more than once, by exact comparison. An open
-// addressing table of indices (each slot holds part of the hash too, so that
-// most probes never touch the texts) keeps this linear and cache-friendly.
+// Which of the texts occur more than once, by exact comparison.
 std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
-    const std::size_t m = texts.size();
-    std::vector<bool> repeated(m, false);
-    if (m < 2) return repeated;
-    std::size_t capacity = 16;
-    while (capacity < 2 * m) capacity *= 2;
-    const std::size_t mask = capacity - 1;
-    // A slot: the hash's high 32 bits, then 1 + the index of the first text
-    // with that value (0 = empty).
-    std::vector<std::uint64_t> slots(capacity, 0);
-    std::vector<std::uint32_t> first(m);
-    std::vector<std::uint32_t> count(m, 0);
-    const std::hash<std::string_view> hasher;
-    for (std::size_t k = 0; k < m; ++k) {
-        const std::uint64_t h = hasher(texts[k]);
-        const std::uint64_t tag = h >> 32 << 32;
-        for (std::size_t pos = static_cast<std::size_t>(h) & mask;; pos = (pos + 1) & mask) {
-            const std::uint64_t slot = slots[pos];
-            if (slot == 0) {
-                slots[pos] = tag | static_cast<std::uint64_t>(k + 1);
-                first[k] = static_cast<std::uint32_t>(k);
-                break;
-            }
-            const std::uint32_t other = static_cast<std::uint32_t>(slot) - 1;
-            if ((slot & ~static_cast<std::uint64_t>(0xFFFFFFFF)) == tag &&
-                texts[other] == texts[k]) {
-                first[k] = other;
-                break;
-            }
-        }
-        ++count[first[k]];
-    }
-    for (std::size_t k = 0; k < m; ++k) repeated[k] = count[first[k]] > 1;
+    const std::vector<std::uint32_t> first = firstEqualTexts(texts);
+    std::vector<std::uint32_t> count(texts.size(), 0);
+    for (std::uint32_t f : first) ++count[f];
+    std::vector<bool> repeated(texts.size());
+    for (std::size_t k = 0; k < texts.size(); ++k) repeated[k] = count[first[k]] > 1;
     return repeated;
 }
 

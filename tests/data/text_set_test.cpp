@@ -54,3 +54,16 @@ TEST(TextSet, AgreesWithASetOfStringsThroughItsGrowth) {
 
 }  // namespace
 }  // namespace zor
+
+namespace zor {
+namespace {
+
+TEST(FirstEqualTexts, PointsEachTextAtTheFirstOfItsValue) {
+    const std::string_view texts[] = {"甲", "乙", "甲", "", "乙", "", "甲 ", "甲"};
+    const std::vector<std::uint32_t> expected = {0, 1, 0, 3, 1, 3, 6, 0};
+    EXPECT_EQ(firstEqualTexts(texts), expected);
+    EXPECT_TRUE(firstEqualTexts({}).empty());
+}
+
+}  // namespace
+}  // namespace zor
