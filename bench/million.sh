@@ -1,28 +1,31 @@
 #!/usr/bin/env bash
 # Every row of the million-students table at 10,000, 100,000 and 1,000,000
 # rows, each beside its yardstick in the same run: wall seconds, CPU seconds
-# and peak memory of whole processes (GNU time), best of $RUNS.
+# and peak memory of whole processes (GNU time). Each of $RUNS rounds runs
+# every row at every size in turn, so a slow minute of the machine falls on
+# all sizes alike; the figures are the medians of the rounds, with the
+# fastest and slowest wall time beside them, and peak memory the largest seen.
 #   import          zor-cli import F.xlsx > /dev/null          (constant memory)
 #   check           zor-cli check F.xlsx  | the import alone   (memory: 2.5x text + 64 MB)
 #   load            zor-cli load F.xlsx   | sqlite_insert.c    (at most 3x)
 #   dump            zor-cli dump > /dev/null; zor-cli dump F.xlsx; the window's 查询全部
 #                   (window_list_all, when the windows are built) (memory: 2.5x text + 64 MB)
 #   export          zor-cli export --from F.tsv | xlsxwriter_alone.c (memory of the writer + a little)
-#   csv             csv_reader_bench, UTF-8 and GB18030        (at most 2x the C parser, 100,000 rows)
 #   xlsx vs orcus   zor-cli import | orcus-xlsx, 1,000,000 rows (CPU 0.5x, wall 0.1x)
-#   window          window_bench --commands F.xlsx (painting kept, progress, memory)
+#   csv             csv_reader_bench, UTF-8 and GB18030        (at most 2x the C parser, 100,000 rows)
+#   window          window_bench --commands F.xlsx, once a size (painting kept, progress, memory)
 # and for each the 1,000,000-row time over the 100,000-row one (at most 11).
-#   BUILD_DIR=build SIZES="10000 100000" RUNS=3 bench/million.sh
+#   BUILD_DIR=build SIZES="10000 100000" RUNS=5 bench/million.sh
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$(cd "${BUILD_DIR:-$root/build}" && pwd)"  # absolute: some rows run from the data source folder
-runs="${RUNS:-1}"
+runs="${RUNS:-5}"
 sizes="${SIZES:-10000 100000 1000000}"
 today=2026-01-01
 
 ninja -C "$build" zor-cli import_bench csv_reader_bench data_source_setup sqlite_insert \
   xlsxwriter_alone >/dev/null
-ninja -C "$build" window_list_all >/dev/null 2>&1 || true  # only where the windows are built
+ninja -C "$build" window_list_all window_bench >/dev/null 2>&1 || true  # only where the windows are built
 cli="$build/src/zor-cli"
 work="${WORK_DIR:-$(mktemp -d)}"; mkdir -p "$work"
 [ -n "${WORK_DIR:-}" ] || trap 'rm -rf "$work"' EXIT
@@ -31,96 +34,110 @@ if ! command -v orcus-xlsx >/dev/null; then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends liborcus-bin \
     >/dev/null || true
 fi
+orcus=; command -v orcus-xlsx >/dev/null && orcus=yes
 
-# "wall cpu peak_mb" of the best (fastest) of $runs runs of the command.
-measure() {
-  local best="" line
-  for _ in $(seq "$runs"); do
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || true
-    # (the last line: GNU time puts "Command exited with non-zero status" before it)
-    line=$(tail -1 "$work/time.txt" | awk '{printf "%.3f %.3f %.1f", $1, $2 + $3, $4 / 1024}')
-    if [ -z "$best" ] || awk -v a="$line" -v b="$best" 'BEGIN{split(a,x," ");split(b,y," ");exit !(x[1]<y[1])}'; then
-      best=$line
-    fi
-  done
-  echo "$best"
+# Samples, one "wall cpu peak_mb" line per round, by "work,size".
+declare -A samples
+# Runs the command once and adds its sample to samples[$1].
+sample() {
+  local key=$1; shift
+  /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "$@" >/dev/null 2>"$work/err.txt" || true
+  # (the last line: GNU time puts "Command exited with non-zero status" before it;
+  # orcus-xlsx exits 1 after reading the whole file)
+  samples[$key]+="$(tail -1 "$work/time.txt" | awk '{printf "%.3f %.3f %.1f", $1, $2 + $3, $4 / 1024}')"$'\n'
+}
+# "wall cpu peak_mb fastest slowest": median wall and CPU, largest peak, wall range.
+summary() {
+  printf '%s' "${samples[$1]:-}" | awk 'NF == 3 { w[++n] = $1; c[n] = $2; if ($3 > m) m = $3 }
+    function med(a,   i, j, t) { for (i = 1; i <= n; ++i) for (j = i + 1; j <= n; ++j)
+        if (a[j] < a[i]) { t = a[i]; a[i] = a[j]; a[j] = t }
+      return n % 2 ? a[(n + 1) / 2] : (a[n / 2] + a[n / 2 + 1]) / 2 }
+    END { if (!n) { print "0 0 0 0 0"; exit } mw = med(w); mc = med(c)
+          printf "%.3f %.3f %.1f %.3f %.3f\n", mw, mc, m, w[1], w[n] }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", (b > 0 ? a / b : 0)}'; }
-row() { printf '%-8s %8s %9s %8s %9s | %-26s %9s %8s %7s\n' "$@"; }
+row() { printf '%-9s %8s %8s %13s %8s %8s | %-28s %8s %8s %6s\n' "$@"; }
 
-declare -A wall
-row work rows seconds cpu_s peak_MB peer peer_s peer_MB ratio
+# Inputs, made once: the workbook, its rows as TSV, an empty data source.
+declare -A text_mb
 for n in $sizes; do
-  xlsx="$work/s$n.xlsx"; tsv="$work/s$n.tsv"
+  xlsx="$work/s$n.xlsx"
   [ -f "$xlsx" ] || "$build/bench/import_bench" --make "$xlsx" "$n"
-  "$cli" import "$xlsx" >"$tsv"
-  text_mb=$(awk -v n="$n" -v b="$(stat -c %s "$tsv")" 'BEGIN{printf "%.1f", (b - 12 * n) / 1048576}')
-
-  read -r iw ic im < <(measure "$cli" import "$xlsx")
-  row import "$n" "$iw" "$ic" "$im" "" "" "" ""
-  wall[import,$n]=$iw
-
-  read -r cw cc cm < <(measure "$cli" check "$xlsx" --today "$today")
-  target=$(awk -v t="$text_mb" 'BEGIN{printf "%.0f", 2.5 * t + 64}')
-  row check "$n" "$cw" "$cc" "$cm" "import alone (mem<=${target})" "$iw" "$im" "$(ratio "$cw" "$iw")"
-  wall[check,$n]=$cw
-
+  "$cli" import "$xlsx" >"$work/s$n.tsv"
+  text_mb[$n]=$(awk -v n="$n" -v b="$(stat -c %s "$work/s$n.tsv")" 'BEGIN{printf "%.1f", (b - 12 * n) / 1048576}')
   ds="$work/ds$n"; rm -rf "$ds"; mkdir -p "$ds"
-  "$build/bench/data_source_setup" "$ds"
+  "$build/bench/data_source_setup" "$ds" >/dev/null
   cp "$ds/zor.mdb" "$ds/empty.mdb"
-  lbest=""
-  for _ in $(seq "$runs"); do  # each run into an empty database
-    cp "$ds/empty.mdb" "$ds/zor.mdb"
-    read -r lw lc lm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" runs=1 measure "$cli" load "$xlsx" --today "$today")
-    if [ -z "$lbest" ] || awk -v a="$lw" -v b="${lbest%% *}" 'BEGIN{exit !(a<b)}'; then lbest="$lw $lc $lm"; fi
-  done
-  read -r lw lc lm <<<"$lbest"
-  sbest=""
-  for _ in $(seq "$runs"); do
+done
+
+for r in $(seq "$runs"); do
+  echo "round $r of $runs, load average $(cut -d' ' -f1-3 /proc/loadavg)" >&2
+  for n in $sizes; do
+    xlsx="$work/s$n.xlsx"; tsv="$work/s$n.tsv"; ds="$work/ds$n"
+    sample "import,$n" "$cli" import "$xlsx"
+    [ "$n" != 1000000 ] || [ -z "$orcus" ] || sample "orcus,$n" orcus-xlsx -f none "$xlsx"
+    sample "check,$n" "$cli" check "$xlsx" --today "$today"
+    cp "$ds/empty.mdb" "$ds/zor.mdb"  # each load into an empty database
+    cd "$ds"  # the data source's files are found from its folder
+    ODBCINI="$ds/odbc.ini" sample "load,$n" "$cli" load "$xlsx" --today "$today"
+    cd "$root"
     cp "$ds/empty.mdb" "$ds/raw.sqlite"
-    read -r sw sc sm < <(runs=1 measure "$build/bench/sqlite_insert" "$ds/raw.sqlite" "$tsv")
-    if [ -z "$sbest" ] || awk -v a="$sw" -v b="${sbest%% *}" 'BEGIN{exit !(a<b)}'; then sbest="$sw $sc $sm"; fi
+    sample "raw,$n" "$build/bench/sqlite_insert" "$ds/raw.sqlite" "$tsv"
+    cd "$ds"
+    ODBCINI="$ds/odbc.ini" sample "dump,$n" "$cli" dump
+    ODBCINI="$ds/odbc.ini" sample "dump.xlsx,$n" "$cli" dump "$work/dump.xlsx"
+    if [ -x "$build/bench/window_list_all" ]; then
+      ODBCINI="$ds/odbc.ini" QT_QPA_PLATFORM=offscreen sample "list,$n" "$build/bench/window_list_all"
+    fi
+    cd "$root"
+    sample "export,$n" "$cli" export --from "$tsv" "$work/out.xlsx"
+    sample "alone,$n" "$build/bench/xlsxwriter_alone" "$tsv" "$work/alone.xlsx"
   done
-  read -r sw sc sm <<<"$sbest"
-  row load "$n" "$lw" "$lc" "$lm" "raw sqlite3 (<=3x)" "$sw" "$sm" "$(ratio "$lw" "$sw")"
-  wall[load,$n]=$lw
+done
 
-  read -r dw dc dm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" measure "$cli" dump)
-  row dump "$n" "$dw" "$dc" "$dm" "(mem<=${target})" "" "" ""
-  wall[dump,$n]=$dw
-  read -r bw bc bm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" measure "$cli" dump "$work/dump.xlsx")
-  row dump.xlsx "$n" "$bw" "$bc" "$bm" "(mem<=${target})" "" "" ""
-  if [ -x "$build/bench/window_list_all" ]; then
-    read -r ww wc wm < <(cd "$ds" && ODBCINI="$ds/odbc.ini" QT_QPA_PLATFORM=offscreen \
-      measure "$build/bench/window_list_all")
-    row list "$n" "$ww" "$wc" "$wm" "window 查询全部 (mem<=${target})" "" "" ""
-    wall[list,$n]=$ww
+echo "medians of $runs rounds; wall range fastest-slowest; peak memory the largest seen"
+row work rows wall_s range cpu_s peak_MB peer peer_s peer_MB ratio
+declare -A wall
+for n in $sizes; do
+  target=$(awk -v t="${text_mb[$n]}" 'BEGIN{printf "%.0f", 2.5 * t + 64}')
+  for w in import check load dump dump.xlsx list export; do
+    [ -n "${samples[$w,$n]:-}" ] || continue
+    read -r sw sc sm slo shi < <(summary "$w,$n")
+    wall[$w,$n]=$sw
+    peer="" pw="" pm="" pr=""
+    case $w in
+      check) read -r pw _ pm _ _ < <(summary "import,$n"); peer="import alone (mem<=$target)";;
+      load) read -r pw _ pm _ _ < <(summary "raw,$n"); peer="raw sqlite3 (<=3x)";;
+      dump|dump.xlsx) peer="(mem<=$target)";;
+      list) peer="window 查询全部 (mem<=$target)";;
+      export) read -r pw _ pm _ _ < <(summary "alone,$n"); peer="libxlsxwriter alone";;
+    esac
+    [ -z "$pw" ] || pr=$(ratio "$sw" "$pw")
+    row "$w" "$n" "$sw" "$slo-$shi" "$sc" "$sm" "$peer" "$pw" "$pm" "$pr"
+  done
+  if [ -n "${samples[orcus,$n]:-}" ]; then
+    read -r iw ic _ _ _ < <(summary "import,$n")
+    read -r ow oc om olo ohi < <(summary "orcus,$n")
+    row xlsx "$n" "$iw" "" "$ic" "" "orcus-xlsx (cpu<=0.5 wall<=0.1)" "$ow" "$om" "$(ratio "$iw" "$ow")"
+    # The CPU ratio round by round too: import and orcus-xlsx ran one after the other.
+    per_round=$(paste -d' ' <(printf '%s' "${samples[import,$n]}") <(printf '%s' "${samples[orcus,$n]}") |
+      awk 'NF == 6 { printf "%s%.2f", (NR > 1 ? " " : ""), $2 / $5 }')
+    echo "xlsx cpu: zor $ic s, orcus-xlsx $oc s: $(ratio "$ic" "$oc") (target <= 0.5); each round: $per_round"
   fi
-  rm -rf "$ds"
+done
 
-  read -r ew ec em < <(measure "$cli" export --from "$tsv" "$work/out.xlsx")
-  read -r xw xc xm < <(measure "$build/bench/xlsxwriter_alone" "$tsv" "$work/alone.xlsx")
-  row export "$n" "$ew" "$ec" "$em" "libxlsxwriter alone" "$xw" "$xm" "$(ratio "$ew" "$xw")"
-  wall[export,$n]=$ew
+if [[ " $sizes " == *" 100000 "* && " $sizes " == *" 1000000 "* ]]; then
+  for w in import check load dump list export; do
+    [ -n "${wall[$w,100000]:-}" ] || continue
+    echo "linear $w: 1,000,000 rows take $(ratio "${wall[$w,1000000]}" "${wall[$w,100000]}")x the time of 100,000 (target <= 11)"
+  done
+fi
 
-  # The window (a GUI build): the five long commands clicked once each on the
-  # workbook's rows: wall, longest stretch the window could not paint, progress, memory.
-  if ninja -C "$build" window_bench >/dev/null 2>&1; then
-    echo "window, $n rows:"
-    QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --commands "$xlsx" 2>/dev/null | sed 's/^/  /'
-  fi
-
-  if [ "$n" = 1000000 ] && command -v orcus-xlsx >/dev/null; then
-    read -r ow oc om < <(measure orcus-xlsx -f none "$xlsx")
-    row xlsx "$n" "$iw" "$ic" "$im" "orcus-xlsx (cpu<=0.5 wall<=0.1)" "$ow" "$om" \
-      "$(ratio "$iw" "$ow")"
-    echo "xlsx cpu: zor $ic s, orcus-xlsx $oc s: $(ratio "$ic" "$oc") (target <= 0.5)"
-  fi
-
+for n in $sizes; do
   if [ "$n" = 100000 ]; then
     for enc in utf-8 gb18030; do
       csv="$work/s$n.$enc.csv"
-      python3 - "$tsv" "$csv" "$enc" <<'PY'
+      python3 - "$work/s$n.tsv" "$csv" "$enc" <<'PY'
 import csv, sys
 header = "系,年级,姓名,性别,身份证号,出生日期,入学年月,毕业年月,家庭住址,户口所在地,低保标志,缴费年限".split(",")
 with open(sys.argv[1], encoding="utf-8") as f, open(sys.argv[2], "w", encoding=sys.argv[3], newline="") as out:
@@ -134,11 +151,10 @@ PY
       echo "csv $enc: $("$build/bench/csv_reader_bench" "$csv" 20)  (target <= 2)"
     done
   fi
+  # The window (a GUI build): the long commands clicked once each on the
+  # workbook's rows: wall, longest stretch the window could not paint, progress, memory.
+  if [ -x "$build/bench/window_bench" ]; then
+    echo "window, $n rows:"
+    QT_QPA_PLATFORM=offscreen "$build/bench/window_bench" --commands "$work/s$n.xlsx" 2>/dev/null | sed 's/^/  /'
+  fi
 done
-
-if [[ " $sizes " == *" 100000 "* && " $sizes " == *" 1000000 "* ]]; then
-  for w in import check load dump list export; do
-    [ -n "${wall[$w,100000]:-}" ] || continue
-    echo "linear $w: 1,000,000 rows take $(ratio "${wall[$w,1000000]}" "${wall[$w,100000]}")x the time of 100,000 (target <= 11)"
-  done
-fi
