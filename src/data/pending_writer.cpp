@@ -50,6 +50,11 @@ class PendingWriter {
         for (int pos : insertPos_)
             if (pos < 0) return fail("视图没有要写入的列");
         if (!trans_.connection()) return fail("数据库未连接");
+        total_ = rows_.deletedCount();
+        if (!what_.deletionsOnly)
+            for (std::size_t r = 0; r < rows_.rowCount(); ++r)
+                if (rows_.state(r) == RowState::NewModified || rows_.state(r) == RowState::Changed)
+                    ++total_;
         return deletions() && (what_.deletionsOnly || (inserts() && updates()));
     }
     const WriteFailure& failure() const { return failure_; }
@@ -81,6 +86,14 @@ class PendingWriter {
         failure_ = std::move(failure);
         return false;
     }
+
+    // Before each statement: the rows written so far, and whether to go on.
+    bool goOn() {
+        if (!what_.progress || what_.progress->progress(done_, total_)) return true;
+        failure_ = {"已取消", {}, true};
+        return false;
+    }
+    bool stopped() const { return failure_.stopped; }
 
     std::vector<std::size_t> rowsIn(RowState state) const {
         std::vector<std::size_t> out;
@@ -161,11 +174,15 @@ class PendingWriter {
         const std::size_t per = rowsPerStatement(1);
         for (std::size_t first = 0; first < keys.size(); first += per) {
             const std::size_t count = std::min(per, keys.size() - first);
+            if (!goOn()) return false;
             params.clear();
             for (std::size_t i = first; i < first + count; ++i)
                 params.push_back({keys[i], isDate(keyPos_)});
             if (!stmt.run(count, sql, params)) return storeFailure(stmt.error(), {});
+            done_ += count;
         }
+        // (rows deleted the list held twice, or without a key, count as done)
+        done_ = rows_.deletedCount();
         return true;
     }
 
@@ -180,6 +197,8 @@ class PendingWriter {
                 std::string refused;
                 bool undone = true;
                 if (insertsInKeyOrder(byKey, refused, undone)) return true;
+                if (stopped())
+                    return false;  // (rolled back to the savepoint: nothing to write again)
                 // A fault of the store as a whole (busy, read-only, full) names
                 // no row: said at once, not met a second time. Nor are the rows
                 // written again when the store ended the transaction itself.
@@ -212,6 +231,7 @@ class PendingWriter {
     // Multi-row inserts of `rows` in their order. A refused part is named, or
     // with `refused` given, only its diagnostics kept there.
     bool insertRows(const std::vector<std::size_t>& rows, std::string* refused) {
+        const std::size_t doneBefore = done_;
         const std::string head = std::string(kKeptCompiledPrefix) + "INSERT INTO " + table() +
                                  " (" + names(insertPos_) + ") VALUES ";
         const auto sql = [&](std::size_t count) {
@@ -225,9 +245,14 @@ class PendingWriter {
         const std::size_t per = rowsPerStatement(insertPos_.size());
         for (std::size_t first = 0; first < rows.size(); first += per) {
             const std::size_t count = std::min(per, rows.size() - first);
+            if (!goOn()) return false;
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
-            if (stmt.run(count, sql, params)) continue;
+            if (stmt.run(count, sql, params)) {
+                done_ += count;
+                continue;
+            }
+            done_ = doneBefore;  // (written again in the list's order, or not at all)
             if (!refused)
                 return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
             *refused = stmt.error();
@@ -254,6 +279,7 @@ class PendingWriter {
         std::vector<odbc::ParamView> params;
         for (std::size_t first = 0; first < rows.size(); first += kRowsPerArrayInsert) {
             const std::size_t count = std::min(kRowsPerArrayInsert, rows.size() - first);
+            if (!goOn()) return false;
             for (auto& a : arrays) a.clear();
             for (std::size_t i = first; i < first + count; ++i)
                 for (std::size_t c = 0; c < insertPos_.size(); ++c) {
@@ -276,6 +302,7 @@ class PendingWriter {
                 params.push_back({a});
             }
             if (!stmt.execute(params)) return storeFailure(stmt.error(), part(rows, first, count));
+            done_ += count;
         }
         return true;
     }
@@ -313,7 +340,7 @@ class PendingWriter {
         const std::size_t per = rowsPerStatement(writePos_.size() + 1);
         for (std::size_t first = 0; first < rows.size(); first += per) {
             const std::size_t count = std::min(per, rows.size() - first);
-            if (!unchangedSinceFetched(part(rows, first, count))) return false;
+            if (!goOn() || !unchangedSinceFetched(part(rows, first, count))) return false;
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
             if (!stmt.run(count, sql, params))
@@ -321,7 +348,10 @@ class PendingWriter {
             // The rows are locked since they were read: all of them are there.
             if (stmt.rowsAffected() != static_cast<long>(count))
                 return fail(rowLabel(rows[first]) + changedMeanwhileMessage(*def_.table));
+            done_ += count;
         }
+        // The last report: every row written, what remains cannot be stopped.
+        if (what_.progress) what_.progress->progress(done_, total_);
         return true;
     }
 
@@ -433,6 +463,7 @@ class PendingWriter {
     std::vector<int> writePos_;
     std::vector<int> insertPos_;
     WriteFailure failure_;
+    std::size_t done_ = 0, total_ = 0;  // rows written, and to write
     // The read of the rows an update addresses, prepared once per part size.
     std::unique_ptr<PartStatement> lockRead_;
 };

@@ -15,6 +15,7 @@
 
 #include "data/row_buffer.h"
 #include "data/views.h"
+#include "data/work_progress.h"
 #include "data/write_failure.h"
 
 namespace zor {
@@ -27,6 +28,9 @@ struct PendingWrite {
     // 缴费年限): the inserts carry them, so that the rows they insert need no
     // second statement, and an update compares them with the stored values too.
     std::vector<int> alsoWritten;
+    // Told the rows written before each statement; false stops the writes,
+    // which then fail with `stopped` set, for the caller to roll back.
+    WorkProgress* progress = nullptr;
 };
 
 // True when every pending change was written. False, with the operator's

@@ -1,5 +1,7 @@
 #include "data/student_save.h"
 
+#include <optional>
+
 #include "data/database_backup.h"
 #include "data/pending_writer.h"
 #include "data/schema.h"
@@ -30,7 +32,24 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
     return result;
 }
 
-StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
+namespace {
+// Passes the writes' progress on and remembers a stop, which the view's write
+// reports as a failure like any other.
+class StopRemembered : public WorkProgress {
+  public:
+    explicit StopRemembered(WorkProgress& progress) : progress_(progress) {}
+    bool progress(std::size_t done, std::size_t total) override {
+        if (!progress_.progress(done, total)) stopped = true;
+        return !stopped;
+    }
+    bool stopped = false;
+
+  private:
+    WorkProgress& progress_;
+};
+}  // namespace
+
+StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress) {
     StoreResult result;
     // Before the transaction: the copy cannot be made inside one.
     if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
@@ -42,12 +61,18 @@ StoreResult writeEntryRows(DataView& entry, Transaction& trans) {
     // The rows it inserts carry their 缴费年限; the statement then writes the others.
     PendingWrite what;
     what.alsoWritten = {col::kYearsPaid};
+    std::optional<StopRemembered> stop;
+    if (progress) what.progress = &stop.emplace(*progress);
     if (scope.begun() && entry.writePending(what)) {
         WriteFailure failure;
         if (writeYearsPaid(entry.rows(), trans, failure))
             result.ok = scope.commit();
         else
             trans.setResult(false, failure.text, failure.details);
+    }
+    if (!result.ok && stop && stop->stopped) {
+        result.cancelled = true;
+        return result;  // (the scope rolls back)
     }
     if (!result.ok) {
         result.reason = trans.SQLErrText;

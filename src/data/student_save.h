@@ -7,6 +7,7 @@
 
 #include "data/row_buffer.h"
 #include "data/views.h"
+#include "data/work_progress.h"
 
 namespace zor {
 
@@ -20,8 +21,9 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
 
 struct StoreResult {
     bool ok = false;
-    std::string reason;   // why it failed, naming the row and the value
-    std::string details;  // the driver's own words behind `reason`, if any
+    std::string reason;      // why it failed, naming the row and the value
+    std::string details;     // the driver's own words behind `reason`, if any
+    bool cancelled = false;  // the progress said stop: rolled back, nothing wrong
 };
 
 // When the rows delete kDeletionsNeedingBackup or more stored rows, first a
@@ -34,7 +36,9 @@ StoreResult storeEntryRows(DataView& entry, Transaction& trans);
 
 // The same writes and commit, leaving the rows' states alone: the caller marks
 // them unchanged (rows().acceptUpdate()) after a success. This part only reads
-// the rows, so it may run off the window's thread.
-StoreResult writeEntryRows(DataView& entry, Transaction& trans);
+// the rows, so it may run off the window's thread. `progress` hears of the rows
+// written before each statement; a stop there rolls everything back
+// (`cancelled`). Once every row is written, the rest runs to its end.
+StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress = nullptr);
 
 }  // namespace zor

@@ -19,8 +19,9 @@ namespace zor {
 class Transaction;
 
 struct WriteFailure {
-    std::string text;     // for the operator
-    std::string details;  // the driver's words; empty when `text` is all there is
+    std::string text;      // for the operator
+    std::string details;   // the driver's words; empty when `text` is all there is
+    bool stopped = false;  // the work's progress said stop: nothing was refused
 };
 
 // "身份证号 410105… 已由其他操作员保存（第 12 行）": a key stored (by another

@@ -10,15 +10,12 @@
 #include <vector>
 
 #include "data/date.h"
+#include "data/work_progress.h"
 
 namespace zor {
 
-class ImportProgress {
-  public:
-    virtual ~ImportProgress() = default;
-    // Rows read so far and an estimate of all (0 = unknown); false cancels the read.
-    virtual bool progress(std::size_t done, std::size_t total) = 0;
-};
+// Rows read so far and an estimate of all (0 = unknown); false cancels the read.
+using ImportProgress = WorkProgress;
 
 // One cell as read from the sheet.
 struct Cell {

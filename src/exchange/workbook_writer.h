@@ -17,10 +17,12 @@
 
 #include "data/row_buffer.h"
 #include "data/value.h"
+#include "data/work_progress.h"
 
 namespace zor {
 
-class ImportProgress;  // workbook_reader.h: rows done so far, and whether to go on
+// (workbook_reader.h: rows done so far, and whether to go on)
+using ImportProgress = WorkProgress;
 
 // Data rows a worksheet can hold below the header row.
 inline constexpr std::size_t kMaxExportRows = 1048575;

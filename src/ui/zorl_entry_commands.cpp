@@ -12,6 +12,7 @@
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
 #include "ui/row_buffer_model.h"
+#include "ui/shared_progress.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/entry_checks.h"
@@ -78,20 +79,23 @@ void ZorlWindow::listAll() {
 void ZorlWindow::save() {
     // The text still being typed counts: the required-field check must see it.
     if (!entryForm_->acceptText()) return;
-    // The check and the writes only read the rows.
+    // The check and the writes only read the rows. A cancel rolls back all
+    // that was written: the rows stay as they were, to be saved again.
     std::optional<std::string> fault;
     StoreResult stored;
+    SharedProgress progress(QStringLiteral("正在保存…"));
     runInBackground(
-        this, QStringLiteral("正在保存…"), QString(),
+        this, QStringLiteral("正在保存…"), QStringLiteral("取消"),
         [&] {
             fault = requiredFieldMessage(viewD3(), entryView_.rows());
-            if (!fault) stored = writeEntryRows(entryView_, trans_);
+            if (!fault) stored = writeEntryRows(entryView_, trans_, &progress);
         },
-        [](QProgressDialog&) {});
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
     if (fault) {
         op_.message("", *fault);
         return;
     }
+    if (stored.cancelled) return;
     if (stored.ok) {
         // Every row's mark changes at once: the list hears of it once.
         studentList_->model()->holdCellNotices();

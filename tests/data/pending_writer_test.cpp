@@ -138,6 +138,88 @@ TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
     }
 }
 
+// Says how far the writes got, and stops them at the report numbered `stopAt`.
+class StoppingProgress : public WorkProgress {
+  public:
+    explicit StoppingProgress(std::size_t stopAt) : stopAt_(stopAt) {}
+    bool progress(std::size_t done, std::size_t total) override {
+        reports.emplace_back(done, total);
+        return reports.size() < stopAt_;
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+
+  private:
+    std::size_t stopAt_;
+};
+
+// A stop before the first statement or between two rolls back what was
+// written: the store holds what it held, every row keeps its state for the
+// next save, and the rows are not written a second time. Without a stop the
+// reports count up to every row.
+TEST_P(PendingWriterTest, AStoppedSaveLeavesTheStoreAndTheRowsAsTheyWere) {
+    constexpr int kCount = 2203;  // several statements' worth on either store
+    const std::vector<Row> rows = descending(kCount);
+    const auto storedIds = [&] {
+        std::vector<std::string> ids;
+        for (const PackedRow& r : stored()) ids.emplace_back(r.get(col::kPeopleId).value_or(""));
+        return ids;
+    };
+    struct Case {
+        const char* name;
+        RowState state;  // of every row when saved
+        std::size_t stopAt;
+    };
+    for (const Case& c : {Case{"new, at once", RowState::NewModified, 1},
+                          Case{"new, after a statement", RowState::NewModified, 2},
+                          Case{"changed, after a statement", RowState::Changed, 2},
+                          Case{"deleted, after a statement", RowState::Unchanged, 2},
+                          Case{"new, not stopped", RowState::NewModified, 1000}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(db().execute(R"(DELETE FROM "表1")"), 0) << db().SQLErrText;
+        if (c.state != RowState::NewModified) {
+            ASSERT_TRUE(save(rows).ok);
+        }
+        const std::vector<std::string> before = storedIds();
+        DataView entry(viewD3());
+        entry.setTransObject(db());
+        if (c.state == RowState::NewModified) {
+            entry.rows().appendRows(rows);
+        } else {
+            ASSERT_EQ(entry.retrieve(), kCount);
+            std::vector<std::size_t> all;
+            for (std::size_t r = 0; r < entry.rows().rowCount(); ++r) all.push_back(r);
+            if (c.state == RowState::Changed)
+                for (std::size_t r : all) entry.rows().set(r, col::kYearsPaid, Text("5"));
+            else
+                entry.rows().deleteRows(all);
+        }
+        StoppingProgress progress(c.stopAt);
+        const StoreResult result = writeEntryRows(entry, db(), &progress);
+        ASSERT_FALSE(progress.reports.empty());
+        EXPECT_EQ(progress.reports.front(), std::make_pair(std::size_t{0}, std::size_t{kCount}));
+        if (c.stopAt > progress.reports.size()) {  // never stopped
+            EXPECT_TRUE(result.ok) << result.reason;
+            EXPECT_EQ(progress.reports.back(),
+                      std::make_pair(std::size_t{kCount}, std::size_t{kCount}));
+            EXPECT_EQ(storedIds().size(), std::size_t{kCount});
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(progress.reports.size(), c.stopAt);  // no second try in another order
+        EXPECT_EQ(storedIds(), before);
+        if (c.state == RowState::Changed) {
+            for (const PackedRow& r : stored()) ASSERT_EQ(r.get(col::kYearsPaid), TextView("3"));
+        }
+        if (c.state == RowState::Unchanged) {
+            EXPECT_EQ(entry.rows().deletedCount(), std::size_t{kCount});
+        } else {
+            for (std::size_t r = 0; r < entry.rows().rowCount(); ++r)
+                ASSERT_EQ(entry.rows().state(r), c.state) << "row " << r + 1;
+        }
+    }
+}
+
 // The department list reads its table unsorted: departments come back in the
 // order they were saved, whatever their keys.
 TEST_P(PendingWriterTest, DepartmentsKeepTheOrderTheyWereSavedIn) {

@@ -89,9 +89,10 @@ class ZorlProgressTest : public ZorlTest {
     }
 };
 
-// The cancel is offered by the read of a file and by the export, which can
-// stop without leaving anything behind; the check, the rows' arrival, the
-// save and the deletions (one transaction each) and 查询全部 run to their end.
+// The cancel is offered by the read of a file, the export and the save, which
+// can stop without leaving anything behind (the save rolls back its one
+// transaction); the check, the rows' arrival, the deletions and 查询全部 run
+// to their end.
 TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothingIsHalfDone) {
     fill(0, student("计算机系", "2023", "王五", kId3));
     store({student("外语系", "2021", "赵六", kId4)});
@@ -110,7 +111,7 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
          },
          {{"正在读取文件…", true, true}, {"正在读取文件…", false, true}}},
         {"check", "cb_14", [] {}, {{"正在校验…", false, true}}},
-        {"save", "cb_3", [] {}, {{"正在保存…", false, true}}},
+        {"save", "cb_3", [] {}, {{"正在保存…", true, true}}},
         {"list all", "cb_1", [] {}, {{"正在读取学生信息…", false, true}}},
         {"export",
          "cb_11",
@@ -205,6 +206,29 @@ TEST_F(ZorlProgressTest, KeysDuringTheCheckChangeNothing) {
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
     EXPECT_EQ(window->entryForm()->currentRow(), 1);
     EXPECT_EQ(qobject_cast<QLineEdit*>(field)->text(), QStringLiteral("张三"));
+}
+
+// A cancelled "保存" stores nothing and says nothing: the rows keep their
+// marks and can be saved again, which then stores them all.
+TEST_F(ZorlProgressTest, ACancelledSaveStoresNothingAndCanBeSavedAgain) {
+    store({student("外语系", "2021", "赵六", kId4)});
+    rows().reset();
+    rows().appendRows(
+        {student("计算机系", "2023", "张三", kId1), student("数学系", "2022", "李四", kId2)});
+    window->enableSaveAfterCheck();
+    const auto seen = clickWatching("cb_3", [](QProgressDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"赵六"}));
+    for (std::size_t r = 0; r < 2; ++r) EXPECT_EQ(rows().state(r), RowState::NewModified);
+    EXPECT_TRUE(button("cb_3")->isEnabled());
+    clickWatching("cb_3");
+    EXPECT_EQ(texts(), (std::vector<std::string>{"保存成功"}));
+    EXPECT_EQ(storedColumn("姓名").size(), 3u);
 }
 
 // "保存" of many rows: every row's mark goes at once, and the list hears of
