@@ -25,11 +25,20 @@ std::size_t boundBytes(SQLHSTMT stmt, SQLUSMALLINT column) {
 
 using RowViews = std::function<void(std::span<const TextView>)>;
 
+// After each block of rows: whether the reader wants more.
+bool goOn(WorkProgress* progress, std::size_t rows, std::string& error) {
+    if (!progress || progress->progress(rows, 0)) return true;
+    error = kFetchStopped;
+    return false;
+}
+
 bool cellByCell(Statement& stmt, std::span<const bool> dates, const RowViews& row,
-                std::string& error) {
+                std::string& error, WorkProgress* progress) {
     std::vector<Text> cells(dates.size());
     std::vector<TextView> views(dates.size());
+    std::size_t rows = 0;
     while (stmt.fetch()) {
+        if (++rows % kRowsPerBlock == 0 && !goOn(progress, rows, error)) return false;
         for (std::size_t c = 0; c < dates.size(); ++c) {
             const int column = static_cast<int>(c);
             if (!(dates[c] ? stmt.getDate(column, cells[c]) : stmt.getText(column, cells[c]))) {
@@ -56,13 +65,13 @@ struct ColumnBlock {
 }  // namespace
 
 bool fetchRowViews(Statement& stmt, std::span<const bool> dates, const RowViews& row,
-                   std::string& error) {
+                   std::string& error, WorkProgress* progress) {
     const SQLHSTMT h = stmt.handle();
     std::vector<ColumnBlock> blocks(dates.size());
     for (std::size_t c = 0; c < dates.size(); ++c) {
         if (dates[c]) continue;
         blocks[c].bytes = boundBytes(h, static_cast<SQLUSMALLINT>(c + 1));
-        if (blocks[c].bytes == 0) return cellByCell(stmt, dates, row, error);
+        if (blocks[c].bytes == 0) return cellByCell(stmt, dates, row, error, progress);
     }
     SQLULEN fetched = 0;
     const auto attr = [&](SQLINTEGER which, SQLPOINTER value) {
@@ -86,6 +95,7 @@ bool fetchRowViews(Statement& stmt, std::span<const bool> dates, const RowViews&
         }
     }
     std::vector<TextView> cells(dates.size());
+    std::size_t rows = 0;
     while (ok) {
         const SQLRETURN rc = SQLFetch(h);
         if (rc == SQL_NO_DATA) break;
@@ -115,6 +125,8 @@ bool fetchRowViews(Statement& stmt, std::span<const bool> dates, const RowViews&
             }
             if (ok) row(cells);
         }
+        rows += fetched;
+        if (ok) ok = goOn(progress, rows, error);
     }
     if (!ok && error.empty()) error = diagnostics(SQL_HANDLE_STMT, h);
     // The statement reads one row a call again afterwards.

@@ -5,9 +5,11 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "data/odbc.h"
 #include "data/value.h"
+#include "data/work_progress.h"
 
 namespace zor::odbc {
 
@@ -15,9 +17,15 @@ namespace zor::odbc {
 // c is a date (given as "yyyy-MM-dd[ HH:mm:ss]"). `row` gets each row's cells,
 // views into the fetch's own buffers that last until it returns, so that a row
 // can be packed without a string for each cell. Columns whose size the driver
-// does not bound are read cell by cell. False, with the reason in `error`, on failure.
+// does not bound are read cell by cell. False, with the reason in `error`, on
+// failure. `progress`, when given, hears of the rows read after each block of
+// them (the whole is not known: 0); false there stops the read with
+// kFetchStopped in `error`.
 bool fetchRowViews(Statement& stmt, std::span<const bool> dates,
-                   const std::function<void(std::span<const TextView>)>& row, std::string& error);
+                   const std::function<void(std::span<const TextView>)>& row, std::string& error,
+                   WorkProgress* progress = nullptr);
+
+inline constexpr std::string_view kFetchStopped = "读取已取消";
 
 // The same with each row's cells as texts of their own.
 bool fetchRows(Statement& stmt, std::span<const bool> dates,

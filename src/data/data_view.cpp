@@ -43,7 +43,8 @@ long DataView::retrieve(std::span<const std::string> arguments) {
     return n;
 }
 
-long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedRow>& fetched) {
+long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedRow>& fetched,
+                     WorkProgress* progress) {
     if (!trans_) return -1;
     std::vector<SqlParam> params(static_cast<std::size_t>(def_->argumentCount));
     for (std::size_t i = 0; i < params.size() && i < arguments.size(); ++i)
@@ -61,7 +62,7 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
         // A list read outside a transaction passes through the file's pages once.
         std::optional<PageCacheScope> cache;
         if (!trans_->inTransaction()) cache.emplace(*trans_, 1024);
-        n = trans_->query(def_->select, params, types, fetched);
+        n = trans_->query(def_->select, params, types, fetched, progress);
     }
     if (n < 0) return -1;
     // The same order on every back end, whatever its own order of texts.

@@ -176,14 +176,17 @@ long Transaction::execute(std::string_view sql, std::span<const SqlParam> params
 }
 
 long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
-                        std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out) {
-    return query(sql, params, resultTypes,
-                 [&out](std::span<const TextView> cells) { out.emplace_back(cells); });
+                        std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out,
+                        WorkProgress* progress) {
+    return query(
+        sql, params, resultTypes,
+        [&out](std::span<const TextView> cells) { out.emplace_back(cells); }, progress);
 }
 
 long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
                         std::span<const ColumnType> resultTypes,
-                        const std::function<void(std::span<const TextView>)>& row) {
+                        const std::function<void(std::span<const TextView>)>& row,
+                        WorkProgress* progress) {
     const auto executed = run(sql, params, true);
     if (!executed) return -1;
     odbc::Statement& stmt = *executed;
@@ -199,7 +202,7 @@ long Transaction::query(std::string_view sql, std::span<const SqlParam> params,
             row(cells);
             ++count;
         },
-        error);
+        error, progress);
     if (!ok) {
         setResult(false, error);
         return -1;

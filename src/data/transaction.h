@@ -15,6 +15,7 @@
 #include "data/schema.h"
 #include "data/sql_dialect.h"
 #include "data/value.h"
+#include "data/work_progress.h"
 
 namespace zor {
 
@@ -70,13 +71,17 @@ class Transaction {
 
     // Runs a query; every result row is packed with cells typed by `resultTypes`
     // (dates as "yyyy-MM-dd[ HH:mm:ss]"). Returns the row count, or -1.
+    // `progress` hears of the rows read so far and may stop the read
+    // (odbc::kFetchStopped in SQLErrText).
     long query(std::string_view sql, std::span<const SqlParam> params,
-               std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out);
+               std::span<const ColumnType> resultTypes, std::vector<PackedRow>& out,
+               WorkProgress* progress = nullptr);
     // The same with each row's cells handed to `row` as views that last until
     // it returns, for callers that keep only part of each row.
     long query(std::string_view sql, std::span<const SqlParam> params,
                std::span<const ColumnType> resultTypes,
-               const std::function<void(std::span<const TextView>)>& row);
+               const std::function<void(std::span<const TextView>)>& row,
+               WorkProgress* progress = nullptr);
 
     // Names of the tables the data source holds (for the start-up check).
     std::vector<std::string> tableNames();

@@ -11,6 +11,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "data/work_progress.h"
 
 namespace zor {
 
@@ -92,8 +93,9 @@ class DataView {
     long retrieve(std::span<const std::string> arguments = {});
     // The read alone: the rows the statement returns, in the view's Chinese
     // order, leaving the view's rows as they are (so it may run off the window's
-    // thread); -1 when it fails.
-    long fetch(std::span<const std::string> arguments, std::vector<PackedRow>& out);
+    // thread); -1 when it fails. `progress` may stop the read (-1 too).
+    long fetch(std::span<const std::string> arguments, std::vector<PackedRow>& out,
+               WorkProgress* progress = nullptr);
 
     // Writes the pending changes in one transaction of its own: deletions, then
     // inserts of new rows given values, then updates of changed rows, each

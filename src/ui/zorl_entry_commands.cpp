@@ -54,25 +54,26 @@ void ZorlWindow::clearScreen() {
 
 void ZorlWindow::listAll() {
     // The rows in hand go first, so that the fetched ones take their room; both
-    // off the window's thread. A failed read leaves the list empty.
+    // off the window's thread. A failed or cancelled read leaves the list empty.
     long count = -1;
     PeopleIdCounts students;
     letGoOfRows(false);
-    runInBackground(
-        this, QStringLiteral("正在读取学生信息…"), QString(),
+    SharedProgress progress;
+    const bool cancelled = runInBackground(
+        this, QStringLiteral("正在读取学生信息…"), QStringLiteral("取消"),
         [&] {
             entryView_.rows().reset();
             // (freed by another thread than the one that reads: no use to it unless returned)
             returnFreedMemory();
             std::vector<PackedRow> fetched;
-            count = entryView_.fetch({}, fetched);
+            count = entryView_.fetch({}, fetched, &progress);
             if (count >= 0) entryView_.rows().replaceWithFetched(std::move(fetched));
             students = countsOf(entryView_.rows());
         },
-        [](QProgressDialog&) {});
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
     takeRowsBack(students);
     // The message box comes without the busy cursor.
-    if (count < 0) op_.message("", withReason("读取学生信息失败"));
+    if (count < 0 && !cancelled) op_.message("", withReason("读取学生信息失败"));
     l_s.assign(1, '2');  // "2"
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/block_fetch.h"
+
 #include "data/transaction.h"
 #include "support/store_fixture.h"
 
@@ -454,6 +456,42 @@ TEST_P(ViewsTest, RetrieveFailureLeavesNoRowsAndNoOpenTransaction) {
     EXPECT_EQ(entry.rows().rowCount(), 0u);
     EXPECT_NE(db().SQLCode, 0);
     EXPECT_FALSE(db().inTransaction());
+}
+
+// A read told to stop after a block of rows ends there: -1, with the stop as
+// its words and no cursor or transaction left open; the next read reads all.
+TEST_P(ViewsTest, AFetchStoppedByItsProgressEndsCleanly) {
+    constexpr int kCount = 2500;  // blocks of a thousand rows
+    std::vector<Row> many;
+    for (int i = 0; i < kCount; ++i)
+        many.push_back(student("数学系", "甲", std::to_string(10000 + i)));
+    store(many);
+    class StopAfter : public WorkProgress {
+      public:
+        explicit StopAfter(std::size_t blocks) : blocks_(blocks) {}
+        bool progress(std::size_t done, std::size_t total) override {
+            seen.emplace_back(done, total);
+            return seen.size() < blocks_;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> seen;
+
+      private:
+        std::size_t blocks_;
+    };
+    DataView list(viewD1());
+    list.setTransObject(db());
+    std::vector<PackedRow> fetched;
+    StopAfter stop(2);
+    EXPECT_EQ(list.fetch({}, fetched, &stop), -1);
+    EXPECT_EQ(stop.seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1000, 0}, {2000, 0}}));
+    EXPECT_EQ(db().SQLErrText, odbc::kFetchStopped);
+    EXPECT_FALSE(db().inTransaction());
+    // (another desk's write is not kept waiting by a cursor left open)
+    store({student("数学系", "乙", "99999")});
+    fetched.clear();
+    StopAfter never(1000);
+    EXPECT_EQ(list.fetch({}, fetched, &never), kCount + 1);
+    EXPECT_EQ(fetched.size(), std::size_t{kCount + 1});
 }
 
 // The list is read with a small page cache on the embedded store; the

@@ -89,10 +89,10 @@ class ZorlProgressTest : public ZorlTest {
     }
 };
 
-// The cancel is offered by the read of a file, the export and the save, which
-// can stop without leaving anything behind (the save rolls back its one
-// transaction); the check, the rows' arrival, the deletions and 查询全部 run
-// to their end.
+// The cancel is offered by the read of a file, the export, the save and
+// 查询全部, which can stop without leaving anything half done (the save rolls
+// back its one transaction, 查询全部 leaves the list empty); the check, the
+// rows' arrival, the query and the deletions run to their end.
 TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothingIsHalfDone) {
     fill(0, student("计算机系", "2023", "王五", kId3));
     store({student("外语系", "2021", "赵六", kId4)});
@@ -112,7 +112,7 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
          {{"正在读取文件…", true, true}, {"正在读取文件…", false, true}}},
         {"check", "cb_14", [] {}, {{"正在校验…", false, true}}},
         {"save", "cb_3", [] {}, {{"正在保存…", true, true}}},
-        {"list all", "cb_1", [] {}, {{"正在读取学生信息…", false, true}}},
+        {"list all", "cb_1", [] {}, {{"正在读取学生信息…", true, true}}},
         {"export",
          "cb_11",
          [&] { op.setNextFileName(path("list.xlsx")); },
@@ -229,6 +229,25 @@ TEST_F(ZorlProgressTest, ACancelledSaveStoresNothingAndCanBeSavedAgain) {
     clickWatching("cb_3");
     EXPECT_EQ(texts(), (std::vector<std::string>{"保存成功"}));
     EXPECT_EQ(storedColumn("姓名").size(), 3u);
+}
+
+// A cancelled "查询全部" leaves the list empty and says nothing; the stored
+// rows are all there for the next one.
+TEST_F(ZorlProgressTest, ACancelledListAllLeavesTheListEmpty) {
+    store({student("计算机系", "2023", "张三", kId1), student("外语系", "2021", "赵六", kId4)});
+    fill(0, student("数学系", "2022", "李四", kId2));
+    const auto seen = clickWatching("cb_1", [](QProgressDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(rows().rowCount(), 0u);
+    EXPECT_EQ(window->studentList()->model()->rowCount(), 0);
+    clickWatching("cb_1");
+    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(rows().rowCount(), 2u);
 }
 
 // "保存" of many rows: every row's mark goes at once, and the list hears of
