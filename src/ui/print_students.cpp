@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "data/row_buffer.h"
+#include "data/work_progress.h"
 #include "exchange/print_layout.h"
 
 namespace zor {
@@ -157,7 +158,7 @@ void setPdfOutput(QPrinter& printer, const QString& fileName) {
     prepareStudentListPrinter(printer);
 }
 
-int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device) {
+int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device, WorkProgress* progress) {
     QPainter painter;
     if (!painter.begin(&device)) return 0;
 
@@ -172,12 +173,15 @@ int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device) {
         [&](std::string_view text, const PrintFont& font) { return fonts.width(text, font); });
 
     ListPainter list(painter, fonts, layout, area.width);
-    for (std::size_t page = 0; page < layout.pages.size(); ++page) {
+    const std::size_t pages = layout.pages.size();
+    for (std::size_t page = 0; page < pages; ++page) {
+        if (progress) progress->progress(page, pages);
         if (page > 0) device.newPage();
         list.paintPage(page);
     }
+    if (progress) progress->progress(pages, pages);
     painter.end();
-    return static_cast<int>(layout.pages.size());
+    return static_cast<int>(pages);
 }
 
 }  // namespace zor

@@ -8,6 +8,7 @@ class QString;
 namespace zor {
 
 class RowBuffer;
+class WorkProgress;
 
 // Sets up the page the list is made for: A4 landscape, 10 mm margins. The
 // window calls it before the printer dialog, which may change it.
@@ -17,7 +18,12 @@ void prepareStudentListPrinter(QPrinter& printer);
 void setPdfOutput(QPrinter& printer, const QString& fileName);
 
 // Prints every row on the device's current page layout. Returns the number of
-// pages printed, 0 when the device could not be painted on.
-int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device);
+// pages printed, 0 when the device could not be painted on. Painting only reads
+// the rows, so it may run off the window's thread. `progress` hears of the
+// pages painted before each page; its answer is not asked: a print run, once
+// begun, goes to the printer whole (an abort leaves the pages painted so far
+// to be printed all the same on this platform's printers).
+int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device,
+                     WorkProgress* progress = nullptr);
 
 }  // namespace zor

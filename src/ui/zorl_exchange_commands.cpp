@@ -9,7 +9,6 @@
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
-#include "ui/busy_cursor.h"
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
 #include "ui/shared_progress.h"
@@ -136,8 +135,13 @@ void ZorlWindow::printList() {
     PrinterChoice choice = printerChoiceOf(printer);
     if (!op_.choosePrinter(choice)) return;
     applyPrinterChoice(choice, printer);
-    const BusyCursor busy;
-    printStudentList(studentView_.rows(), printer);
+    // Painted off the window's thread (the rows are only read), page by page
+    // in the dialog. No cancel: the printer gets the run whole either way.
+    SharedProgress progress;
+    runInBackground(
+        this, QStringLiteral("正在打印…"), QString(),
+        [&] { printStudentList(studentView_.rows(), printer, &progress); },
+        [&](QProgressDialog& dialog) { progress.poll(dialog); });
 }
 
 }  // namespace zor

@@ -2,6 +2,8 @@
 // back with pdftotext and pdfinfo.
 #include "ui/print_students.h"
 
+#include "data/work_progress.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -59,10 +61,10 @@ class PrintStudentsTest : public ::testing::Test {
     }
 
     // Prints to a PDF file; returns the pages printStudentList reported.
-    int printToPdf(const RowBuffer& rows) {
+    int printToPdf(const RowBuffer& rows, WorkProgress* progress = nullptr) {
         QPrinter printer(QPrinter::HighResolution);
         setPdfOutput(printer, QString::fromStdString(pdf().string()));
-        return printStudentList(rows, printer);
+        return printStudentList(rows, printer, progress);
     }
     fs::path pdf() const { return dir_ / "list.pdf"; }
     std::string pageText(int page) const {
@@ -136,6 +138,27 @@ TEST_F(PrintStudentsTest, AMultiPageListRepeatsHeadersAndEndsWithTheCounts) {
     EXPECT_TRUE(has(last, "记录数149")) << last;
     EXPECT_TRUE(has(last, "人数148")) << last;
     EXPECT_TRUE(has(last, "学生149"));
+}
+
+// The print run tells of each page before it is painted, and of the end.
+TEST_F(PrintStudentsTest, APrintRunTellsOfEachPage) {
+    RowBuffer rows(col::kStudentCount);
+    std::vector<std::vector<Text>> list;
+    for (int i = 0; i < 150; ++i) list.push_back(student(i));
+    rows.appendRows(std::move(list));
+    class Pages : public WorkProgress {
+      public:
+        bool progress(std::size_t done, std::size_t total) override {
+            seen.emplace_back(done, total);
+            return true;
+        }
+        std::vector<std::pair<std::size_t, std::size_t>> seen;
+    } pages;
+    const int printed = printToPdf(rows, &pages);
+    ASSERT_GT(printed, 2);
+    const auto total = static_cast<std::size_t>(printed);
+    ASSERT_EQ(pages.seen.size(), total + 1);
+    for (std::size_t p = 0; p <= total; ++p) EXPECT_EQ(pages.seen[p], std::make_pair(p, total));
 }
 
 TEST_F(PrintStudentsTest, AnEmptyListPrintsOnePageWithHeadersAndZeroCounts) {

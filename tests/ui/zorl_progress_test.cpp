@@ -92,7 +92,7 @@ class ZorlProgressTest : public ZorlTest {
 // The cancel is offered by the read of a file, the export, the save and
 // 查询全部, which can stop without leaving anything half done (the save rolls
 // back its one transaction, 查询全部 leaves the list empty); the check, the
-// rows' arrival, the query and the deletions run to their end.
+// rows' arrival, the query, the print and the deletions run to their end.
 TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothingIsHalfDone) {
     fill(0, student("计算机系", "2023", "王五", kId3));
     store({student("外语系", "2021", "赵六", kId4)});
@@ -124,6 +124,15 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
              window->findChild<QLineEdit*>("sle_2")->setText(QStringLiteral("赵六"));
          },
          {{"正在查询…", false, true}, {"正在查询…", false, true}}},
+        {"print",
+         "cb_10",
+         [&] {
+             op.setNextAnswer(true);
+             PrinterChoice chosen;
+             chosen.outputFile = path("list.pdf");
+             op.setNextPrinterChoice(chosen);
+         },
+         {{"正在打印…", false, true}}},
         // (the rows leave the list before the deletions are written)
         {"delete all", "cb_12", [] {}, {{"正在删除…", false, false}}},
     };
@@ -133,9 +142,11 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
         EXPECT_EQ(clickWatching(c.button), c.dialogs);
     }
     // Each did its work: two students imported, checked and saved beside the
-    // one stored, listed, exported; the one found by the query deleted.
-    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功", "全部删除成功"}));
+    // one stored, listed, exported and printed; the one found by the query deleted.
+    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功", "是否确认打印!",
+                                                 "全部删除成功"}));
     EXPECT_EQ(StudentImport(importStudentFile(path("list.xlsx"))).rows.size(), 3u);
+    EXPECT_GT(fs::file_size(path("list.pdf")), 1000u);
     EXPECT_EQ(rows().rowCount(), 0u);
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"张三", "李四"}));
 }
