@@ -215,6 +215,12 @@ bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::strin
     return ok;
 }
 
+void XmlViewHandler::start(const char* name, const XML_Char** attrs) {
+    converted_.clear();
+    for (; *attrs; attrs += 2) converted_.push_back({attrs[0], attrs[1]});
+    startElement(name, converted_);
+}
+
 void attachHandler(XML_Parser parser, XmlHandler& handler) {
     handler.parser_ = parser;
     XML_SetUserData(parser, &handler);

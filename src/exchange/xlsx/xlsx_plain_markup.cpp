@@ -112,11 +112,10 @@ PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool f
 
 bool PlainMarkupReader::startTag(const char*& p, const char* end) {
     if (rootClosed_ || open_.size() >= kMaxDepth) return false;
-    const char* name = ++p;
+    const char* nameStart = ++p;
     if (!skipName(p, end)) return false;  // also "<!" and "<?"
-    tag_.assign(name, static_cast<std::size_t>(p - name));
-    tag_.push_back('\0');
-    attributeAt_.clear();
+    const std::string_view name(nameStart, static_cast<std::size_t>(p - nameStart));
+    attributes_.clear();
     bool empty = false;
     for (;;) {
         const bool spaced = skipSpace(p, end);
@@ -131,36 +130,30 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
             empty = true;
             break;
         }
-        if (!spaced || attributeAt_.size() >= 2 * kMaxAttributes) return false;
+        if (!spaced || attributes_.size() >= kMaxAttributes) return false;
         const char* attrName = p;
         if (!skipName(p, end)) return false;
         const std::string_view attr(attrName, static_cast<std::size_t>(p - attrName));
-        for (std::size_t i = 0; i < attributeAt_.size(); i += 2)
-            if (attr == std::string_view(tag_.data() + attributeAt_[i])) return false;
+        for (const XmlAttribute& a : attributes_)
+            if (a.name == attr) return false;
         skipSpace(p, end);
         if (p >= end || *p != '=') return false;
         ++p;
         skipSpace(p, end);
-        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
-        tag_.append(attr).push_back('\0');
-        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
-        if (!attributeValue(p, end)) return false;
-        tag_.push_back('\0');
+        std::string_view value;
+        if (!attributeValue(p, end, value)) return false;
+        attributes_.push_back({attr, value});
     }
-    attributes_.clear();
-    for (std::uint32_t at : attributeAt_) attributes_.push_back(tag_.data() + at);
-    attributes_.push_back(nullptr);
 
-    const std::size_t nameLength = std::strlen(tag_.data());
     open_.push_back(
-        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(nameLength)});
-    names_.append(tag_.data(), nameLength);
-    const char* local = localName(tag_.data());
+        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
+    names_.append(name);
+    const std::string_view local = localName(name);
     ++handler_.depth_;
-    handler_.start(local, attributes_.data());
+    handler_.startElement(local, attributes_);
     if (empty && !handler_.stopped()) {
         --handler_.depth_;
-        handler_.end(local);
+        handler_.endElement(local);
         names_.resize(open_.back().offset);
         open_.pop_back();
         if (open_.empty()) rootClosed_ = true;
@@ -168,7 +161,7 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
     return true;
 }
 
-bool PlainMarkupReader::attributeValue(const char*& p, const char* end) {
+bool PlainMarkupReader::attributeValue(const char*& p, const char* end, std::string_view& value) {
     if (p >= end || (*p != '"' && *p != '\'')) return false;
     const char quote = *p++;
     const char* from = p;
@@ -186,7 +179,7 @@ bool PlainMarkupReader::attributeValue(const char*& p, const char* end) {
         }
     }
     if (p >= end) return false;
-    tag_.append(from, static_cast<std::size_t>(p - from));
+    value = std::string_view(from, static_cast<std::size_t>(p - from));
     ++p;
     return true;
 }
@@ -201,11 +194,8 @@ bool PlainMarkupReader::endTag(const char*& p, const char* end) {
     ++p;
     const OpenElement top = open_.back();
     if (closing != std::string_view(names_).substr(top.offset, top.length)) return false;
-    // The handler hears the name without its prefix, ended by NUL.
-    const std::string_view local = closing.substr(closing.rfind(':') + 1);
-    tag_.assign(local);
     --handler_.depth_;
-    handler_.end(tag_.c_str());
+    handler_.endElement(localName(closing));
     names_.resize(top.offset);
     open_.pop_back();
     if (open_.empty()) rootClosed_ = true;

@@ -56,7 +56,7 @@ class RowDelivery : public RowOutput {
 };
 
 // The rows of one worksheet (or of a block of its rows), passed on row by row.
-class SheetHandler : public XmlHandler {
+class SheetHandler : public XmlViewHandler {
   public:
     // Cells from column `maxColumns` on are skipped (0: none). `estimates`,
     // when given, hears the row estimates: from the dimension tag, else from
@@ -67,21 +67,21 @@ class SheetHandler : public XmlHandler {
     bool cancelled = false;
     std::vector<MergedRange> merges;
 
-    void start(const char* name, const XML_Char** attrs) override;
-    void end(const char* name) override;
+    void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override;
+    void endElement(std::string_view name) override;
     void text(const char* s, int len) override;
     bool chunkDone(std::uint64_t bytesRead) override;
 
   private:
     enum class Type { Number, Shared, Inline, String, Boolean, Error, IsoDate };
 
-    void startRow(const XML_Char** attrs);
+    void startRow(std::span<const XmlAttribute> attrs);
     void endRow();
-    void startCell(const XML_Char** attrs);
+    void startCell(std::span<const XmlAttribute> attrs);
     void endCell();
     void setNumber(Cell& cell);
-    void dimension(const char* ref);
-    void mergeCell(const char* ref);
+    void dimension(std::string_view ref);
+    void mergeCell(std::string_view ref);
 
     RowOutput& out_;
     const SharedStringTable& strings_;

@@ -102,9 +102,9 @@ TEST(PlainMarkupReader, ReadsTheMarkupOfRowsAsExpatDoes) {
 TEST(PlainMarkupReader, StopsWhereTheHandlerStops) {
     class StopAtSecondRow : public Recorder {
       public:
-        void start(const char* name, const XML_Char** attrs) override {
-            Recorder::start(name, attrs);
-            if (std::string_view(name) == "row" && ++rows == 2) stop("enough");
+        void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override {
+            Recorder::startElement(name, attrs);
+            if (name == "row" && ++rows == 2) stop("enough");
         }
         int rows = 0;
     } handler;
