@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
@@ -20,10 +21,7 @@ namespace zor::xlsx {
 
 namespace {
 
-std::uint32_t checksumOf(std::string_view s) {
-    return static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
-}
+std::uint32_t checksumOf(std::string_view s) { return crc32Of(s); }
 
 std::uint32_t combineChecksums(std::uint32_t first, std::uint32_t second, std::size_t secondBytes) {
     return static_cast<std::uint32_t>(
