@@ -93,9 +93,26 @@ constexpr std::size_t kMaxDepth = 64;
 }  // namespace
 
 PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool final) {
-    const char* p = input.data();
-    const char* end = p + input.size();
     final_ = final;
+    const Result result = readTokens(input.data(), input.data() + input.size());
+    keepOpenNames();
+    if (result == Result::Read && final && !(open_.empty() && rootClosed_)) return Result::Unsure;
+    return result;
+}
+
+// The text may go once read: the names still open move to names_.
+void PlainMarkupReader::keepOpenNames() {
+    std::string kept;
+    for (std::string_view name : open_) kept.append(name);
+    names_ = std::move(kept);
+    std::size_t at = 0;
+    for (std::string_view& name : open_) {
+        name = std::string_view(names_).substr(at, name.size());
+        at += name.size();
+    }
+}
+
+PlainMarkupReader::Result PlainMarkupReader::readTokens(const char* p, const char* end) {
     while (p < end) {
         if (*p != '<') {
             if (!text(p, end)) return Result::Unsure;
@@ -106,7 +123,6 @@ PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool f
         }
         if (handler_.stopped()) return Result::Stopped;
     }
-    if (final && !(open_.empty() && rootClosed_)) return Result::Unsure;
     return Result::Read;
 }
 
@@ -145,18 +161,15 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
         attributes_.push_back({attr, value});
     }
 
-    open_.push_back(
-        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size())});
-    names_.append(name);
     const std::string_view local = localName(name);
     ++handler_.depth_;
     handler_.startElement(local, attributes_);
     if (empty && !handler_.stopped()) {
         --handler_.depth_;
         handler_.endElement(local);
-        names_.resize(open_.back().offset);
-        open_.pop_back();
         if (open_.empty()) rootClosed_ = true;
+    } else {
+        open_.push_back(name);
     }
     return true;
 }
@@ -192,11 +205,9 @@ bool PlainMarkupReader::endTag(const char*& p, const char* end) {
     skipSpace(p, end);
     if (p >= end || *p != '>') return false;
     ++p;
-    const OpenElement top = open_.back();
-    if (closing != std::string_view(names_).substr(top.offset, top.length)) return false;
+    if (closing != open_.back()) return false;
     --handler_.depth_;
     handler_.endElement(localName(closing));
-    names_.resize(top.offset);
     open_.pop_back();
     if (open_.empty()) rootClosed_ = true;
     return true;

@@ -35,9 +35,12 @@ class PlainMarkupReader {
     std::size_t depth() const { return open_.size(); }
 
   private:
-    struct OpenElement {
-        std::uint32_t offset, length;  // of its name, in names_
-    };
+    // The names of the open elements: views into the text being read, and
+    // into names_ for those left open by an earlier text.
+    std::vector<std::string_view> open_;
+    std::string names_;
+    void keepOpenNames();
+    Result readTokens(const char* p, const char* end);
 
     bool startTag(const char*& p, const char* end);
     bool endTag(const char*& p, const char* end);
@@ -46,8 +49,6 @@ class PlainMarkupReader {
     bool reference(const char*& p, const char* end, std::string& into);
 
     XmlViewHandler& handler_;
-    std::vector<OpenElement> open_;
-    std::string names_;  // the names of the open elements, one after the other
     bool rootClosed_ = false;
     bool final_ = false;
 
