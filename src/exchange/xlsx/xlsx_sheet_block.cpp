@@ -55,9 +55,22 @@ std::span<Cell> ParsedBlock::cellsOf(const Row& r, std::vector<Cell>& out) const
     return std::span<Cell>(out.data(), r.count);
 }
 
+void ParsedBlock::clear() {
+    texts.clear();
+    cells.clear();
+    rows.clear();
+    merges.clear();
+    fault.clear();
+    faultLine = 0;
+    reader = Reader::Plain;
+    checksum = 0;
+}
+
 ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view block, bool last,
-                                     const SheetContext& context, std::uint32_t maxColumns) {
-    ParsedBlock out;
+                                     const SheetContext& context, std::uint32_t maxColumns,
+                                     ParsedBlock room) {
+    ParsedBlock out = std::move(room);
+    out.clear();
     out.reader = ParsedBlock::Reader::Expat;
     BlockCollector collector(out);
     SheetHandler handler(collector, context, maxColumns, nullptr, 0);
@@ -86,12 +99,12 @@ ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view 
 }
 
 ParsedBlock parseSheetBlock(std::string_view opening, std::string_view block, bool last,
-                            const SheetContext& context, std::uint32_t maxColumns) {
-    {
-        ParsedBlock plain;
-        if (parseWithPlainReader(opening, block, last, context, maxColumns, plain)) return plain;
-    }
-    return parseSheetBlockWithExpat(opening, block, last, context, maxColumns);
+                            const SheetContext& context, std::uint32_t maxColumns,
+                            ParsedBlock room) {
+    ParsedBlock plain = std::move(room);
+    plain.clear();
+    if (parseWithPlainReader(opening, block, last, context, maxColumns, plain)) return plain;
+    return parseSheetBlockWithExpat(opening, block, last, context, maxColumns, std::move(plain));
 }
 
 }  // namespace zor::xlsx

@@ -40,16 +40,21 @@ struct ParsedBlock {
 
     // Row `r` as cells, into `out` (reused from row to row).
     std::span<Cell> cellsOf(const Row& r, std::vector<Cell>& out) const;
+    // Empties the block but keeps its buffers' room.
+    void clear();
 };
 
 // Parses a block of whole rows behind the opening tags of the sheet
 // (`opening`). A block that is not the last must end where it began: inside
-// sheetData.
+// sheetData. `room`: an earlier block whose storage is used again (its
+// contents go), which spares the growing of fresh buffers.
 ParsedBlock parseSheetBlock(std::string_view opening, std::string_view block, bool last,
-                            const SheetContext& context, std::uint32_t maxColumns);
+                            const SheetContext& context, std::uint32_t maxColumns,
+                            ParsedBlock room = {});
 
 // The same on expat alone: the reference the plain reader is held to.
 ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view block, bool last,
-                                     const SheetContext& context, std::uint32_t maxColumns);
+                                     const SheetContext& context, std::uint32_t maxColumns,
+                                     ParsedBlock room = {});
 
 }  // namespace zor::xlsx
