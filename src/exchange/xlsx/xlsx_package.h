@@ -6,6 +6,7 @@
 #include <unzip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <span>
@@ -85,6 +86,13 @@ class ZipArchive {
   private:
     unzFile zip_ = nullptr;
     std::unordered_map<std::string, Entry> entries_;
+    // The stored bytes of an entry opened raw, read straight from the file:
+    // minizip would copy them and sum a checksum over them that nobody needs.
+    bool openRaw(const Entry& e, int& method);
+    int readRaw(void* buf, int size);
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t rawLeft_ = 0;
     const Entry* current_ = nullptr;
     // The inflation of an entry whose checksum is the caller's.
     int inflateSome(void* buf, int size);
