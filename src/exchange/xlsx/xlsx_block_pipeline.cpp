@@ -313,7 +313,7 @@ class ParallelRead {
             dimensionSent_ = true;
         }
         for (const auto& r : b.rows) {
-            if (!delivery_.row(r.number, b.cellsOf(r, rowCells_))) {
+            if (!delivery_.row(r.number, b.cellsOf(r, rowCells_), {})) {
                 if (delivery_.cancelled())
                     cancelled_ = true;
                 else

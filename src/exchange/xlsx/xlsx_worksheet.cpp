@@ -47,7 +47,8 @@ LeadingNumber leadingUnsigned(std::string_view s) {
 
 }  // namespace
 
-bool RowDelivery::row(std::uint32_t number, std::span<Cell> cells) {
+bool RowDelivery::row(std::uint32_t number, std::span<Cell> cells,
+                      std::span<const std::string_view>) {
     if (number == 0) number = last_ + 1;
     if (number > kMaxSheetRows) {
         fault_ = "工作表超过 1048576 行的上限";
@@ -71,7 +72,8 @@ SheetHandler::SheetHandler(RowOutput& out, const SheetContext& context, std::uin
       date1904_(context.date1904),
       maxColumns_(maxColumns),
       estimates_(estimates),
-      partBytes_(partBytes) {}
+      partBytes_(partBytes),
+      viewsOut_(out.takesSharedViews()) {}
 
 void SheetHandler::startElement(std::string_view name, std::span<const XmlAttribute> attrs) {
     if (inCell_) {
@@ -164,7 +166,10 @@ void SheetHandler::endRow() {
     while (used_ > 0 && cells_[used_ - 1].kind == Cell::Kind::Empty) --used_;
     ++rowsReported_;
     // Empty rows go out too: they count for the numbers of the rows after them.
-    if (!out_.row(row_, std::span<Cell>(cells_.data(), used_))) {
+    const std::span<const std::string_view> shared =
+        viewsOut_ ? std::span<const std::string_view>(shared_.data(), used_)
+                  : std::span<const std::string_view>();
+    if (!out_.row(row_, std::span<Cell>(cells_.data(), used_), shared)) {
         cancelled = out_.cancelled();
         stop(out_.fault());
     }
@@ -235,16 +240,30 @@ void SheetHandler::endCell() {
     inValue_ = inInlineText_ = false;
     if (skipCell_) return;
     std::uint32_t column = static_cast<std::uint32_t>(column_);
-    if (column >= cells_.size()) cells_.resize(column + 1);
-    for (std::size_t k = used_; k < column; ++k) clear(cells_[k]);
+    if (column >= cells_.size()) {
+        cells_.resize(column + 1);
+        if (viewsOut_) shared_.resize(column + 1);
+    }
+    for (std::size_t k = used_; k < column; ++k) {
+        clear(cells_[k]);
+        if (viewsOut_) shared_[k] = {};
+    }
     if (used_ < column + 1) used_ = column + 1;
     Cell& cell = cells_[column];
     clear(cell);
+    if (viewsOut_) shared_[column] = {};
     switch (type_) {
         case Type::Shared: {
             const auto [i, used] = leadingUnsigned(value_);
             if (used > 0)
-                if (std::optional<std::string_view> s = strings_.find(i)) setText(cell, *s);
+                if (std::optional<std::string_view> s = strings_.find(i)) {
+                    if (viewsOut_ && !s->empty()) {
+                        cell.kind = Cell::Kind::String;
+                        shared_[column] = *s;
+                    } else {
+                        setText(cell, *s);
+                    }
+                }
             break;
         }
         case Type::Inline:
