@@ -128,6 +128,68 @@ std::vector<test::ZipPart> oneSheetWorkbook(const std::string& sheetPart,
     };
 }
 
+// Row numbers and string indexes are read as the C library's strtoul reads
+// them (leading space and sign, digits after digits, overflow), on one parser
+// and in blocks: the short runs of digits are read without it.
+TEST(XlsxReader, NumbersInTheSheetAreReadAsStrtoulReadsThem) {
+    const std::string texts[] = {"12", "0012", "000000000012", " 12", "+12", "12 ",       "",
+                                 "x",  "0",    "-1",           "1x",  "1e1", "4294967297"};
+    const std::string strings[] = {"甲", "乙", "丙"};
+    std::string sst = "<sst>";
+    for (const std::string& t : strings) sst += "<si><t>" + t + "</t></si>";
+    sst += "</sst>";
+    std::string padding;  // rows enough for blocks, numbered after the first
+    for (int i = 0; i < 200; ++i) padding += "<row><c><v>2</v></c></row>";
+    for (const std::string& t : texts) {
+        const std::string copy = t;
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(copy.c_str(), &end, 10);
+        const bool none = end == copy.c_str();
+        for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+            SCOPED_TRACE("“" + t + "” " + std::to_string(block));
+            SheetReadOptions options;
+            options.threadBlockBytes = block;
+            {  // as a row number
+                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                              "<worksheet><sheetData><row r=\"" + t +
+                                                  "\"><c><v>1</v></c></row>" + padding +
+                                                  "</sheetData></worksheet>");
+                MadeWorkbook book(parts);
+                const SheetRows read = readActiveSheet(book.path(), options);
+                if (none || *end != '\0' || v == 0) {
+                    EXPECT_NE(read.error.find("工作表的行号“" + t + "”不正确"), std::string::npos)
+                        << read.error;
+                } else if (v > kMaxSheetRows) {
+                    EXPECT_NE(read.error.find("超过 1048576 行"), std::string::npos) << read.error;
+                } else {
+                    ASSERT_EQ(read.error, "");
+                    ASSERT_FALSE(read.sheetRows.empty());
+                    EXPECT_EQ(read.sheetRows.front(), v);
+                }
+            }
+            {  // as the index of a shared string
+                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                              "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>" +
+                                                  t + "</v></c><c><v>5</v></c></row>" + padding +
+                                                  "</sheetData></worksheet>");
+                parts.push_back({"xl/sharedStrings.xml", sst});
+                MadeWorkbook book(parts);
+                const SheetRows read = readActiveSheet(book.path(), options);
+                ASSERT_EQ(read.error, "");
+                ASSERT_FALSE(read.rows.empty());
+                ASSERT_EQ(read.rows.front().size(), 2u);
+                const Cell& cell = read.rows.front()[0];
+                if (!none && v < std::size(strings)) {
+                    EXPECT_EQ(cell.kind, K::String);
+                    EXPECT_EQ(cell.text, strings[v]);
+                } else {
+                    EXPECT_EQ(cell.kind, K::Empty);
+                }
+            }
+        }
+    }
+}
+
 // Entry names of 1,024 bytes and more once left minizip's name buffer
 // unterminated: the name was read past its end and the part not found.
 TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
