@@ -36,7 +36,7 @@ std::string describe(const ParsedBlock& b) {
             out += std::to_string(static_cast<int>(c.kind)) + "/";
             for (int v : {d.year, d.month, d.day, d.hour, d.minute, d.second})
                 out += std::to_string(v) + ".";
-            out.append("/").append(b.texts, c.offset, c.length).append("|");
+            out.append("/").append(b.textOf(c)).append("|");
         }
         out += "\n";
     }

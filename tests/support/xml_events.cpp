@@ -4,15 +4,18 @@
 
 namespace zor::test {
 
-void XmlEventRecorder::start(const char* name, const XML_Char** attrs) {
+void XmlEventRecorder::startElement(std::string_view name,
+                                    std::span<const xlsx::XmlAttribute> attrs) {
     events += "<";
     events += name;
-    for (; *attrs; attrs += 2)
-        events.append(marks_.beforeAttribute).append(attrs[0]).append("=").append(attrs[1]);
+    for (const xlsx::XmlAttribute& a : attrs)
+        events.append(marks_.beforeAttribute).append(a.name).append("=").append(a.value);
     events += ">";
 }
 
-void XmlEventRecorder::end(const char* name) { events.append("</").append(name).append(">"); }
+void XmlEventRecorder::endElement(std::string_view name) {
+    events.append("</").append(name).append(">");
+}
 
 void XmlEventRecorder::text(const char* s, int len) {
     if (events.ends_with(marks_.textClose))

@@ -21,11 +21,11 @@ inline constexpr EventMarks kReadableMarks{" ", "[", "]"};
 // well-formed markup holds.
 inline constexpr EventMarks kUnambiguousMarks{"\x01", "\x03", "\x02"};
 
-class XmlEventRecorder : public xlsx::XmlHandler {
+class XmlEventRecorder : public xlsx::XmlViewHandler {
   public:
     explicit XmlEventRecorder(const EventMarks& marks = kReadableMarks) : marks_(marks) {}
-    void start(const char* name, const XML_Char** attrs) override;
-    void end(const char* name) override;
+    void startElement(std::string_view name, std::span<const xlsx::XmlAttribute> attrs) override;
+    void endElement(std::string_view name) override;
     void text(const char* s, int len) override;
     std::string events;
 

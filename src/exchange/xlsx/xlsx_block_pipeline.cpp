@@ -12,6 +12,7 @@
 
 #include <zlib.h>
 
+#include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
@@ -20,10 +21,7 @@ namespace zor::xlsx {
 
 namespace {
 
-std::uint32_t checksumOf(std::string_view s) {
-    return static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(s.data()), s.size()));
-}
+std::uint32_t checksumOf(std::string_view s) { return crc32Of(s); }
 
 std::uint32_t combineChecksums(std::uint32_t first, std::uint32_t second, std::size_t secondBytes) {
     return static_cast<std::uint32_t>(
@@ -120,6 +118,22 @@ class ParallelRead {
         std::size_t leadBytes = 0;
     };
 
+    // The buffers of blocks done with, for the next blocks: fresh ones would
+    // grow (copied at each step) and fault their pages in, block after block.
+    template <class T>
+    T spare(std::vector<T>& from) {
+        std::lock_guard lock(spareMutex_);
+        if (from.empty()) return T{};
+        T room = std::move(from.back());
+        from.pop_back();
+        return room;
+    }
+    template <class T>
+    void keepSpare(std::vector<T>& into, T&& room) {
+        std::lock_guard lock(spareMutex_);
+        if (into.size() < maxInFlight_) into.push_back(std::move(room));
+    }
+
     // Producer side --------------------------------------------------------
 
     bool push(Item item) {
@@ -159,8 +173,10 @@ class ParallelRead {
         line_ += countLines(text);
         auto shared = std::make_shared<std::string>(std::move(text));
         auto job = [this, shared, last] {
-            ParsedBlock b = parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns);
+            ParsedBlock b = parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns,
+                                            spare(spareBlocks_));
             b.checksum = checksumOf(*shared);
+            keepSpare(spareTexts_, std::move(*shared));
             return b;
         };
         try {
@@ -231,6 +247,7 @@ class ParallelRead {
                 }
                 // The block keeps the buffer; only the start of the next row moves.
                 std::string text = std::move(pending);
+                pending = spare(spareTexts_);
                 pending.assign(text, cut, std::string::npos);
                 text.resize(cut);
                 if (!pushBlock(std::move(text), false)) return;
@@ -296,7 +313,7 @@ class ParallelRead {
             dimensionSent_ = true;
         }
         for (const auto& r : b.rows) {
-            if (!delivery_.row(r.number, b.cellsOf(r, rowCells_))) {
+            if (!delivery_.row(r.number, b.cellsOf(r, rowCells_), {})) {
                 if (delivery_.cancelled())
                     cancelled_ = true;
                 else
@@ -310,6 +327,7 @@ class ParallelRead {
             return false;
         }
         merges_.insert(merges_.end(), b.merges.begin(), b.merges.end());
+        keepSpare(spareBlocks_, std::move(b));
         if (!head_.hasDimension() && bytesDone_ > 0)
             sink_.rowEstimate(static_cast<std::size_t>(static_cast<double>(delivery_.delivered()) *
                                                        static_cast<double>(entry_.uncompressed) /
@@ -364,6 +382,11 @@ class ParallelRead {
     std::size_t line_ = 1;
     std::uint32_t leadChecksum_ = 0;
     std::size_t leadBytes_ = 0;
+
+    // spare room, used by the producer, the workers and the consumer
+    std::mutex spareMutex_;
+    std::vector<ParsedBlock> spareBlocks_;
+    std::vector<std::string> spareTexts_;
 
     // hand-over
     std::mutex mutex_;

@@ -36,6 +36,7 @@ void XMLCALL onText(void* data, const XML_Char* s, int len) {
 
 // Empty on success, else the fault.
 std::string ZipArchive::open(const std::string& path) {
+    path_ = path;
     zip_ = unzOpen64(path.c_str());
     if (!zip_) return "不是完整的 xlsx 工作簿（zip 目录缺失，文件可能不完整或已损坏）";
     int rc = unzGoToFirstFile(zip_);
@@ -74,6 +75,34 @@ const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
 ZipArchive::~ZipArchive() {
     if (inflating_) inflateEnd(&stream_);
     if (zip_) unzClose(zip_);
+    if (file_) std::fclose(file_);
+}
+
+bool ZipArchive::openRaw(const Entry& e, int& method) {
+    unz64_file_pos pos = e.pos;
+    int level = 0;
+    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK ||
+        unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK)
+        return false;
+    if (!file_) file_ = std::fopen(path_.c_str(), "rb");
+    const ZPOS64_T at = unzGetCurrentFileZStreamPos64(zip_);
+    if (!file_ || at > static_cast<ZPOS64_T>(INT64_MAX) ||
+        fseeko(file_, static_cast<off_t>(at), SEEK_SET) != 0) {
+        unzCloseCurrentFile(zip_);
+        return false;
+    }
+    rawLeft_ = e.compressed;
+    return true;
+}
+
+// As minizip reads an entry raw: its compressed size, and a short read is a fault.
+int ZipArchive::readRaw(void* buf, int size) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::uint64_t>(rawLeft_, static_cast<std::uint64_t>(std::max(size, 0))));
+    if (n == 0) return 0;
+    if (std::fread(buf, 1, n, file_) != n) return -1;
+    rawLeft_ -= n;
+    return static_cast<int>(n);
 }
 
 // Opens an entry for reading; empty on success, else the fault.
@@ -89,8 +118,8 @@ std::string ZipArchive::openEntry(const Entry& e, bool checksumByCaller) {
     read_ = 0;
     if (checksumByCaller && e.method == Z_DEFLATED) {
         // raw: the deflated bytes as stored, to be inflated here
-        int method = 0, level = 0;
-        if (unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK) return cannot;
+        int method = 0;
+        if (!openRaw(e, method)) return cannot;
         stream_ = z_stream{};
         if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
             unzCloseCurrentFile(zip_);
@@ -117,7 +146,7 @@ int ZipArchive::inflateSome(void* buf, int size) {
     int rc = Z_OK;
     while (stream_.avail_out > 0) {
         if (stream_.avail_in == 0 && !inputDone_) {
-            const int n = unzReadCurrentFile(zip_, input_.data(), static_cast<unsigned>(kChunk));
+            const int n = readRaw(input_.data(), kChunk);
             if (n < 0) return -1;
             inputDone_ = n == 0;
             stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
@@ -174,19 +203,16 @@ int ZipArchive::read(void* buf, int size) {
 
 bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look) {
     if (e.uncompressed > kMaxEntryBytes) return false;
-    unz64_file_pos pos = e.pos;
-    int method = 0, level = 0;
+    int method = 0;
     // Raw: the deflated bytes as stored, inflated here, without minizip's CRC.
-    if (unzGoToFilePos64(zip_, &pos) != UNZ_OK ||
-        unzOpenCurrentFile2(zip_, &method, &level, 1) != UNZ_OK)
-        return false;
+    if (!openRaw(e, method)) return false;
     std::string in(static_cast<std::size_t>(kChunk), '\0'), out(4 * in.size(), '\0');
     z_stream z{};
     bool ok = method == 0 || (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) == Z_OK);
     std::uint64_t inflated = 0;
     bool ended = false;
     while (ok && !ended) {
-        const int n = unzReadCurrentFile(zip_, in.data(), static_cast<unsigned>(in.size()));
+        const int n = readRaw(in.data(), static_cast<int>(in.size()));
         if (n <= 0) {
             ok = n == 0 && method == 0;  // a deflated stream ends with its end mark
             break;
@@ -213,6 +239,12 @@ bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::strin
     if (method == Z_DEFLATED) inflateEnd(&z);
     unzCloseCurrentFile(zip_);
     return ok;
+}
+
+void XmlViewHandler::start(const char* name, const XML_Char** attrs) {
+    converted_.clear();
+    for (; *attrs; attrs += 2) converted_.push_back({attrs[0], attrs[1]});
+    startElement(name, converted_);
 }
 
 void attachHandler(XML_Parser parser, XmlHandler& handler) {

@@ -6,11 +6,14 @@
 #include <unzip.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace zor::xlsx {
 
@@ -83,6 +86,13 @@ class ZipArchive {
   private:
     unzFile zip_ = nullptr;
     std::unordered_map<std::string, Entry> entries_;
+    // The stored bytes of an entry opened raw, read straight from the file:
+    // minizip would copy them and sum a checksum over them that nobody needs.
+    bool openRaw(const Entry& e, int& method);
+    int readRaw(void* buf, int size);
+    std::string path_;
+    std::FILE* file_ = nullptr;
+    std::uint64_t rawLeft_ = 0;
     const Entry* current_ = nullptr;
     // The inflation of an entry whose checksum is the caller's.
     int inflateSome(void* buf, int size);
@@ -119,6 +129,41 @@ class XmlHandler {
   private:
     bool stopped_ = false;
     std::string fault_;
+};
+
+// An attribute as a view into the parser's text, valid during the call that
+// hands it on: its name as written (prefix and all) and its value.
+struct XmlAttribute {
+    std::string_view name, value;
+};
+
+// The local part of an XML name, as a view.
+inline std::string_view localName(std::string_view name) {
+    const std::size_t colon = name.rfind(':');
+    return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+// The value of the attribute whose local name is `name`, or null.
+inline const std::string_view* attribute(std::span<const XmlAttribute> attrs,
+                                         std::string_view name) {
+    for (const XmlAttribute& a : attrs)
+        if (localName(a.name) == name) return &a.value;
+    return nullptr;
+}
+
+// A handler that hears element names (without prefix) and attributes as views
+// with their lengths: the plain markup reader calls it so, sparing a copy and
+// a strlen of every name; expat's C strings are turned into the same views.
+class XmlViewHandler : public XmlHandler {
+  public:
+    virtual void startElement(std::string_view name, std::span<const XmlAttribute> attrs) = 0;
+    virtual void endElement(std::string_view name) = 0;
+
+    void start(const char* name, const XML_Char** attrs) final;
+    void end(const char* name) final { endElement(name); }
+
+  private:
+    std::vector<XmlAttribute> converted_;  // reused from tag to tag
 };
 
 // Parses one zip entry through the handler. Empty on success (also when the

@@ -93,9 +93,26 @@ constexpr std::size_t kMaxDepth = 64;
 }  // namespace
 
 PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool final) {
-    const char* p = input.data();
-    const char* end = p + input.size();
     final_ = final;
+    const Result result = readTokens(input.data(), input.data() + input.size());
+    keepOpenNames();
+    if (result == Result::Read && final && !(open_.empty() && rootClosed_)) return Result::Unsure;
+    return result;
+}
+
+// The text may go once read: the names still open move to names_.
+void PlainMarkupReader::keepOpenNames() {
+    std::string kept;
+    for (std::string_view name : open_) kept.append(name);
+    names_ = std::move(kept);
+    std::size_t at = 0;
+    for (std::string_view& name : open_) {
+        name = std::string_view(names_).substr(at, name.size());
+        at += name.size();
+    }
+}
+
+PlainMarkupReader::Result PlainMarkupReader::readTokens(const char* p, const char* end) {
     while (p < end) {
         if (*p != '<') {
             if (!text(p, end)) return Result::Unsure;
@@ -106,17 +123,15 @@ PlainMarkupReader::Result PlainMarkupReader::read(std::string_view input, bool f
         }
         if (handler_.stopped()) return Result::Stopped;
     }
-    if (final && !(open_.empty() && rootClosed_)) return Result::Unsure;
     return Result::Read;
 }
 
 bool PlainMarkupReader::startTag(const char*& p, const char* end) {
     if (rootClosed_ || open_.size() >= kMaxDepth) return false;
-    const char* name = ++p;
+    const char* nameStart = ++p;
     if (!skipName(p, end)) return false;  // also "<!" and "<?"
-    tag_.assign(name, static_cast<std::size_t>(p - name));
-    tag_.push_back('\0');
-    attributeAt_.clear();
+    const std::string_view name(nameStart, static_cast<std::size_t>(p - nameStart));
+    attributes_.clear();
     bool empty = false;
     for (;;) {
         const bool spaced = skipSpace(p, end);
@@ -131,44 +146,35 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
             empty = true;
             break;
         }
-        if (!spaced || attributeAt_.size() >= 2 * kMaxAttributes) return false;
+        if (!spaced || attributes_.size() >= kMaxAttributes) return false;
         const char* attrName = p;
         if (!skipName(p, end)) return false;
         const std::string_view attr(attrName, static_cast<std::size_t>(p - attrName));
-        for (std::size_t i = 0; i < attributeAt_.size(); i += 2)
-            if (attr == std::string_view(tag_.data() + attributeAt_[i])) return false;
+        for (const XmlAttribute& a : attributes_)
+            if (a.name == attr) return false;
         skipSpace(p, end);
         if (p >= end || *p != '=') return false;
         ++p;
         skipSpace(p, end);
-        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
-        tag_.append(attr).push_back('\0');
-        attributeAt_.push_back(static_cast<std::uint32_t>(tag_.size()));
-        if (!attributeValue(p, end)) return false;
-        tag_.push_back('\0');
+        std::string_view value;
+        if (!attributeValue(p, end, value)) return false;
+        attributes_.push_back({attr, value});
     }
-    attributes_.clear();
-    for (std::uint32_t at : attributeAt_) attributes_.push_back(tag_.data() + at);
-    attributes_.push_back(nullptr);
 
-    const std::size_t nameLength = std::strlen(tag_.data());
-    open_.push_back(
-        {static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(nameLength)});
-    names_.append(tag_.data(), nameLength);
-    const char* local = localName(tag_.data());
+    const std::string_view local = localName(name);
     ++handler_.depth_;
-    handler_.start(local, attributes_.data());
+    handler_.startElement(local, attributes_);
     if (empty && !handler_.stopped()) {
         --handler_.depth_;
-        handler_.end(local);
-        names_.resize(open_.back().offset);
-        open_.pop_back();
+        handler_.endElement(local);
         if (open_.empty()) rootClosed_ = true;
+    } else {
+        open_.push_back(name);
     }
     return true;
 }
 
-bool PlainMarkupReader::attributeValue(const char*& p, const char* end) {
+bool PlainMarkupReader::attributeValue(const char*& p, const char* end, std::string_view& value) {
     if (p >= end || (*p != '"' && *p != '\'')) return false;
     const char quote = *p++;
     const char* from = p;
@@ -186,7 +192,7 @@ bool PlainMarkupReader::attributeValue(const char*& p, const char* end) {
         }
     }
     if (p >= end) return false;
-    tag_.append(from, static_cast<std::size_t>(p - from));
+    value = std::string_view(from, static_cast<std::size_t>(p - from));
     ++p;
     return true;
 }
@@ -199,14 +205,9 @@ bool PlainMarkupReader::endTag(const char*& p, const char* end) {
     skipSpace(p, end);
     if (p >= end || *p != '>') return false;
     ++p;
-    const OpenElement top = open_.back();
-    if (closing != std::string_view(names_).substr(top.offset, top.length)) return false;
-    // The handler hears the name without its prefix, ended by NUL.
-    const std::string_view local = closing.substr(closing.rfind(':') + 1);
-    tag_.assign(local);
+    if (closing != open_.back()) return false;
     --handler_.depth_;
-    handler_.end(tag_.c_str());
-    names_.resize(top.offset);
+    handler_.endElement(localName(closing));
     open_.pop_back();
     if (open_.empty()) rootClosed_ = true;
     return true;

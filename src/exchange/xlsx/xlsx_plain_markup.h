@@ -24,7 +24,7 @@ class PlainMarkupReader {
         Stopped,  // the handler stopped the read
     };
 
-    explicit PlainMarkupReader(XmlHandler& handler) : handler_(handler) {}
+    explicit PlainMarkupReader(XmlViewHandler& handler) : handler_(handler) {}
 
     // Reads the next text of the document. `final`: the document ends with
     // it, so every element must be closed by then; otherwise the text must end
@@ -35,27 +35,26 @@ class PlainMarkupReader {
     std::size_t depth() const { return open_.size(); }
 
   private:
-    struct OpenElement {
-        std::uint32_t offset, length;  // of its name, in names_
-    };
+    // The names of the open elements: views into the text being read, and
+    // into names_ for those left open by an earlier text.
+    std::vector<std::string_view> open_;
+    std::string names_;
+    void keepOpenNames();
+    Result readTokens(const char* p, const char* end);
 
     bool startTag(const char*& p, const char* end);
     bool endTag(const char*& p, const char* end);
     bool text(const char*& p, const char* end);
-    bool attributeValue(const char*& p, const char* end);
+    bool attributeValue(const char*& p, const char* end, std::string_view& value);
     bool reference(const char*& p, const char* end, std::string& into);
 
-    XmlHandler& handler_;
-    std::vector<OpenElement> open_;
-    std::string names_;  // the names of the open elements, one after the other
+    XmlViewHandler& handler_;
     bool rootClosed_ = false;
     bool final_ = false;
 
     // Room reused from tag to tag: no allocation once it has grown.
-    std::string tag_;  // name, then attribute names and values, each ended by NUL
-    std::vector<std::uint32_t> attributeAt_;  // offsets into tag_
-    std::vector<const char*> attributes_;     // as expat hands them on
-    std::string decoded_;                     // text with references replaced
+    std::vector<XmlAttribute> attributes_;  // views into the text being read
+    std::string decoded_;                   // text with references replaced
 };
 
 }  // namespace zor::xlsx

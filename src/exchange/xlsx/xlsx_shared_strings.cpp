@@ -7,6 +7,7 @@
 #include <system_error>
 #include <thread>
 
+#include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_plain_markup.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_string_table.h"
@@ -148,11 +149,12 @@ class StringsRead {
     }
 
     std::string run() {
-        if (std::string fault = zip_.openEntry(entry_); !fault.empty()) return fault;
+        // The checksum is taken here, by the faster routine, not by minizip.
+        if (std::string fault = zip_.openEntry(entry_, true); !fault.empty()) return fault;
         std::string fault = produce();
         while (fault.empty() && !inFlight_.empty()) fault = collect();
         inFlight_.clear();  // waits for what is still being parsed
-        const bool checksumOk = zip_.closeEntry();
+        const bool checksumOk = zip_.closeEntry(checksum_);
         if (fault.empty() && !single_.stopped() && !checksumOk)
             fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
         return fault;
@@ -174,6 +176,7 @@ class StringsRead {
             pending.resize(had + static_cast<std::size_t>(kChunk));
             const int n = zip_.read(pending.data() + had, kChunk);
             if (n < 0) return zip_.fault();
+            checksum_ = crc32Of(checksum_, pending.data() + had, static_cast<std::size_t>(n));
             pending.resize(had + static_cast<std::size_t>(n));
             const bool atEnd = n == 0;
             if (parser_) {
@@ -287,6 +290,7 @@ class StringsRead {
     XML_Parser parser_ = nullptr;
     SharedStrings single_;
     long lineOffset_ = 0;
+    std::uint32_t checksum_ = 0;  // of the bytes inflated so far
 };
 
 }  // namespace

@@ -9,16 +9,25 @@ namespace {
 class BlockCollector : public RowOutput {
   public:
     explicit BlockCollector(ParsedBlock& block) : block_(block) {}
-    bool row(std::uint32_t number, std::span<Cell> cells) override {
+    bool row(std::uint32_t number, std::span<Cell> cells,
+             std::span<const std::string_view> shared) override {
         block_.rows.push_back({number, static_cast<std::uint32_t>(block_.cells.size()),
                                static_cast<std::uint32_t>(cells.size())});
-        for (const Cell& c : cells) {
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const Cell& c = cells[i];
+            if (!shared.empty() && !shared[i].empty()) {
+                block_.cells.push_back({c.kind, c.date, 0,
+                                        static_cast<std::uint32_t>(shared[i].size()),
+                                        shared[i].data()});
+                continue;
+            }
             block_.cells.push_back({c.kind, c.date, static_cast<std::uint32_t>(block_.texts.size()),
-                                    static_cast<std::uint32_t>(c.text.size())});
+                                    static_cast<std::uint32_t>(c.text.size()), nullptr});
             block_.texts.append(c.text);
         }
         return true;
     }
+    bool takesSharedViews() const override { return true; }
 
   private:
     ParsedBlock& block_;
@@ -50,14 +59,27 @@ std::span<Cell> ParsedBlock::cellsOf(const Row& r, std::vector<Cell>& out) const
         Cell& to = out[i];
         to.kind = c.kind;
         to.date = c.date;
-        to.text.assign(texts, c.offset, c.length);
+        to.text.assign(textOf(c));
     }
     return std::span<Cell>(out.data(), r.count);
 }
 
+void ParsedBlock::clear() {
+    texts.clear();
+    cells.clear();
+    rows.clear();
+    merges.clear();
+    fault.clear();
+    faultLine = 0;
+    reader = Reader::Plain;
+    checksum = 0;
+}
+
 ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view block, bool last,
-                                     const SheetContext& context, std::uint32_t maxColumns) {
-    ParsedBlock out;
+                                     const SheetContext& context, std::uint32_t maxColumns,
+                                     ParsedBlock room) {
+    ParsedBlock out = std::move(room);
+    out.clear();
     out.reader = ParsedBlock::Reader::Expat;
     BlockCollector collector(out);
     SheetHandler handler(collector, context, maxColumns, nullptr, 0);
@@ -86,12 +108,12 @@ ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view 
 }
 
 ParsedBlock parseSheetBlock(std::string_view opening, std::string_view block, bool last,
-                            const SheetContext& context, std::uint32_t maxColumns) {
-    {
-        ParsedBlock plain;
-        if (parseWithPlainReader(opening, block, last, context, maxColumns, plain)) return plain;
-    }
-    return parseSheetBlockWithExpat(opening, block, last, context, maxColumns);
+                            const SheetContext& context, std::uint32_t maxColumns,
+                            ParsedBlock room) {
+    ParsedBlock plain = std::move(room);
+    plain.clear();
+    if (parseWithPlainReader(opening, block, last, context, maxColumns, plain)) return plain;
+    return parseSheetBlockWithExpat(opening, block, last, context, maxColumns, std::move(plain));
 }
 
 }  // namespace zor::xlsx

@@ -116,23 +116,23 @@ void StylesHandler::end(const char* name) {
     if (is(name, "cellXfs")) inCellXfs_ = false;
 }
 
-void SharedStrings::start(const char* name, const XML_Char**) {
-    if (is(name, "si")) {
+void SharedStrings::startElement(std::string_view name, std::span<const XmlAttribute>) {
+    if (name == "si") {
         inItem_ = true;
         item_.clear();
-    } else if (is(name, "rPh")) {
+    } else if (name == "rPh") {
         ++phonetic_;
-    } else if (is(name, "t") && inItem_ && phonetic_ == 0) {
+    } else if (name == "t" && inItem_ && phonetic_ == 0) {
         inText_ = true;
     }
 }
 
-void SharedStrings::end(const char* name) {
-    if (is(name, "t")) {
+void SharedStrings::endElement(std::string_view name) {
+    if (name == "t") {
         inText_ = false;
-    } else if (is(name, "rPh")) {
+    } else if (name == "rPh") {
         if (phonetic_ > 0) --phonetic_;
-    } else if (is(name, "si") && inItem_) {
+    } else if (name == "si" && inItem_) {
         inItem_ = false;
         decodeXmlEscapesInPlace(item_);
         if (arena_.size() + item_.size() > kMaxSharedStringBytes) {

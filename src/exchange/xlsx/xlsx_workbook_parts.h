@@ -67,7 +67,7 @@ class StylesHandler : public XmlHandler {
 
 // Shared strings in one block of text: a whole table, or the items of one
 // stretch of it.
-class SharedStrings : public XmlHandler {
+class SharedStrings : public XmlViewHandler {
   public:
     std::string_view at(std::size_t i) const {
         if (i + 1 >= offsets_.size()) return {};
@@ -81,8 +81,8 @@ class SharedStrings : public XmlHandler {
     // Puts the items of a later stretch of the table after these.
     void append(SharedStrings&& later);
 
-    void start(const char* name, const XML_Char** attrs) override;
-    void end(const char* name) override;
+    void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override;
+    void endElement(std::string_view name) override;
     void text(const char* s, int len) override;
 
   private:

@@ -19,9 +19,36 @@ void clear(Cell& cell) {
     cell.text.clear();
 }
 
+// What std::strtoul(text, &end, 10) gives, and how many bytes it read (0:
+// none). The short runs of digits of row numbers, styles and string indexes
+// are read here; anything else goes to the C library, which has the last word.
+struct LeadingNumber {
+    unsigned long value;
+    std::size_t used;
+};
+LeadingNumber leadingUnsigned(std::string_view s) {
+    if (!s.empty() && s.size() <= 9) {
+        unsigned long v = 0;
+        bool digits = true;
+        for (char c : s) {
+            if (c < '0' || c > '9') {
+                digits = false;
+                break;
+            }
+            v = v * 10 + static_cast<unsigned long>(c - '0');
+        }
+        if (digits) return {v, s.size()};
+    }
+    const std::string copy(s);
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(copy.c_str(), &end, 10);
+    return {v, static_cast<std::size_t>(end - copy.c_str())};
+}
+
 }  // namespace
 
-bool RowDelivery::row(std::uint32_t number, std::span<Cell> cells) {
+bool RowDelivery::row(std::uint32_t number, std::span<Cell> cells,
+                      std::span<const std::string_view>) {
     if (number == 0) number = last_ + 1;
     if (number > kMaxSheetRows) {
         fault_ = "工作表超过 1048576 行的上限";
@@ -45,47 +72,48 @@ SheetHandler::SheetHandler(RowOutput& out, const SheetContext& context, std::uin
       date1904_(context.date1904),
       maxColumns_(maxColumns),
       estimates_(estimates),
-      partBytes_(partBytes) {}
+      partBytes_(partBytes),
+      viewsOut_(out.takesSharedViews()) {}
 
-void SheetHandler::start(const char* name, const XML_Char** attrs) {
+void SheetHandler::startElement(std::string_view name, std::span<const XmlAttribute> attrs) {
     if (inCell_) {
         if (skipCell_) return;
-        if (is(name, "v")) {
+        if (name == "v") {
             inValue_ = true;
-        } else if (is(name, "is")) {
+        } else if (name == "is") {
             hasInline_ = true;
-        } else if (is(name, "rPh")) {
+        } else if (name == "rPh") {
             ++phonetic_;
-        } else if (is(name, "t") && hasInline_ && phonetic_ == 0) {
+        } else if (name == "t" && hasInline_ && phonetic_ == 0) {
             inInlineText_ = true;
         }
         return;
     }
-    if (is(name, "c")) {
+    if (name == "c") {
         startCell(attrs);
-    } else if (is(name, "row")) {
+    } else if (name == "row") {
         startRow(attrs);
-    } else if (is(name, "dimension")) {
-        if (const char* ref = attribute(attrs, "ref")) dimension(ref);
-    } else if (is(name, "mergeCell")) {
-        if (const char* ref = attribute(attrs, "ref")) mergeCell(ref);
+    } else if (name == "dimension") {
+        if (const std::string_view* ref = attribute(attrs, "ref")) dimension(*ref);
+    } else if (name == "mergeCell") {
+        if (const std::string_view* ref = attribute(attrs, "ref")) mergeCell(*ref);
     }
 }
 
-void SheetHandler::end(const char* name) {
+void SheetHandler::endElement(std::string_view name) {
     if (inCell_) {
-        if (is(name, "c")) {
+        if (name == "c") {
             endCell();
-        } else if (is(name, "v")) {
+        } else if (name == "v") {
             inValue_ = false;
-        } else if (is(name, "t")) {
+        } else if (name == "t") {
             inInlineText_ = false;
-        } else if (is(name, "rPh")) {
+        } else if (name == "rPh") {
             if (phonetic_ > 0) --phonetic_;
         }
         return;
     }
-    if (is(name, "row")) endRow();
+    if (name == "row") endRow();
 }
 
 void SheetHandler::text(const char* s, int len) {
@@ -107,13 +135,12 @@ bool SheetHandler::chunkDone(std::uint64_t bytesRead) {
     return true;
 }
 
-void SheetHandler::startRow(const XML_Char** attrs) {
+void SheetHandler::startRow(std::span<const XmlAttribute> attrs) {
     std::uint32_t number = 0;  // 0: the row after the previous one
-    if (const char* r = attribute(attrs, "r")) {
-        char* end = nullptr;
-        unsigned long v = std::strtoul(r, &end, 10);
-        if (end == r || *end != '\0' || v == 0) {
-            stop("工作表的行号“" + std::string(r) + "”不正确");
+    if (const std::string_view* r = attribute(attrs, "r")) {
+        const auto [v, used] = leadingUnsigned(*r);
+        if (used == 0 || used != r->size() || v == 0) {
+            stop("工作表的行号“" + std::string(*r) + "”不正确");
             return;
         }
         number = v > kMaxSheetRows ? kMaxSheetRows + 1 : static_cast<std::uint32_t>(v);
@@ -139,36 +166,38 @@ void SheetHandler::endRow() {
     while (used_ > 0 && cells_[used_ - 1].kind == Cell::Kind::Empty) --used_;
     ++rowsReported_;
     // Empty rows go out too: they count for the numbers of the rows after them.
-    if (!out_.row(row_, std::span<Cell>(cells_.data(), used_))) {
+    const std::span<const std::string_view> shared =
+        viewsOut_ ? std::span<const std::string_view>(shared_.data(), used_)
+                  : std::span<const std::string_view>();
+    if (!out_.row(row_, std::span<Cell>(cells_.data(), used_), shared)) {
         cancelled = out_.cancelled();
         stop(out_.fault());
     }
 }
 
-void SheetHandler::startCell(const XML_Char** attrs) {
+void SheetHandler::startCell(std::span<const XmlAttribute> attrs) {
     if (!inRow_) {  // a cell outside any row: start one
-        const XML_Char* none[] = {nullptr};
-        startRow(none);
+        startRow({});
         if (stopped()) return;
         implicitRow_ = true;
     }
-    const char* ref = nullptr;
-    const char* type = nullptr;
-    const char* style = nullptr;
-    for (const XML_Char** a = attrs; *a; a += 2) {
-        const char* n = localName(a[0]);
-        if (n[0] == 'r' && n[1] == '\0')
-            ref = a[1];
-        else if (n[0] == 't' && n[1] == '\0')
-            type = a[1];
-        else if (n[0] == 's' && n[1] == '\0')
-            style = a[1];
+    const std::string_view* ref = nullptr;
+    const std::string_view* type = nullptr;
+    const std::string_view* style = nullptr;
+    for (const XmlAttribute& a : attrs) {
+        const std::string_view n = localName(a.name);
+        if (n == "r")
+            ref = &a.value;
+        else if (n == "t")
+            type = &a.value;
+        else if (n == "s")
+            style = &a.value;
     }
     std::uint32_t column = static_cast<std::uint32_t>(column_ + 1);
     if (ref) {
         std::uint32_t r = 0;
-        if (!parseCellReference(ref, column, r)) {
-            stop("单元格引用“" + std::string(ref) + "”不正确或超出工作表范围");
+        if (!parseCellReference(*ref, column, r)) {
+            stop("单元格引用“" + std::string(*ref) + "”不正确或超出工作表范围");
             return;
         }
     }
@@ -182,22 +211,22 @@ void SheetHandler::startCell(const XML_Char** attrs) {
     if (skipCell_) return;
     type_ = Type::Number;
     if (type) {
-        if (is(type, "s"))
+        if (*type == "s")
             type_ = Type::Shared;
-        else if (is(type, "inlineStr"))
+        else if (*type == "inlineStr")
             type_ = Type::Inline;
-        else if (is(type, "str"))
+        else if (*type == "str")
             type_ = Type::String;
-        else if (is(type, "b"))
+        else if (*type == "b")
             type_ = Type::Boolean;
-        else if (is(type, "e"))
+        else if (*type == "e")
             type_ = Type::Error;
-        else if (is(type, "d"))
+        else if (*type == "d")
             type_ = Type::IsoDate;
     }
     format_ = FormatKind::Number;
     if (style) {
-        unsigned long s = std::strtoul(style, nullptr, 10);
+        const unsigned long s = leadingUnsigned(*style).value;
         if (s < xfKinds_.size()) format_ = xfKinds_[s];
     }
     value_.clear();
@@ -211,17 +240,30 @@ void SheetHandler::endCell() {
     inValue_ = inInlineText_ = false;
     if (skipCell_) return;
     std::uint32_t column = static_cast<std::uint32_t>(column_);
-    if (column >= cells_.size()) cells_.resize(column + 1);
-    for (std::size_t k = used_; k < column; ++k) clear(cells_[k]);
+    if (column >= cells_.size()) {
+        cells_.resize(column + 1);
+        if (viewsOut_) shared_.resize(column + 1);
+    }
+    for (std::size_t k = used_; k < column; ++k) {
+        clear(cells_[k]);
+        if (viewsOut_) shared_[k] = {};
+    }
     if (used_ < column + 1) used_ = column + 1;
     Cell& cell = cells_[column];
     clear(cell);
+    if (viewsOut_) shared_[column] = {};
     switch (type_) {
         case Type::Shared: {
-            char* end = nullptr;
-            unsigned long i = std::strtoul(value_.c_str(), &end, 10);
-            if (end != value_.c_str())
-                if (std::optional<std::string_view> s = strings_.find(i)) setText(cell, *s);
+            const auto [i, used] = leadingUnsigned(value_);
+            if (used > 0)
+                if (std::optional<std::string_view> s = strings_.find(i)) {
+                    if (viewsOut_ && !s->empty()) {
+                        cell.kind = Cell::Kind::String;
+                        shared_[column] = *s;
+                    } else {
+                        setText(cell, *s);
+                    }
+                }
             break;
         }
         case Type::Inline:
@@ -284,7 +326,7 @@ void SheetHandler::setNumber(Cell& cell) {
     cell.text = numberText(v);
 }
 
-void SheetHandler::dimension(const char* ref) {
+void SheetHandler::dimension(std::string_view ref) {
     std::uint32_t rows = dimensionLastRow(ref);
     if (rows > 1) {
         hasDimension_ = true;
@@ -292,7 +334,7 @@ void SheetHandler::dimension(const char* ref) {
     }
 }
 
-void SheetHandler::mergeCell(const char* ref) {
+void SheetHandler::mergeCell(std::string_view ref) {
     std::string_view r = ref;
     std::size_t colon = r.find(':');
     if (colon == std::string_view::npos) return;

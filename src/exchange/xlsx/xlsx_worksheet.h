@@ -33,7 +33,14 @@ class RowOutput {
   public:
     virtual ~RowOutput() = default;
     // number 0: the row after the previous one. false stops the parse.
-    virtual bool row(std::uint32_t number, std::span<Cell> cells) = 0;
+    // `shared`: empty, unless the output takes shared strings as views; then
+    // for each cell its shared string (the cell's own text left empty), or an
+    // empty view when the cell holds its text itself.
+    virtual bool row(std::uint32_t number, std::span<Cell> cells,
+                     std::span<const std::string_view> shared) = 0;
+    // Whether the output may keep views into the table of shared strings,
+    // which outlives it, instead of copies of them.
+    virtual bool takesSharedViews() const { return false; }
     virtual bool cancelled() const { return false; }
     virtual std::string fault() const { return {}; }
 };
@@ -42,7 +49,8 @@ class RowOutput {
 class RowDelivery : public RowOutput {
   public:
     explicit RowDelivery(SheetSink& sink) : sink_(sink) {}
-    bool row(std::uint32_t number, std::span<Cell> cells) override;
+    bool row(std::uint32_t number, std::span<Cell> cells,
+             std::span<const std::string_view> shared) override;
     bool cancelled() const override { return cancelled_; }
     std::string fault() const override { return fault_; }
     std::size_t delivered() const { return delivered_; }
@@ -56,7 +64,7 @@ class RowDelivery : public RowOutput {
 };
 
 // The rows of one worksheet (or of a block of its rows), passed on row by row.
-class SheetHandler : public XmlHandler {
+class SheetHandler : public XmlViewHandler {
   public:
     // Cells from column `maxColumns` on are skipped (0: none). `estimates`,
     // when given, hears the row estimates: from the dimension tag, else from
@@ -67,21 +75,21 @@ class SheetHandler : public XmlHandler {
     bool cancelled = false;
     std::vector<MergedRange> merges;
 
-    void start(const char* name, const XML_Char** attrs) override;
-    void end(const char* name) override;
+    void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override;
+    void endElement(std::string_view name) override;
     void text(const char* s, int len) override;
     bool chunkDone(std::uint64_t bytesRead) override;
 
   private:
     enum class Type { Number, Shared, Inline, String, Boolean, Error, IsoDate };
 
-    void startRow(const XML_Char** attrs);
+    void startRow(std::span<const XmlAttribute> attrs);
     void endRow();
-    void startCell(const XML_Char** attrs);
+    void startCell(std::span<const XmlAttribute> attrs);
     void endCell();
     void setNumber(Cell& cell);
-    void dimension(const char* ref);
-    void mergeCell(const char* ref);
+    void dimension(std::string_view ref);
+    void mergeCell(std::string_view ref);
 
     RowOutput& out_;
     const SharedStringTable& strings_;
@@ -92,6 +100,8 @@ class SheetHandler : public XmlHandler {
     std::uint64_t partBytes_;
 
     std::vector<Cell> cells_;
+    std::vector<std::string_view> shared_;  // by column, when the output takes views
+    bool viewsOut_ = false;
     std::size_t used_ = 0;
     std::uint32_t row_ = 0;
     int column_ = -1;

@@ -98,13 +98,35 @@ TEST(PlainMarkupReader, ReadsTheMarkupOfRowsAsExpatDoes) {
     for (const Case& c : cases) expectAsExpat(c);
 }
 
+// Elements left open by one text are closed by a later one, after the first
+// text is gone: the reader keeps their names, not views into that text.
+TEST(PlainMarkupReader, ClosesElementsOpenedByATextThatIsGone) {
+    Recorder r;
+    PlainMarkupReader reader(r);
+    {
+        std::string first = "<x:worksheet><x:sheetData><x:row r=\"1\">";
+        ASSERT_EQ(reader.read(first, false), Result::Read);
+        first.assign(first.size(), '#');
+    }
+    std::string second = "<x:c/></x:row>";
+    ASSERT_EQ(reader.read(second, false), Result::Read);
+    second.assign(second.size(), '#');
+    EXPECT_EQ(reader.depth(), 2u);
+    EXPECT_EQ(reader.read("</x:sheetData></x:worksheet>", true), Result::Read);
+    EXPECT_EQ(r.events, "<worksheet><sheetData><row r=1><c></c></row></sheetData></worksheet>");
+    // A mismatch with a kept name is still caught.
+    PlainMarkupReader other(r);
+    ASSERT_EQ(other.read(std::string("<a><b>"), false), Result::Read);
+    EXPECT_EQ(other.read("</a>", false), Result::Unsure);
+}
+
 // The handler stops the read: the reader says so and tells it nothing more.
 TEST(PlainMarkupReader, StopsWhereTheHandlerStops) {
     class StopAtSecondRow : public Recorder {
       public:
-        void start(const char* name, const XML_Char** attrs) override {
-            Recorder::start(name, attrs);
-            if (std::string_view(name) == "row" && ++rows == 2) stop("enough");
+        void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override {
+            Recorder::startElement(name, attrs);
+            if (name == "row" && ++rows == 2) stop("enough");
         }
         int rows = 0;
     } handler;

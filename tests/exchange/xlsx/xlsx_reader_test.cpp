@@ -128,6 +128,68 @@ std::vector<test::ZipPart> oneSheetWorkbook(const std::string& sheetPart,
     };
 }
 
+// Row numbers and string indexes are read as the C library's strtoul reads
+// them (leading space and sign, digits after digits, overflow), on one parser
+// and in blocks: the short runs of digits are read without it.
+TEST(XlsxReader, NumbersInTheSheetAreReadAsStrtoulReadsThem) {
+    const std::string texts[] = {"12", "0012", "000000000012", " 12", "+12", "12 ",       "",
+                                 "x",  "0",    "-1",           "1x",  "1e1", "4294967297"};
+    const std::string strings[] = {"甲", "乙", "丙"};
+    std::string sst = "<sst>";
+    for (const std::string& t : strings) sst += "<si><t>" + t + "</t></si>";
+    sst += "</sst>";
+    std::string padding;  // rows enough for blocks, numbered after the first
+    for (int i = 0; i < 200; ++i) padding += "<row><c><v>2</v></c></row>";
+    for (const std::string& t : texts) {
+        const std::string copy = t;
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(copy.c_str(), &end, 10);
+        const bool none = end == copy.c_str();
+        for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+            SCOPED_TRACE("“" + t + "” " + std::to_string(block));
+            SheetReadOptions options;
+            options.threadBlockBytes = block;
+            {  // as a row number
+                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                              "<worksheet><sheetData><row r=\"" + t +
+                                                  "\"><c><v>1</v></c></row>" + padding +
+                                                  "</sheetData></worksheet>");
+                MadeWorkbook book(parts);
+                const SheetRows read = readActiveSheet(book.path(), options);
+                if (none || *end != '\0' || v == 0) {
+                    EXPECT_NE(read.error.find("工作表的行号“" + t + "”不正确"), std::string::npos)
+                        << read.error;
+                } else if (v > kMaxSheetRows) {
+                    EXPECT_NE(read.error.find("超过 1048576 行"), std::string::npos) << read.error;
+                } else {
+                    ASSERT_EQ(read.error, "");
+                    ASSERT_FALSE(read.sheetRows.empty());
+                    EXPECT_EQ(read.sheetRows.front(), v);
+                }
+            }
+            {  // as the index of a shared string
+                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                              "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>" +
+                                                  t + "</v></c><c><v>5</v></c></row>" + padding +
+                                                  "</sheetData></worksheet>");
+                parts.push_back({"xl/sharedStrings.xml", sst});
+                MadeWorkbook book(parts);
+                const SheetRows read = readActiveSheet(book.path(), options);
+                ASSERT_EQ(read.error, "");
+                ASSERT_FALSE(read.rows.empty());
+                ASSERT_EQ(read.rows.front().size(), 2u);
+                const Cell& cell = read.rows.front()[0];
+                if (!none && v < std::size(strings)) {
+                    EXPECT_EQ(cell.kind, K::String);
+                    EXPECT_EQ(cell.text, strings[v]);
+                } else {
+                    EXPECT_EQ(cell.kind, K::Empty);
+                }
+            }
+        }
+    }
+}
+
 // Entry names of 1,024 bytes and more once left minizip's name buffer
 // unterminated: the name was read past its end and the part not found.
 TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
@@ -252,43 +314,68 @@ TEST(XlsxReader, TheLookForMergedRangesFindsTheNameAcrossPieces) {
     }
 }
 
-// A sheet whose checksum does not match is refused, on one parser and in
-// blocks (whose checksum is summed up from the blocks' own).
-TEST(XlsxReader, ASheetWhoseChecksumDoesNotMatchIsRefused) {
+// A part whose checksum does not match is refused: the sheet on one parser
+// and in blocks (whose checksum is summed up from the blocks' own), the shared
+// strings small (on the calling thread) and large (read alongside, in blocks).
+TEST(XlsxReader, APartWhoseChecksumDoesNotMatchIsRefused) {
     std::string sheet = "<worksheet><sheetData>";
     for (int r = 1; r <= 3000; ++r)
-        sheet += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r * 7) +
-                 "</v></c></row>\n";
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>" + std::to_string(r % 7) +
+                 "</v></c><c><v>" + std::to_string(r * 7) + "</v></c></row>\n";
     sheet += "</sheetData></worksheet>";
-    std::string path;
-    {
-        MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
-        std::ifstream in(book.path(), std::ios::binary);
-        path = std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    // The checksum stands in the local header and in the directory.
-    const auto crc = static_cast<std::uint32_t>(
-        crc32_z(0, reinterpret_cast<const Bytef*>(sheet.data()), sheet.size()));
-    const std::string was(reinterpret_cast<const char*>(&crc), 4);
-    const std::uint32_t wrong = crc ^ 0x10u;
-    const std::string now(reinterpret_cast<const char*>(&wrong), 4);
-    std::size_t replaced = 0;
-    for (std::size_t at = path.find(was); at != std::string::npos; at = path.find(was, at + 4)) {
-        path.replace(at, 4, now);
-        ++replaced;
-    }
-    ASSERT_EQ(replaced, 2u);
-    const std::string file = std::filesystem::temp_directory_path() /
-                             ("zor-crc-" + std::to_string(::getpid()) + ".xlsx");
-    std::ofstream(file, std::ios::binary) << path;
-    for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
+    auto strings = [](std::size_t count) {
+        std::string sst = R"(<?xml version="1.0" encoding="UTF-8"?><sst count="1">)";
+        for (std::size_t i = 0; i < count; ++i)
+            sst += "<si><t>河南省郑州市文化路" + std::to_string(i) + "号</t></si>";
+        return sst + "</sst>";
+    };
+    const std::string small = strings(7), large = strings(150000);
+    ASSERT_GT(large.size(), 4u << 20);
+    const std::string sheetPart = "xl/worksheets/sheet1.xml", stringsPart = "xl/sharedStrings.xml";
+    struct Case {
+        const std::string& part;
+        const std::string& strings;
+        std::size_t block;
+    } cases[] = {
+        {sheetPart, small, 0},
+        {sheetPart, small, 1024},
+        {stringsPart, small, 0},
+        {stringsPart, large, 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.part + " " + std::to_string(c.strings.size()) + " " +
+                     std::to_string(c.block));
+        std::string bytes;
+        {
+            auto parts = oneSheetWorkbook(sheetPart, sheet);
+            parts.push_back({stringsPart, c.strings});
+            MadeWorkbook book(parts);
+            std::ifstream in(book.path(), std::ios::binary);
+            bytes = std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        // The checksum stands in the local header and in the directory.
+        const std::string& text = c.part == sheetPart ? sheet : c.strings;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32_z(0, reinterpret_cast<const Bytef*>(text.data()), text.size()));
+        const std::string was(reinterpret_cast<const char*>(&crc), 4);
+        const std::uint32_t wrong = crc ^ 0x10u;
+        const std::string now(reinterpret_cast<const char*>(&wrong), 4);
+        std::size_t replaced = 0;
+        for (std::size_t at = bytes.find(was); at != std::string::npos;
+             at = bytes.find(was, at + 4)) {
+            bytes.replace(at, 4, now);
+            ++replaced;
+        }
+        ASSERT_EQ(replaced, 2u);
+        const std::string file = std::filesystem::temp_directory_path() /
+                                 ("zor-crc-" + std::to_string(::getpid()) + ".xlsx");
+        std::ofstream(file, std::ios::binary) << bytes;
         SheetReadOptions options;
-        options.threadBlockBytes = block;
+        options.threadBlockBytes = c.block;
         const std::string error = readActiveSheet(file, options).error;
-        EXPECT_NE(error.find("xl/worksheets/sheet1.xml 校验和不符"), std::string::npos)
-            << block << " " << error;
+        EXPECT_NE(error.find(c.part + " 校验和不符"), std::string::npos) << error;
+        std::filesystem::remove(file);
     }
-    std::filesystem::remove(file);
 }
 
 class StopAfterFirstRow : public SheetSink {

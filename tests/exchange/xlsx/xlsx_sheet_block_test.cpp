@@ -17,8 +17,7 @@ std::string rowsOf(const ParsedBlock& b) {
         out += std::to_string(r.number) + ":";
         for (std::uint32_t i = 0; i < r.count; ++i) {
             const auto& c = b.cells[r.first + i];
-            out += std::to_string(static_cast<int>(c.kind)) + "/" +
-                   b.texts.substr(c.offset, c.length) + "|";
+            out += std::to_string(static_cast<int>(c.kind)) + "/" + std::string(b.textOf(c)) + "|";
         }
         out += "\n";
     }
