@@ -1,5 +1,6 @@
 #include "data/pending_writer.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -156,6 +157,13 @@ class PendingWriter {
             return "DELETE FROM " + table() + " WHERE " + column(keyPos_) + " IN (" +
                    parameterMarkers(count) + ")";
         };
+        // Many deletions go in key order through a small page cache: each page
+        // of the key index is then changed once and not needed again.
+        std::optional<PageCacheScope> cache;
+        if (keys.size() >= kManyNewRows) {
+            std::sort(keys.begin(), keys.end());
+            cache.emplace(trans_, kAppendCacheKiB);
+        }
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;
         const std::size_t per = rowsPerStatement(1);
