@@ -157,10 +157,11 @@ class PendingWriter {
             return "DELETE FROM " + table() + " WHERE " + column(keyPos_) + " IN (" +
                    parameterMarkers(count) + ")";
         };
-        // Many deletions go in key order through a small page cache: each page
-        // of the key index is then changed once and not needed again.
+        // Many deletions go in the embedded store's key order (by bytes) through
+        // a small page cache: each page of the key index is then changed once
+        // and not needed again, where the usual cache would fill with them.
         std::optional<PageCacheScope> cache;
-        if (keys.size() >= kManyNewRows) {
+        if (keys.size() >= kManyNewRows && trans_.dialect() == Dialect::Sqlite) {
             std::sort(keys.begin(), keys.end());
             cache.emplace(trans_, kAppendCacheKiB);
         }

@@ -302,11 +302,13 @@ void RowBuffer::deleteRows(std::span<const std::size_t> rows) {
         notify([&](RowBufferObserver& o) { o.aboutToRemoveRows(rows[0], 1); });
     else
         notify([](RowBufferObserver& o) { o.aboutToReset(); });
-    // Room for the fetched ones up front: a vector doubling its way to a
-    // million rows holds one and a half of them while it moves.
+    // Room for the fetched ones in one step: a vector doubling its way to a
+    // million rows holds one and a half of them while it moves. (Never less
+    // than doubling, so that rows deleted one by one cost no copy each.)
     std::size_t fetched = 0;
     for (std::size_t i : rows) fetched += i < rows_.size() && isFetched(rows_[i].state);
-    deleted_.reserve(deleted_.size() + fetched);
+    if (deleted_.size() + fetched > deleted_.capacity())
+        deleted_.reserve(std::max(deleted_.size() + fetched, 2 * deleted_.capacity()));
     std::size_t next = 0, out = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (next < rows.size() && rows[next] == i) {
