@@ -74,7 +74,7 @@ std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
 }  // namespace
 
 BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
-                                const StoredNumberLookup& storedAmong, const Date& today) {
+                                const StoredNumberLookup& stored, const Date& today) {
     BatchGuard rowsBatch(rows), erroneousBatch(erroneous);
     const std::size_t n = rows.rowCount();
     std::vector<Reason> reason(n, kStays);
@@ -108,7 +108,7 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
     }
 
     // Step 3 asks about the numbers of the new rows left, all distinct after step 2.
-    if (storedAmong) {
+    if (stored.among && (!stored.anyStored || stored.anyStored())) {
         std::vector<std::size_t> newRows;
         std::vector<std::string_view> numbers;
         for (std::size_t i = 0; i < n; ++i) {
@@ -120,7 +120,7 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
         }
         if (!numbers.empty()) {
             std::vector<bool> found(numbers.size(), false);
-            storedAmong(numbers, found);
+            stored.among(numbers, found);
             for (std::size_t k = 0; k < newRows.size(); ++k) {
                 if (!found[k]) continue;
                 reason[newRows[k]] = kAlreadyStored;
@@ -165,8 +165,8 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const Tex
                                 const Date& today) {
     StoredNumberLookup inSet;
     if (!storedNumbers.empty())
-        inSet = [&storedNumbers](std::span<const std::string_view> numbers,
-                                 std::vector<bool>& found) {
+        inSet.among = [&storedNumbers](std::span<const std::string_view> numbers,
+                                       std::vector<bool>& found) {
             for (std::size_t k = 0; k < numbers.size(); ++k)
                 found[k] = storedNumbers.contains(numbers[k]);
         };
@@ -175,17 +175,19 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const Tex
 
 namespace {
 
+std::string selectPeopleIds() {
+    const Table& t = studentTable();
+    return "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
+}
+
 // Gives every stored 身份证号 to `number`; false when the query fails.
 bool forEachStoredPeopleId(Transaction& trans,
                            const std::function<void(std::string_view)>& number) {
     const ColumnType types[] = {ColumnType::String};
-    const Table& t = studentTable();
-    const std::string select =
-        "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
     // Outside a transaction the read passes through the file's pages once.
     std::optional<PageCacheScope> cache;
     if (!trans.inTransaction()) cache.emplace(trans, kSinglePassCacheKib);
-    return trans.query(select, {}, types, [&number](std::span<const TextView> cells) {
+    return trans.query(selectPeopleIds(), {}, types, [&number](std::span<const TextView> cells) {
         if (cells[0]) number(*cells[0]);
     }) >= 0;
 }
@@ -193,7 +195,14 @@ bool forEachStoredPeopleId(Transaction& trans,
 }  // namespace
 
 StoredNumberLookup storedPeopleIdLookup(Transaction& trans) {
-    return [&trans](std::span<const std::string_view> numbers, std::vector<bool>& found) {
+    StoredNumberLookup lookup;
+    lookup.anyStored = [&trans] {
+        const ColumnType types[] = {ColumnType::String};
+        // (a failed read finds nothing either way)
+        return trans.query(selectPeopleIds() + " LIMIT 1", {}, types,
+                           [](std::span<const TextView>) {}) > 0;
+    };
+    lookup.among = [&trans](std::span<const std::string_view> numbers, std::vector<bool>& found) {
         std::optional<TextViewIndex> asked;
         const bool read = forEachStoredPeopleId(trans, [&](std::string_view stored) {
             if (!asked) {
@@ -205,6 +214,7 @@ StoredNumberLookup storedPeopleIdLookup(Transaction& trans) {
         });
         if (!read) found.assign(found.size(), false);
     };
+    return lookup;
 }
 
 TextSet storedPeopleIds(Transaction& trans) {

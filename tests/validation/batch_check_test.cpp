@@ -233,8 +233,8 @@ TEST_F(BatchCheckTest, TheStoreIsAskedOnlyAboutTheNewRowsLeft) {
     rows.appendRows({student("丁", "bad"), student("戊", std::nullopt), student("己", kWoman),
                      student("庚", kUpperX), student("辛", "000000900101001")});
     std::vector<std::vector<std::string>> asked;
-    const StoredNumberLookup lookUp = [&](std::span<const std::string_view> numbers,
-                                          std::vector<bool>& found) {
+    StoredNumberLookup lookUp;
+    lookUp.among = [&](std::span<const std::string_view> numbers, std::vector<bool>& found) {
         asked.emplace_back(numbers.begin(), numbers.end());
         ASSERT_EQ(found, std::vector<bool>(numbers.size(), false));
         found[0] = true;  // 己's number, which 乙 had when it was fetched
@@ -255,6 +255,7 @@ TEST_F(BatchCheckTest, WithNoNewRowLeftTheStoreIsNotAsked) {
     struct Case {
         const char* what;
         std::vector<std::vector<Text>> fetched, added;
+        bool anyStored = true;
     };
     const Case cases[] = {
         {"nothing in hand", {}, {}},
@@ -263,6 +264,7 @@ TEST_F(BatchCheckTest, WithNoNewRowLeftTheStoreIsNotAsked) {
          {student("甲", kMan)},
          {student("乙", "bad"), student("丙", kMan), student("丁", kWoman), student("戊", kWoman)}},
         {"new rows without a number", {}, {student("甲", std::nullopt)}},
+        {"nothing stored at all", {}, {student("甲", kMan)}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -271,10 +273,12 @@ TEST_F(BatchCheckTest, WithNoNewRowLeftTheStoreIsNotAsked) {
         fetch(c.fetched);
         load(c.added);
         int calls = 0;
-        runBatchCheck(
-            rows, erroneous,
-            [&calls](std::span<const std::string_view>, std::vector<bool>&) { ++calls; }, kToday);
+        StoredNumberLookup lookUp;
+        lookUp.among = [&calls](std::span<const std::string_view>, std::vector<bool>&) { ++calls; };
+        lookUp.anyStored = [&c] { return c.anyStored; };
+        runBatchCheck(rows, erroneous, lookUp, kToday);
         EXPECT_EQ(calls, 0);
+        EXPECT_EQ(rows.rowCount() + erroneous.rowCount(), c.fetched.size() + c.added.size());
     }
 }
 
