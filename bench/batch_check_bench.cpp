@@ -143,7 +143,7 @@ void BM_Check(benchmark::State& state) {
         if constexpr (Pairwise) {
             pairwiseCheck(*rows, *erroneous);
         } else {
-            zor::runBatchCheck(*rows, *erroneous, {}, kToday);
+            zor::runBatchCheck(*rows, *erroneous, zor::TextSet(), kToday);
         }
         state.PauseTiming();
         moved = erroneous->rowCount();

@@ -13,7 +13,8 @@
 // wall time, the longest stretch the window's thread could not paint (a timer
 // ticks there every 10 ms: the largest gap between ticks), whether a progress
 // dialog stood on the screen (wanted where the command took over half a
-// second), and the resident memory after it (VmRSS, and the peak VmHWM).
+// second), and the resident memory after it (VmRSS, the peak VmHWM so far, and
+// the command's own peak: VmHWM reset to the resident size before it starts).
 // Then "数据校验" and "保存" once more, on the stored rows 查询全部 brought,
 // and "全部删除" of them.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -151,6 +153,10 @@ double statusMb(const char* field) {
     return 0;
 }
 
+// Lowers VmHWM to the resident size now, so that the next reading is the peak
+// of what runs in between (Linux 4.0 and later; otherwise the peak so far).
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
 bool progressOnScreen() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (qobject_cast<QProgressDialog*>(w) && w->isVisible()) return true;
@@ -205,10 +211,12 @@ int runCommands(const std::string& workbook) {
     Setup s(false);
     ThreadWatch watch;
     const std::string exported = (s.dir / "exported.xlsx").string();
-    std::printf("%-10s %9s %11s %9s %9s %9s %s\n", "command", "wall_s", "blocked_ms", "progress",
-                "rss_MB", "hwm_MB", "rows/note");
+    std::printf("%-10s %9s %11s %9s %9s %9s %9s %s\n", "command", "wall_s", "blocked_ms",
+                "progress", "rss_MB", "hwm_MB", "own_MB", "rows/note");
+    double peakSoFar = statusMb("VmHWM");
     auto run = [&](const char* name, const char* button) {
         const std::size_t shownBefore = s.op.shown().size();
+        resetPeak();
         watch.start();
         s.window->findChild<QPushButton*>(QString::fromLatin1(button))->click();
         QApplication::processEvents();
@@ -217,14 +225,16 @@ int runCommands(const std::string& workbook) {
         std::string note = std::to_string(s.window->entryView().rows().rowCount()) + " rows";
         for (std::size_t i = shownBefore; i < s.op.shown().size(); ++i)
             note += " \"" + s.op.shown()[i].text + "\"";
-        std::printf("%-10s %9.3f %11lld %9s %9.1f %9.1f %s\n", name, watch.wallMs() / 1000.0,
+        const double own = statusMb("VmHWM");
+        peakSoFar = std::max(peakSoFar, own);
+        std::printf("%-10s %9.3f %11lld %9s %9.1f %9.1f %9.1f %s\n", name, watch.wallMs() / 1000.0,
                     static_cast<long long>(watch.longestMs()),
                     watch.progressSeen() ? "shown" : (wanted ? "MISSING" : "-"), statusMb("VmRSS"),
-                    statusMb("VmHWM"), note.c_str());
+                    peakSoFar, own, note.c_str());
         std::fflush(stdout);
     };
-    std::printf("%-10s %9s %11s %9s %9.1f %9.1f window open\n", "start", "", "", "",
-                statusMb("VmRSS"), statusMb("VmHWM"));
+    std::printf("%-10s %9s %11s %9s %9.1f %9.1f %9s window open\n", "start", "", "", "",
+                statusMb("VmRSS"), peakSoFar, "");
     s.op.setNextFileName(workbook);
     run("import", "cb_9");
     const double text = textMb(s.window->entryView().rows());

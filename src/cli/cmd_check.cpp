@@ -28,7 +28,7 @@ int CheckCommand::run(CliIo& io) {
     RowBuffer rows(col::kStudentCount);
     RowBuffer erroneous(col::kStudentCount);
     if (!importInto(file_, rows, io.err)) return kExitUnreadable;
-    runBatchCheck(rows, erroneous, {}, today);
+    runBatchCheck(rows, erroneous, TextSet(), today);
     if (!exportIfWanted(rows, correct_, io.err) || !exportIfWanted(erroneous, errors_, io.err))
         return kExitUsage;
     io.out << "rows " << rows.rowCount() + erroneous.rowCount() << " correct " << rows.rowCount()

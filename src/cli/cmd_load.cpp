@@ -33,7 +33,7 @@ int LoadCommand::run(CliIo& io) {
     entry.setTransObject(sqlca);
     RowBuffer erroneous(col::kStudentCount);
     if (!importInto(file_, entry.rows(), io.err)) return kExitUnreadable;
-    runBatchCheck(entry.rows(), erroneous, storedPeopleIds(sqlca), today);
+    runBatchCheck(entry.rows(), erroneous, storedPeopleIdLookup(sqlca), today);
     if (!exportIfWanted(erroneous, errors_, io.err)) return kExitUsage;
     const std::size_t correct = entry.rows().rowCount();
     io.out << "rows " << correct + erroneous.rowCount() << " correct " << correct << " erroneous "

@@ -61,7 +61,7 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     {
         // A list read outside a transaction passes through the file's pages once.
         std::optional<PageCacheScope> cache;
-        if (!trans_->inTransaction()) cache.emplace(*trans_, 1024);
+        if (!trans_->inTransaction()) cache.emplace(*trans_, kSinglePassCacheKib);
         n = trans_->query(def_->select, params, types, fetched, progress);
     }
     if (n < 0) return -1;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/odbc.h"
+#include "data/page_cache_scope.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
 
@@ -126,7 +127,15 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
     const fs::path partial = file.string() + ".part";
     fs::remove(partial, ec);
     const SqlParam into[] = {{partial.string()}};
-    if (trans.execute("VACUUM INTO ?", into) < 0) {
+    // The copy reads every page once and writes it once, with a cache of the
+    // connection's size on either side: the usual one would keep 64 MB of
+    // pages of each file in memory on top of the rows the program holds.
+    bool copied = false;
+    {
+        PageCacheScope cache(trans, kSinglePassCacheKib);
+        copied = trans.execute("VACUUM INTO ?", into) >= 0;
+    }
+    if (!copied) {
         const std::string reason = storeFailureText(trans.SQLErrText);
         fs::remove(partial, ec);
         return failed("无法把数据库备份到 " + target.string() + "：" + reason);

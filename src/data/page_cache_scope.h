@@ -10,6 +10,9 @@ namespace zor {
 
 class Transaction;
 
+// The size for a read outside a transaction that passes through the pages once.
+inline constexpr int kSinglePassCacheKib = 1024;
+
 class PageCacheScope {
   public:
     // Does nothing on other stores, or when the size cannot be read.

@@ -1,5 +1,6 @@
 #include "data/pending_writer.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <span>
@@ -169,6 +170,14 @@ class PendingWriter {
             return "DELETE FROM " + table() + " WHERE " + column(keyPos_) + " IN (" +
                    parameterMarkers(count) + ")";
         };
+        // Many deletions go in the embedded store's key order (by bytes) through
+        // a small page cache: each page of the key index is then changed once
+        // and not needed again, where the usual cache would fill with them.
+        std::optional<PageCacheScope> cache;
+        if (keys.size() >= kManyNewRows && trans_.dialect() == Dialect::Sqlite) {
+            std::sort(keys.begin(), keys.end());
+            cache.emplace(trans_, kAppendCacheKiB);
+        }
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;
         const std::size_t per = rowsPerStatement(1);

@@ -302,6 +302,13 @@ void RowBuffer::deleteRows(std::span<const std::size_t> rows) {
         notify([&](RowBufferObserver& o) { o.aboutToRemoveRows(rows[0], 1); });
     else
         notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    // Room for the fetched ones in one step: a vector doubling its way to a
+    // million rows holds one and a half of them while it moves. (Never less
+    // than doubling, so that rows deleted one by one cost no copy each.)
+    std::size_t fetched = 0;
+    for (std::size_t i : rows) fetched += i < rows_.size() && isFetched(rows_[i].state);
+    if (deleted_.size() + fetched > deleted_.capacity())
+        deleted_.reserve(std::max(deleted_.size() + fetched, 2 * deleted_.capacity()));
     std::size_t next = 0, out = 0;
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         if (next < rows.size() && rows[next] == i) {
@@ -317,6 +324,20 @@ void RowBuffer::deleteRows(std::span<const std::size_t> rows) {
         notify([](RowBufferObserver& o) { o.rowsRemoved(); });
     else
         notify([](RowBufferObserver& o) { o.resetDone(); });
+}
+
+void RowBuffer::deleteAllRows() {
+    if (rows_.size() <= 1 || !deleted_.empty()) {
+        std::vector<std::size_t> all(rows_.size());
+        for (std::size_t i = 0; i < all.size(); ++i) all[i] = i;
+        deleteRows(all);
+        return;
+    }
+    notify([](RowBufferObserver& o) { o.aboutToReset(); });
+    // The rows themselves become the pending deletions, in their order.
+    deleted_.swap(rows_);
+    std::erase_if(deleted_, [](const Row& r) { return !isFetched(r.state); });
+    notify([](RowBufferObserver& o) { o.resetDone(); });
 }
 
 void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
@@ -363,14 +384,14 @@ void RowBuffer::appendRowsFrom(RowBuffer& source) {
 void RowBuffer::reset() {
     notify([](RowBufferObserver& o) { o.aboutToReset(); });
     rows_.clear();
-    deleted_.clear();
+    forgetDeletions();
     notify([](RowBufferObserver& o) { o.resetDone(); });
 }
 
 void RowBuffer::replaceWithFetched(std::vector<PackedRow> rows) {
     notify([](RowBufferObserver& o) { o.aboutToReset(); });
     rows_.clear();
-    deleted_.clear();
+    forgetDeletions();
     rows_.reserve(rows.size());
     for (auto& values : rows) {
         Row r;
@@ -393,11 +414,14 @@ void RowBuffer::acceptUpdate() {
         r.original = PackedRow();
         r.state = RowState::Unchanged;
     }
-    deleted_.clear();
+    forgetDeletions();
     for (std::size_t i = 0; i < rows_.size(); ++i) notifyCell(i, -1);
 }
 
-void RowBuffer::acceptDeletions() { deleted_.clear(); }
+void RowBuffer::acceptDeletions() { forgetDeletions(); }
+
+// With their room: after "全部删除" it is as large as the list was.
+void RowBuffer::forgetDeletions() { std::vector<Row>().swap(deleted_); }
 
 bool RowBuffer::hasPendingChanges() const {
     if (!deleted_.empty()) return true;

@@ -122,6 +122,9 @@ class RowBuffer {
     void deleteRow(std::size_t row);
     // Deletes many rows at once (ascending, distinct indices), in linear time.
     void deleteRows(std::span<const std::size_t> rows);
+    // Deletes every row, as deleteRows() of all of them does, without a list of
+    // their indices and, when no deletion is pending, without moving the rows.
+    void deleteAllRows();
     // Copies rows into another buffer before `before` (kEnd or past the end appends);
     // the copies are new-modified there, with their notes.
     void copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
@@ -174,6 +177,7 @@ class RowBuffer {
         RowState state = RowState::New;
     };
     void notifyCell(std::size_t row, int column);
+    void forgetDeletions();
     template <typename F>
     void notify(F f);
 

@@ -59,31 +59,41 @@ bool TextSet::contains(std::string_view text) const {
     return slots_[slotOf(text, hashOf(text))] != 0;
 }
 
-std::vector<std::uint32_t> firstEqualTexts(std::span<const std::string_view> texts) {
-    const std::size_t m = texts.size();
-    std::vector<std::uint32_t> first(m);
+TextViewIndex::TextViewIndex(std::span<const std::string_view> texts) : texts_(texts) {
     std::size_t capacity = 16;
-    while (capacity < 2 * m) capacity *= 2;
-    const std::size_t mask = capacity - 1;
-    // A slot: the hash's high 32 bits, then 1 + the index of the first text
-    // with that value (0 = empty), so that most probes never touch the texts.
-    std::vector<std::uint64_t> slots(capacity, 0);
-    for (std::size_t k = 0; k < m; ++k) {
-        const std::uint64_t hash = hashOf(texts[k]);
-        for (std::size_t pos = static_cast<std::size_t>(hash) & mask;; pos = (pos + 1) & mask) {
-            const std::uint64_t slot = slots[pos];
-            if (slot == 0) {
-                slots[pos] = tagOf(hash) | (k + 1);
-                first[k] = static_cast<std::uint32_t>(k);
-                break;
-            }
-            const std::uint32_t other = static_cast<std::uint32_t>((slot & kIndexBits) - 1);
-            if ((slot & ~kIndexBits) == tagOf(hash) && texts[other] == texts[k]) {
-                first[k] = other;
-                break;
-            }
+    while (capacity < 2 * texts.size()) capacity *= 2;
+    mask_ = capacity - 1;
+    slots_.assign(capacity, 0);
+}
+
+std::size_t TextViewIndex::add(std::size_t k) {
+    const std::uint64_t hash = hashOf(texts_[k]);
+    for (std::size_t pos = static_cast<std::size_t>(hash) & mask_;; pos = (pos + 1) & mask_) {
+        const std::uint64_t slot = slots_[pos];
+        if (slot == 0) {
+            slots_[pos] = tagOf(hash) | (k + 1);
+            return k;
         }
+        const std::size_t other = static_cast<std::size_t>((slot & kIndexBits) - 1);
+        if ((slot & ~kIndexBits) == tagOf(hash) && texts_[other] == texts_[k]) return other;
     }
+}
+
+std::size_t TextViewIndex::find(std::string_view text) const {
+    const std::uint64_t hash = hashOf(text);
+    for (std::size_t pos = static_cast<std::size_t>(hash) & mask_;; pos = (pos + 1) & mask_) {
+        const std::uint64_t slot = slots_[pos];
+        if (slot == 0) return kNone;
+        const std::size_t other = static_cast<std::size_t>((slot & kIndexBits) - 1);
+        if ((slot & ~kIndexBits) == tagOf(hash) && texts_[other] == text) return other;
+    }
+}
+
+std::vector<std::uint32_t> firstEqualTexts(std::span<const std::string_view> texts) {
+    std::vector<std::uint32_t> first(texts.size());
+    TextViewIndex index(texts);
+    for (std::size_t k = 0; k < texts.size(); ++k)
+        first[k] = static_cast<std::uint32_t>(index.add(k));
     return first;
 }
 

@@ -38,6 +38,29 @@ class TextSet {
     std::vector<std::uint64_t> slots_;
 };
 
+// An index of texts held elsewhere (the views must outlive it): where a text
+// stands among them, by exact comparison, with no text copied. 8 to 16 bytes
+// a text, in one block sized for all of them up front.
+class TextViewIndex {
+  public:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Room for the texts; none is added yet.
+    explicit TextViewIndex(std::span<const std::string_view> texts);
+    // Adds texts[k] unless an equal text was added before; returns the index
+    // of the first added text equal to it (k itself when it is the first).
+    std::size_t add(std::size_t k);
+    // The index of the first added text equal to `text`, or kNone.
+    std::size_t find(std::string_view text) const;
+
+  private:
+    std::span<const std::string_view> texts_;
+    std::size_t mask_;
+    // A slot: the hash's high 32 bits, then 1 + the index of the first text
+    // with that value (0 = empty), so that most probes never touch the texts.
+    std::vector<std::uint64_t> slots_;
+};
+
 // For each text, the index of the first text equal to it (itself when it is
 // the first), by exact comparison, in one pass over an open-addressing table
 // of indices: no text is copied and none costs an allocation.

@@ -1,9 +1,6 @@
 // "删除" and "全部删除" of the main window. Both write only the deletions, in
 // one transaction: rows inserted, imported or changed and not yet saved stay
 // pending for the checked save. Many stored rows are copied first (database_backup.h).
-#include <numeric>
-#include <vector>
-
 #include "app/operator.h"
 #include "data/database_backup.h"
 #include "data/transaction_scope.h"
@@ -48,10 +45,7 @@ void ZorlWindow::deleteRow() {
 }
 
 void ZorlWindow::deleteAll() {
-    RowBuffer& rows = entryView_.rows();
-    std::vector<std::size_t> all(rows.rowCount());
-    std::iota(all.begin(), all.end(), std::size_t(0));
-    rows.deleteRows(all);
+    entryView_.rows().deleteAllRows();
     if (writeDeletions())
         op_.message("", "全部删除成功");
     else

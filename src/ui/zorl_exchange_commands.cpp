@@ -26,7 +26,7 @@ void ZorlWindow::checkRows() {
     runInBackground(
         this, QStringLiteral("正在校验…"), QString(),
         [&] {
-            runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIds(trans_));
+            runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIdLookup(trans_));
             students = countsOf(studentView_.rows());
             errors = countsOf(errorView_.rows());
         },

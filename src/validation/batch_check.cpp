@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
+#include "data/page_cache_scope.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 #include "validation/peopleid.h"
@@ -71,8 +73,8 @@ std::vector<bool> findRepeated(std::span<const std::string_view> texts) {
 
 }  // namespace
 
-BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const TextSet& storedNumbers,
-                                const Date& today) {
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
+                                const StoredNumberLookup& stored, const Date& today) {
     BatchGuard rowsBatch(rows), erroneousBatch(erroneous);
     const std::size_t n = rows.rowCount();
     std::vector<Reason> reason(n, kStays);
@@ -105,14 +107,24 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const Tex
         }
     }
 
-    if (!storedNumbers.empty()) {
+    // Step 3 asks about the numbers of the new rows left, all distinct after step 2.
+    if (stored.among && (!stored.anyStored || stored.anyStored())) {
+        std::vector<std::size_t> newRows;
+        std::vector<std::string_view> numbers;
         for (std::size_t i = 0; i < n; ++i) {
             if (reason[i] != kStays || isFetched(rows.state(i))) continue;
-            const TextView id = rows.get(i, col::kPeopleId);
-            if (!id) continue;
-            if (storedNumbers.contains(*id)) {
-                reason[i] = kAlreadyStored;
-                movedOrder.push_back(i);
+            if (const TextView id = rows.get(i, col::kPeopleId)) {
+                newRows.push_back(i);
+                numbers.push_back(*id);
+            }
+        }
+        if (!numbers.empty()) {
+            std::vector<bool> found(numbers.size(), false);
+            stored.among(numbers, found);
+            for (std::size_t k = 0; k < newRows.size(); ++k) {
+                if (!found[k]) continue;
+                reason[newRows[k]] = kAlreadyStored;
+                movedOrder.push_back(newRows[k]);
             }
         }
     }
@@ -149,16 +161,67 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const Tex
     return summary;
 }
 
-TextSet storedPeopleIds(Transaction& trans) {
-    const ColumnType types[] = {ColumnType::String};
-    TextSet numbers;
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous, const TextSet& storedNumbers,
+                                const Date& today) {
+    StoredNumberLookup inSet;
+    if (!storedNumbers.empty())
+        inSet.among = [&storedNumbers](std::span<const std::string_view> numbers,
+                                       std::vector<bool>& found) {
+            for (std::size_t k = 0; k < numbers.size(); ++k)
+                found[k] = storedNumbers.contains(numbers[k]);
+        };
+    return runBatchCheck(rows, erroneous, inSet, today);
+}
+
+namespace {
+
+std::string selectPeopleIds() {
     const Table& t = studentTable();
-    const std::string select =
-        "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
-    const long count = trans.query(select, {}, types, [&numbers](std::span<const TextView> cells) {
-        if (cells[0]) numbers.insert(*cells[0]);
-    });
-    return count < 0 ? TextSet() : numbers;
+    return "SELECT " + quotedName(t.columns[col::kPeopleId].name) + " FROM " + quotedName(t.name);
+}
+
+// Gives every stored 身份证号 to `number`; false when the query fails.
+bool forEachStoredPeopleId(Transaction& trans,
+                           const std::function<void(std::string_view)>& number) {
+    const ColumnType types[] = {ColumnType::String};
+    // Outside a transaction the read passes through the file's pages once.
+    std::optional<PageCacheScope> cache;
+    if (!trans.inTransaction()) cache.emplace(trans, kSinglePassCacheKib);
+    return trans.query(selectPeopleIds(), {}, types, [&number](std::span<const TextView> cells) {
+        if (cells[0]) number(*cells[0]);
+    }) >= 0;
+}
+
+}  // namespace
+
+StoredNumberLookup storedPeopleIdLookup(Transaction& trans) {
+    StoredNumberLookup lookup;
+    lookup.anyStored = [&trans] {
+        const ColumnType types[] = {ColumnType::String};
+        // (a failed read finds nothing either way)
+        return trans.query(selectPeopleIds() + " LIMIT 1", {}, types,
+                           [](std::span<const TextView>) {}) > 0;
+    };
+    lookup.among = [&trans](std::span<const std::string_view> numbers, std::vector<bool>& found) {
+        std::optional<TextViewIndex> asked;
+        const bool read = forEachStoredPeopleId(trans, [&](std::string_view stored) {
+            if (!asked) {
+                asked.emplace(numbers);
+                for (std::size_t k = 0; k < numbers.size(); ++k) asked->add(k);
+            }
+            if (const std::size_t k = asked->find(stored); k != TextViewIndex::kNone)
+                found[k] = true;
+        });
+        if (!read) found.assign(found.size(), false);
+    };
+    return lookup;
+}
+
+TextSet storedPeopleIds(Transaction& trans) {
+    TextSet numbers;
+    if (!forEachStoredPeopleId(trans, [&numbers](std::string_view n) { numbers.insert(n); }))
+        return TextSet();
+    return numbers;
 }
 
 }  // namespace zor

@@ -5,6 +5,8 @@
 // whose number is already stored are moved to the erroneous list. Linear in the
 // number of rows: repeats are found with a hash of the normalised numbers.
 #include <cstddef>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,24 +36,45 @@ struct BatchCheckSummary {
     std::vector<std::pair<std::string, std::size_t>> byReason;
 };
 
+// What the check asks of the stored numbers.
+struct StoredNumberLookup {
+    // Tells which of `numbers` (distinct texts) are stored already: found[k]
+    // for numbers[k], all false on entry. Empty: nothing is stored.
+    std::function<void(std::span<const std::string_view> numbers, std::vector<bool>& found)> among;
+    // Asked first when given: false when nothing at all is stored, so that
+    // the rows need not be gone through for their numbers.
+    std::function<bool()> anyStored;
+};
+
 // Checks the shared rows of the entry form and the student list (`rows`) and
 // moves the rows set apart to `erroneous`:
 //  1. every row, first to last: a valid number (or a null one) is normalised in
 //     place (身份证号, 性别, 出生日期); a faulty one is moved with the fault's message;
 //  2. among the rows left, every row of a number that occurs more than once is
 //     moved ("身份证号重复"); numbers are compared as exact texts, nulls never match;
-//  3. among the rows left, a row that was never fetched whose number is in
-//     `storedNumbers` is moved ("身份证号已存在"): saving it would break the key.
+//  3. among the rows left, a row that was never fetched whose number is stored
+//     is moved ("身份证号已存在"): saving it would break the key. A fetched row
+//     is its own stored row, so only the numbers of the new rows left are
+//     looked up, in one call of `stored.among`, and none when there are none.
 // Each moved row is copied before the first erroneous row, in the order moved,
 // and deleted from `rows` (a fetched row becomes a pending deletion). The
 // erroneous list is then sorted by 身份证号 ascending (stable); rows moved by an
 // earlier run stay there. Each buffer's views hear one reset.
 BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
+                                const StoredNumberLookup& stored, const Date& today = localToday());
+// The same with the stored numbers in hand.
+BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
                                 const TextSet& storedNumbers = {},
                                 const Date& today = localToday());
 
-// Every 身份证号 stored in 表1, read with one query. Empty when the query fails
-// (the save then reports the database's fault in its own words).
+// Looks numbers up among the 身份证号 stored in 表1: one pass over the stored
+// ones with a query, keeping none of them, only an index of the numbers asked
+// about; first one row's query tells whether the table has any.
+// Finds nothing when the query fails (the save then reports the database's
+// fault in its own words). `trans` must outlive the lookup.
+StoredNumberLookup storedPeopleIdLookup(Transaction& trans);
+
+// Every 身份证号 stored in 表1, read with one query. Empty when the query fails.
 TextSet storedPeopleIds(Transaction& trans);
 
 }  // namespace zor

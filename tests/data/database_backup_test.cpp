@@ -185,5 +185,30 @@ TEST_F(DatabaseBackupTest, ACopyGoesWhereItIsAskedWithoutRemovingAnything) {
     EXPECT_FALSE(fs::exists(folder()));
 }
 
+// The copy runs with a small page cache of its own; the connection's size is
+// back after it, and a copy the store refuses keeps the store's own words.
+TEST_F(DatabaseBackupTest, ACopyLeavesTheCacheSizeAndKeepsItsOwnFailure) {
+    const ColumnType text[] = {ColumnType::String};
+    const auto cacheSize = [&] {
+        std::vector<PackedRow> rows;
+        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
+        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+    };
+    store(3);
+    const std::string before = cacheSize();
+    const BackupResult made = backupDatabase(db());
+    ASSERT_TRUE(made.ok) << made.error;
+    EXPECT_EQ(cacheSize(), before);
+    // Within a transaction the store refuses to copy.
+    ASSERT_TRUE(db().begin()) << db().SQLErrText;
+    const BackupResult refused = backupDatabase(db());
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error.find("transaction"), std::string::npos) << refused.error;
+    EXPECT_EQ(db().SQLCode, -1);
+    EXPECT_EQ(cacheSize(), before);
+    db().rollback();
+    EXPECT_EQ(copies().size(), 1u);
+}
+
 }  // namespace
 }  // namespace zor

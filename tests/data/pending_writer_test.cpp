@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "data/student_save.h"
@@ -85,6 +86,40 @@ TEST_P(PendingWriterTest, ManyNewRowsLeaveTheCacheSizeAsItWas) {
     const StoreResult result = save(rows);
     ASSERT_TRUE(result.ok) << result.reason;
     EXPECT_EQ(stored().size(), rows.size());
+    EXPECT_EQ(cacheSize(), before);
+}
+
+// Many deletions go in key order with a small page cache of their own: the
+// rows deleted, in the list's order, are the ones gone, and no other.
+TEST_P(PendingWriterTest, ManyDeletionsRemoveJustTheirRowsAndLeaveTheCacheSize) {
+    const ColumnType text[] = {ColumnType::String};
+    const auto cacheSize = [&] {
+        std::vector<PackedRow> rows;
+        if (onServer()) return std::string();
+        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
+        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+    };
+    const std::string before = cacheSize();
+    ASSERT_TRUE(save(descending(12000)).ok);
+    DataView entry(viewD3());
+    entry.setTransObject(db());
+    ASSERT_EQ(entry.retrieve(), 12000) << db().SQLErrText;
+    // The list's order is not the keys' one: delete all but every seventh row.
+    std::vector<std::size_t> deleted;
+    std::vector<std::string> kept;
+    for (std::size_t r = 0; r < entry.rows().rowCount(); ++r) {
+        if (r % 7 == 3)
+            kept.emplace_back(*entry.rows().get(r, col::kPeopleId));
+        else
+            deleted.push_back(r);
+    }
+    entry.rows().deleteRows(deleted);
+    const StoreResult written = writeEntryRows(entry, db());
+    ASSERT_TRUE(written.ok) << written.reason;
+    std::vector<std::string> left;
+    for (const PackedRow& row : stored()) left.emplace_back(*row.get(col::kPeopleId));
+    std::sort(kept.begin(), kept.end(), std::greater<>());
+    EXPECT_EQ(left, kept);
     EXPECT_EQ(cacheSize(), before);
 }
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <numeric>
+#include <string>
+#include <vector>
+
 namespace zor {
 namespace {
 
@@ -246,6 +251,74 @@ TEST(RowBuffer, ObserversHearChangesAndABatchAsOneReset) {
     b.removeObserver(&r);
     b.insertRow();
     EXPECT_EQ(r.events.size(), 1u);
+}
+
+// "全部删除" hands the rows over whole; what it leaves must be what deleting
+// every row by its index leaves: the same pending deletions with their
+// originals, in the same order, and the same word to the views.
+TEST(RowBuffer, DeleteAllLeavesWhatDeletingEveryRowLeaves) {
+    struct Case {
+        const char* what;
+        std::function<void(RowBuffer&)> before;
+    };
+    const auto fetchedRows = [](RowBuffer& b) {
+        b.replaceWithFetched(fetched({{"a"}, {"b"}, {"c"}}));
+    };
+    const Case cases[] = {
+        {"nothing", [](RowBuffer&) {}},
+        {"one fetched row", [](RowBuffer& b) { b.replaceWithFetched(fetched({{"a"}})); }},
+        {"one new row", [](RowBuffer& b) { b.appendRows({{"n"}}); }},
+        {"new rows only",
+         [](RowBuffer& b) {
+             b.appendRows({{"n"}, {"m"}});
+         }},
+        {"fetched rows", fetchedRows},
+        {"a changed row among new ones",
+         [&](RowBuffer& b) {
+             fetchedRows(b);
+             b.set(1, 0, "B");
+             b.insertRow(0);
+             b.appendRows({{"n"}});
+         }},
+        {"a deletion already pending",
+         [&](RowBuffer& b) {
+             fetchedRows(b);
+             b.set(2, 0, "C");
+             b.deleteRow(1);
+             b.appendRows({{"n"}});
+         }},
+    };
+    const auto pending = [](const RowBuffer& b) {
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < b.deletedCount(); ++i)
+            out.emplace_back(b.deletedOriginal(i, 0).value_or("<null>"));
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowBuffer byIndex(1), whole(1);
+        c.before(byIndex);
+        c.before(whole);
+        Recorder heardByIndex, heardWhole;
+        byIndex.addObserver(&heardByIndex);
+        whole.addObserver(&heardWhole);
+        std::vector<std::size_t> all(byIndex.rowCount());
+        std::iota(all.begin(), all.end(), std::size_t(0));
+        byIndex.deleteRows(all);
+        whole.deleteAllRows();
+        EXPECT_EQ(whole.rowCount(), 0u);
+        EXPECT_EQ(pending(whole), pending(byIndex));
+        EXPECT_EQ(heardWhole.events, heardByIndex.events);
+        EXPECT_EQ(whole.hasPendingChanges(), byIndex.hasPendingChanges());
+        // The buffer goes on as before: written, the deletions are forgotten.
+        whole.acceptDeletions();
+        EXPECT_EQ(whole.deletedCount(), 0u);
+        EXPECT_FALSE(whole.hasPendingChanges());
+        whole.appendRows({{"x"}});
+        EXPECT_EQ(whole.get(0, 0), "x");
+        byIndex.removeObserver(&heardByIndex);
+        whole.removeObserver(&heardWhole);
+    }
 }
 
 }  // namespace

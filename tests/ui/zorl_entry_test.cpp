@@ -152,6 +152,33 @@ TEST_F(ZorlTest, CheckThenSaveOfListedStudentsDeletesTheMovedOnesAndStoresTheNor
     EXPECT_EQ(w.errorView().rows().rowCount(), 1u);
 }
 
+// With every stored student in hand, the check asks the file only about the
+// new row: the number a listed student gave up is still stored until the save.
+TEST_F(ZorlTest, CheckOfListedStudentsSetsApartANewRowWithAStoredNumber) {
+    store({student("计算机系", "2023", "张三", kId1), student("计算机系", "2023", "李四", kId2),
+           student("计算机系", "2023", "王五", kId3)});
+    ZorlWindow& w = openWindow();
+    button("cb_1")->click();
+    ASSERT_EQ(rows().rowCount(), 3u);
+    std::size_t wangWu = 0;
+    while (wangWu < 3 && rows().get(wangWu, col::kName) != TextView("王五")) ++wangWu;
+    ASSERT_LT(wangWu, 3u);
+    rows().set(wangWu, col::kPeopleId, kId4);
+    button("cb_2")->click();
+    fill(3, student("计算机系", "2023", "赵六", kId3));
+    button("cb_14")->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"数据校验完毕!"});
+    ASSERT_EQ(w.errorView().rows().rowCount(), 1u);
+    EXPECT_EQ(w.errorView().rows().get(0, col::kName), TextView("赵六"));
+    EXPECT_EQ(w.errorList()->model()->index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("身份证号已存在"));
+    EXPECT_EQ(rows().rowCount(), 3u);
+    EXPECT_EQ(rows().deletedCount(), 0u);
+    button("cb_3")->click();
+    EXPECT_EQ(op.shown().back().text, "保存成功");
+    EXPECT_EQ(storedColumn("身份证号"), (std::vector<Text>{kId1, kId2, kId4}));
+}
+
 TEST_F(ZorlTest, SaveWithNoRowsSucceeds) {
     openWindow();
     rows().reset();

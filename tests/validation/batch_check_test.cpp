@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -221,6 +223,65 @@ TEST_F(BatchCheckTest, FetchedRowIsNotComparedWithTheStoredNumbers) {
     EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
 }
 
+// A fetched row is its own stored row: the store is asked only about the
+// numbers of the new rows that steps 1 and 2 left, as they were normalised.
+TEST_F(BatchCheckTest, TheStoreIsAskedOnlyAboutTheNewRowsLeft) {
+    fetch({student("甲", kMan), student("乙", kWoman), student("丙", kUpperX)});
+    rows.set(1, col::kPeopleId, kOther);          // changed to a number stored elsewhere
+    rows.set(2, col::kPeopleId, kMan.substr(1));  // changed away and back
+    rows.set(2, col::kPeopleId, kUpperX);
+    rows.appendRows({student("丁", "bad"), student("戊", std::nullopt), student("己", kWoman),
+                     student("庚", kUpperX), student("辛", "000000900101001")});
+    std::vector<std::vector<std::string>> asked;
+    StoredNumberLookup lookUp;
+    lookUp.among = [&](std::span<const std::string_view> numbers, std::vector<bool>& found) {
+        asked.emplace_back(numbers.begin(), numbers.end());
+        ASSERT_EQ(found, std::vector<bool>(numbers.size(), false));
+        found[0] = true;  // 己's number, which 乙 had when it was fetched
+    };
+    const auto s = runBatchCheck(rows, erroneous, lookUp, kToday);
+    // 庚 and 丙 share a number, as do 辛 and 甲: repeats, never asked about.
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], (Names{kWoman}));
+    EXPECT_EQ(s.alreadyStored, 1u);
+    EXPECT_EQ(s.duplicates, 4u);
+    EXPECT_EQ(names(rows), (Names{"乙", "戊"}));
+    // Sorted by number: 丁's "bad" after the digits.
+    EXPECT_EQ(names(erroneous), (Names{"辛", "甲", "己", "庚", "丙", "丁"}));
+    EXPECT_EQ(erroneous.reason(2), "身份证号已存在");
+}
+
+TEST_F(BatchCheckTest, WithNoNewRowLeftTheStoreIsNotAsked) {
+    struct Case {
+        const char* what;
+        std::vector<std::vector<Text>> fetched, added;
+        bool anyStored = true;
+    };
+    const Case cases[] = {
+        {"nothing in hand", {}, {}},
+        {"fetched rows only", {student("甲", kMan), student("乙", "000000900101001")}, {}},
+        {"new rows all set apart",
+         {student("甲", kMan)},
+         {student("乙", "bad"), student("丙", kMan), student("丁", kWoman), student("戊", kWoman)}},
+        {"new rows without a number", {}, {student("甲", std::nullopt)}},
+        {"nothing stored at all", {}, {student("甲", kMan)}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.reset();
+        erroneous.reset();
+        fetch(c.fetched);
+        load(c.added);
+        int calls = 0;
+        StoredNumberLookup lookUp;
+        lookUp.among = [&calls](std::span<const std::string_view>, std::vector<bool>&) { ++calls; };
+        lookUp.anyStored = [&c] { return c.anyStored; };
+        runBatchCheck(rows, erroneous, lookUp, kToday);
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(rows.rowCount() + erroneous.rowCount(), c.fetched.size() + c.added.size());
+    }
+}
+
 // Views showing the buffers hear one reset each, however many rows move.
 class CountingObserver : public RowBufferObserver {
   public:
@@ -281,6 +342,128 @@ TEST_F(StoredNumbersTest, NewRowWhoseNumberIsStoredIsMovedBeforeTheSave) {
     // What is left saves without breaking the key.
     EXPECT_EQ(entry.update(), 1) << db().SQLErrText;
     EXPECT_EQ(storedPeopleIds(db()).size(), 3u);
+}
+
+// Looking up the numbers of the new rows in the real table sets apart the same
+// rows, for the same reasons, as the set of every stored number did.
+TEST_F(StoredNumbersTest, TheLookupSetsApartWhatTheSetOfAllStoredNumbersDoes) {
+    struct Stored {
+        std::string name, id;
+    };
+    struct Change {
+        std::size_t row;
+        std::string id;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Stored> stored;
+        std::vector<std::size_t> fetched;  // of the stored rows, the ones in hand
+        std::vector<Change> changes;       // to the fetched rows, in order
+        std::vector<std::vector<Text>> added;
+        Names kept, setApart, why;
+    };
+    const std::vector<Stored> three = {{"甲", kMan}, {"乙", kWoman}, {"丙", kUpperX}};
+    const Case cases[] = {
+        {"new rows, one with a stored number",
+         three,
+         {},
+         {},
+         {student("丁", kOther), student("戊", kWoman)},
+         {"丁"},
+         {"戊"},
+         {"身份证号已存在"}},
+        {"a new number normalised into a stored one; a lower x is another text",
+         three,
+         {},
+         {},
+         {student("丁", "000000900101001"), student("戊", kLowerX)},
+         {"戊"},
+         {"丁"},
+         {"身份证号已存在"}},
+        {"a changed row taking the number of a stored row not in hand",
+         three,
+         {0},
+         {{0, kWoman}},
+         {},
+         {"甲"},
+         {},
+         {}},
+        {"a number changed away and back, and a new row repeating it",
+         three,
+         {0},
+         {{0, kOther}, {0, kMan}},
+         {student("丁", kMan)},
+         {},
+         {"丁", "甲"},
+         {"身份证号重复", "身份证号重复"}},
+        {"a new row with the number a changed row gave up",
+         three,
+         {0, 1},
+         {{0, kOther}},
+         {student("丁", kMan)},
+         {"甲", "乙"},
+         {"丁"},
+         {"身份证号已存在"}},
+        {"every stored row in hand and new ones",
+         three,
+         {0, 1, 2},
+         {},
+         {student("丁", kOther), student("戊", kUpperX)},
+         {"甲", "乙", "丁"},
+         {"戊", "丙"},
+         {"身份证号重复", "身份证号重复"}},
+        {"an empty table",
+         {},
+         {},
+         {},
+         {student("丁", kMan), student("戊", kWoman)},
+         {"丁", "戊"},
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(db().execute(R"(DELETE FROM "表1")"), 0) << db().SQLErrText;
+        for (const Stored& st : c.stored) {
+            const SqlParam params[] = {{st.id}, {st.name}};
+            ASSERT_EQ(
+                db().execute(R"(INSERT INTO "表1" ("身份证号", "姓名") VALUES (?, ?))", params), 1)
+                << db().SQLErrText;
+        }
+        // Each way on rows of its own, made alike.
+        const auto inHand = [&](RowBuffer& rows) {
+            std::vector<PackedRow> fetched;
+            for (std::size_t f : c.fetched)
+                fetched.emplace_back(student(c.stored[f].name, c.stored[f].id));
+            rows.replaceWithFetched(std::move(fetched));
+            for (const Change& ch : c.changes) rows.set(ch.row, col::kPeopleId, ch.id);
+            rows.appendRows(c.added);
+        };
+        RowBuffer bySet(col::kStudentCount), bySetErrors(col::kStudentCount);
+        RowBuffer byLookup(col::kStudentCount), byLookupErrors(col::kStudentCount);
+        inHand(bySet);
+        inHand(byLookup);
+        runBatchCheck(bySet, bySetErrors, storedPeopleIds(db()), kToday);
+        runBatchCheck(byLookup, byLookupErrors, storedPeopleIdLookup(db()), kToday);
+        EXPECT_EQ(names(byLookup), c.kept);
+        EXPECT_EQ(names(byLookupErrors), c.setApart);
+        EXPECT_EQ(reasons(byLookupErrors), c.why);
+        EXPECT_EQ(names(bySet), names(byLookup));
+        EXPECT_EQ(names(bySetErrors), names(byLookupErrors));
+        EXPECT_EQ(reasons(bySetErrors), reasons(byLookupErrors));
+        EXPECT_EQ(byLookup.deletedCount(), bySet.deletedCount());
+        EXPECT_EQ(db().SQLCode, 0) << db().SQLErrText;
+    }
+}
+
+// A read that fails finds nothing, as the empty set of a failed read did.
+TEST_F(StoredNumbersTest, ALookupThatCannotReadFindsNothing) {
+    ASSERT_EQ(db().execute(R"(DROP TABLE "表1")"), 0) << db().SQLErrText;
+    RowBuffer rows(col::kStudentCount), erroneous(col::kStudentCount);
+    rows.appendRows({student("甲", kMan)});
+    EXPECT_EQ(runBatchCheck(rows, erroneous, storedPeopleIdLookup(db()), kToday).moved, 0u);
+    EXPECT_EQ(names(rows), (Names{"甲"}));
+    EXPECT_EQ(db().SQLCode, -1);
 }
 
 TEST_F(StoredNumbersTest, EmptyTableGivesNoNumbers) { EXPECT_TRUE(storedPeopleIds(db()).empty()); }
