@@ -12,6 +12,7 @@
 
 #include "data/student_save.h"
 #include "data/transaction.h"
+#include "support/recorded_progress.h"
 #include "support/store_fixture.h"
 
 namespace zor {
@@ -173,20 +174,6 @@ TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
     }
 }
 
-// Says how far the writes got, and stops them at the report numbered `stopAt`.
-class StoppingProgress : public WorkProgress {
-  public:
-    explicit StoppingProgress(std::size_t stopAt) : stopAt_(stopAt) {}
-    bool progress(std::size_t done, std::size_t total) override {
-        reports.emplace_back(done, total);
-        return reports.size() < stopAt_;
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> reports;
-
-  private:
-    std::size_t stopAt_;
-};
-
 // A stop before the first statement or between two rolls back what was
 // written: the store holds what it held, every row keeps its state for the
 // next save, and the rows are not written a second time. Without a stop the
@@ -228,7 +215,7 @@ TEST_P(PendingWriterTest, AStoppedSaveLeavesTheStoreAndTheRowsAsTheyWere) {
             else
                 entry.rows().deleteRows(all);
         }
-        StoppingProgress progress(c.stopAt);
+        test::RecordedProgress progress(c.stopAt);
         const StoreResult result = writeEntryRows(entry, db(), &progress);
         ASSERT_FALSE(progress.reports.empty());
         EXPECT_EQ(progress.reports.front(), std::make_pair(std::size_t{0}, std::size_t{kCount}));

@@ -8,6 +8,7 @@
 #include "data/block_fetch.h"
 
 #include "data/transaction.h"
+#include "support/recorded_progress.h"
 #include "support/store_fixture.h"
 
 namespace zor {
@@ -466,30 +467,19 @@ TEST_P(ViewsTest, AFetchStoppedByItsProgressEndsCleanly) {
     for (int i = 0; i < kCount; ++i)
         many.push_back(student("数学系", "甲", std::to_string(10000 + i)));
     store(many);
-    class StopAfter : public WorkProgress {
-      public:
-        explicit StopAfter(std::size_t blocks) : blocks_(blocks) {}
-        bool progress(std::size_t done, std::size_t total) override {
-            seen.emplace_back(done, total);
-            return seen.size() < blocks_;
-        }
-        std::vector<std::pair<std::size_t, std::size_t>> seen;
-
-      private:
-        std::size_t blocks_;
-    };
     DataView list(viewD1());
     list.setTransObject(db());
     std::vector<PackedRow> fetched;
-    StopAfter stop(2);
+    test::RecordedProgress stop(2);
     EXPECT_EQ(list.fetch({}, fetched, &stop), -1);
-    EXPECT_EQ(stop.seen, (std::vector<std::pair<std::size_t, std::size_t>>{{1000, 0}, {2000, 0}}));
+    EXPECT_EQ(stop.reports,
+              (std::vector<std::pair<std::size_t, std::size_t>>{{1000, 0}, {2000, 0}}));
     EXPECT_EQ(db().SQLErrText, odbc::kFetchStopped);
     EXPECT_FALSE(db().inTransaction());
     // (another desk's write is not kept waiting by a cursor left open)
     store({student("数学系", "乙", "99999")});
     fetched.clear();
-    StopAfter never(1000);
+    test::RecordedProgress never;
     EXPECT_EQ(list.fetch({}, fetched, &never), kCount + 1);
     EXPECT_EQ(fetched.size(), std::size_t{kCount + 1});
 }

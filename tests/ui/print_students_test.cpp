@@ -2,8 +2,6 @@
 // back with pdftotext and pdfinfo.
 #include "ui/print_students.h"
 
-#include "data/work_progress.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "support/recorded_progress.h"
 #include "support/shell_command.h"
 
 namespace zor {
@@ -146,19 +145,12 @@ TEST_F(PrintStudentsTest, APrintRunTellsOfEachPage) {
     std::vector<std::vector<Text>> list;
     for (int i = 0; i < 150; ++i) list.push_back(student(i));
     rows.appendRows(std::move(list));
-    class Pages : public WorkProgress {
-      public:
-        bool progress(std::size_t done, std::size_t total) override {
-            seen.emplace_back(done, total);
-            return true;
-        }
-        std::vector<std::pair<std::size_t, std::size_t>> seen;
-    } pages;
+    test::RecordedProgress pages;
     const int printed = printToPdf(rows, &pages);
     ASSERT_GT(printed, 2);
     const auto total = static_cast<std::size_t>(printed);
-    ASSERT_EQ(pages.seen.size(), total + 1);
-    for (std::size_t p = 0; p <= total; ++p) EXPECT_EQ(pages.seen[p], std::make_pair(p, total));
+    ASSERT_EQ(pages.reports.size(), total + 1);
+    for (std::size_t p = 0; p <= total; ++p) EXPECT_EQ(pages.reports[p], std::make_pair(p, total));
 }
 
 TEST_F(PrintStudentsTest, AnEmptyListPrintsOnePageWithHeadersAndZeroCounts) {
