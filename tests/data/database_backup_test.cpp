@@ -13,6 +13,7 @@
 #include "data/transaction.h"
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
+#include "support/store_fixture.h"
 
 namespace zor {
 namespace {
@@ -188,12 +189,7 @@ TEST_F(DatabaseBackupTest, ACopyGoesWhereItIsAskedWithoutRemovingAnything) {
 // The copy runs with a small page cache of its own; the connection's size is
 // back after it, and a copy the store refuses keeps the store's own words.
 TEST_F(DatabaseBackupTest, ACopyLeavesTheCacheSizeAndKeepsItsOwnFailure) {
-    const ColumnType text[] = {ColumnType::String};
-    const auto cacheSize = [&] {
-        std::vector<PackedRow> rows;
-        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
-        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
-    };
+    const auto cacheSize = [&] { return test::pageCacheSize(db()); };
     store(3);
     const std::string before = cacheSize();
     const BackupResult made = backupDatabase(db());

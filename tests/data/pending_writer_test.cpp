@@ -71,12 +71,7 @@ TEST_P(PendingWriterTest, RowsOutOfKeyOrderAreStoredAsGiven) {
 // connection's size comes back after the save.
 TEST_P(PendingWriterTest, ManyNewRowsLeaveTheCacheSizeAsItWas) {
     if (onServer()) GTEST_SKIP() << "no page cache of the program's own there";
-    const ColumnType text[] = {ColumnType::String};
-    const auto cacheSize = [&] {
-        std::vector<PackedRow> rows;
-        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
-        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
-    };
+    const auto cacheSize = [&] { return test::pageCacheSize(db()); };
     const std::string before = cacheSize();
     std::vector<Row> rows;
     for (int i = 12000; i > 0; --i) {
@@ -93,13 +88,7 @@ TEST_P(PendingWriterTest, ManyNewRowsLeaveTheCacheSizeAsItWas) {
 // Many deletions go in key order with a small page cache of their own: the
 // rows deleted, in the list's order, are the ones gone, and no other.
 TEST_P(PendingWriterTest, ManyDeletionsRemoveJustTheirRowsAndLeaveTheCacheSize) {
-    const ColumnType text[] = {ColumnType::String};
-    const auto cacheSize = [&] {
-        std::vector<PackedRow> rows;
-        if (onServer()) return std::string();
-        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
-        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
-    };
+    const auto cacheSize = [&] { return onServer() ? std::string() : test::pageCacheSize(db()); };
     const std::string before = cacheSize();
     ASSERT_TRUE(save(descending(12000)).ok);
     DataView entry(viewD3());

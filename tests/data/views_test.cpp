@@ -487,12 +487,7 @@ TEST_P(ViewsTest, AFetchStoppedByItsProgressEndsCleanly) {
 // The list is read with a small page cache on the embedded store; the
 // connection's own size comes back after it, and a failed read keeps its words.
 TEST_P(ViewsTest, ARetrieveLeavesTheCacheSizeAndKeepsItsOwnOutcome) {
-    const ColumnType text[] = {ColumnType::String};
-    const auto cacheSize = [&] {
-        std::vector<PackedRow> rows;
-        EXPECT_EQ(db().query("PRAGMA cache_size", {}, text, rows), 1) << db().SQLErrText;
-        return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
-    };
+    const auto cacheSize = [&] { return test::pageCacheSize(db()); };
     if (onServer()) GTEST_SKIP() << "no page cache of the program's own there";
     const std::string before = cacheSize();
     store({student("数学系", "甲", "1")});

@@ -68,4 +68,11 @@ std::unique_ptr<Transaction> StoreTest::anotherDesk() {
     return desk;
 }
 
+std::string pageCacheSize(Transaction& db) {
+    const ColumnType text[] = {ColumnType::String};
+    std::vector<PackedRow> rows;
+    EXPECT_EQ(db.query("PRAGMA cache_size", {}, text, rows), 1) << db.SQLErrText;
+    return rows.empty() ? std::string() : std::string(rows[0].get(0).value_or(""));
+}
+
 }  // namespace zor::test

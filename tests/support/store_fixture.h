@@ -43,6 +43,9 @@ class StoreTest : public ::testing::TestWithParam<Store> {
     std::unique_ptr<Transaction> db_;
 };
 
+// The embedded store's page cache size as `PRAGMA cache_size` gives it.
+std::string pageCacheSize(Transaction& db);
+
 }  // namespace zor::test
 
 // Runs every test of the suite on both stores.

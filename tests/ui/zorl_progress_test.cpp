@@ -73,6 +73,13 @@ class ZorlProgressTest : public ZorlTest {
         return seen;
     }
 
+    // The operator clicks the dialog's 取消.
+    static void pressCancel(QProgressDialog& dialog) {
+        auto* cancel = dialog.findChild<QPushButton*>();
+        ASSERT_NE(cancel, nullptr);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    }
+
     void writeStudentsFile(const char* name) {
         writeFile(name,
                   "系,年级,姓名,性别,身份证号,出生日期,入学年月,毕业年月,家庭住址,户口所在地,"
@@ -173,10 +180,7 @@ TEST_F(ZorlProgressTest, ACancelledExportLeavesTheFolderAsItWas) {
         op.setNextFileName(out);
         if (c.existed) op.setNextAnswer(true);
         const auto seen = clickWatching("cb_11", [&](QProgressDialog& dialog) {
-            if (!c.cancel) return;
-            auto* cancel = dialog.findChild<QPushButton*>();
-            ASSERT_NE(cancel, nullptr);
-            QTest::mouseClick(cancel, Qt::LeftButton);
+            if (c.cancel) pressCancel(dialog);
         });
         EXPECT_EQ(seen.size(), 1u);
         if (c.cancel) {
@@ -227,11 +231,7 @@ TEST_F(ZorlProgressTest, ACancelledSaveStoresNothingAndCanBeSavedAgain) {
     rows().appendRows(
         {student("计算机系", "2023", "张三", kId1), student("数学系", "2022", "李四", kId2)});
     window->enableSaveAfterCheck();
-    const auto seen = clickWatching("cb_3", [](QProgressDialog& dialog) {
-        auto* cancel = dialog.findChild<QPushButton*>();
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    const auto seen = clickWatching("cb_3", pressCancel);
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(storedColumn("姓名"), (std::vector<Text>{"赵六"}));
@@ -247,11 +247,7 @@ TEST_F(ZorlProgressTest, ACancelledSaveStoresNothingAndCanBeSavedAgain) {
 TEST_F(ZorlProgressTest, ACancelledListAllLeavesTheListEmpty) {
     store({student("计算机系", "2023", "张三", kId1), student("外语系", "2021", "赵六", kId4)});
     fill(0, student("数学系", "2022", "李四", kId2));
-    const auto seen = clickWatching("cb_1", [](QProgressDialog& dialog) {
-        auto* cancel = dialog.findChild<QPushButton*>();
-        ASSERT_NE(cancel, nullptr);
-        QTest::mouseClick(cancel, Qt::LeftButton);
-    });
+    const auto seen = clickWatching("cb_1", pressCancel);
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(rows().rowCount(), 0u);
