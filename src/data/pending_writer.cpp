@@ -27,11 +27,11 @@ std::string changedMeanwhileMessage(const Table& table) {
 
 namespace {
 
-// From this many new rows on, the key-ordered inserts run with a small page
-// cache (16 MB instead of the connection's 64 MB): a million new students are
-// stored about as fast, and the program holds 48 MB less beside its rows.
-constexpr std::size_t kManyNewRows = 10000;
-constexpr int kAppendCacheKiB = 16384;
+// From this many rows on, inserts and deletions in key order run with a small
+// page cache (16 MB instead of the connection's 64 MB): a million students are
+// stored or deleted about as fast, and the program holds 48 MB less beside its rows.
+constexpr std::size_t kManyRows = 10000;
+constexpr int kInKeyOrderCacheKiB = 16384;
 
 std::string rowLabel(std::size_t row) { return "第 " + std::to_string(row + 1) + " 行："; }
 
@@ -174,9 +174,9 @@ class PendingWriter {
         // a small page cache: each page of the key index is then changed once
         // and not needed again, where the usual cache would fill with them.
         std::optional<PageCacheScope> cache;
-        if (keys.size() >= kManyNewRows && trans_.dialect() == Dialect::Sqlite) {
+        if (keys.size() >= kManyRows && trans_.dialect() == Dialect::Sqlite) {
             std::sort(keys.begin(), keys.end());
-            cache.emplace(trans_, kAppendCacheKiB);
+            cache.emplace(trans_, kInKeyOrderCacheKiB);
         }
         PartStatement stmt(*trans_.connection());
         std::vector<odbc::ParamView> params;
@@ -229,7 +229,7 @@ class PendingWriter {
         if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
         // Appended in key order, the pages are written once and not read again.
         std::optional<PageCacheScope> cache;
-        if (byKey.size() >= kManyNewRows) cache.emplace(trans_, kAppendCacheKiB);
+        if (byKey.size() >= kManyRows) cache.emplace(trans_, kInKeyOrderCacheKiB);
         const bool ok = insertRows(byKey, &refused);
         cache.reset();
         if (!ok) undone = trans_.execute("ROLLBACK TO zor_key_order") >= 0;

@@ -12,6 +12,20 @@ std::uint64_t hashOf(std::string_view text) { return std::hash<std::string_view>
 
 std::uint64_t tagOf(std::uint64_t hash) { return hash >> 32 << 32; }
 
+// The open-addressing probe both tables share: from the hash's home slot on,
+// the first slot that is empty or holds an index `equalTo` accepts (a slot
+// holds the hash's high 32 bits, then 1 + the index; 0 = empty).
+template <typename Equal>
+std::size_t probe(const std::vector<std::uint64_t>& slots, std::uint64_t hash, Equal equalTo) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t pos = static_cast<std::size_t>(hash) & mask;; pos = (pos + 1) & mask) {
+        const std::uint64_t slot = slots[pos];
+        if (slot == 0 || ((slot & ~kIndexBits) == tagOf(hash) &&
+                          equalTo(static_cast<std::size_t>((slot & kIndexBits) - 1))))
+            return pos;
+    }
+}
+
 }  // namespace
 
 TextSet::TextSet(std::initializer_list<std::string_view> texts) {
@@ -19,14 +33,7 @@ TextSet::TextSet(std::initializer_list<std::string_view> texts) {
 }
 
 std::size_t TextSet::slotOf(std::string_view text, std::uint64_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t pos = static_cast<std::size_t>(hash) & mask;; pos = (pos + 1) & mask) {
-        const std::uint64_t slot = slots_[pos];
-        if (slot == 0) return pos;
-        if ((slot & ~kIndexBits) == tagOf(hash) &&
-            textOf(entries_[(slot & kIndexBits) - 1]) == text)
-            return pos;
-    }
+    return probe(slots_, hash, [&](std::size_t i) { return textOf(entries_[i]) == text; });
 }
 
 void TextSet::grow() {
@@ -35,10 +42,8 @@ void TextSet::grow() {
     slots_.assign(old.empty() ? 16 : old.size() * 2, 0);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const std::uint64_t hash = hashOf(textOf(entries_[i]));
-        const std::size_t mask = slots_.size() - 1;
-        std::size_t pos = static_cast<std::size_t>(hash) & mask;
-        while (slots_[pos] != 0) pos = (pos + 1) & mask;
-        slots_[pos] = tagOf(hash) | (i + 1);
+        // (the texts are distinct: an empty slot is their place)
+        slots_[probe(slots_, hash, [](std::size_t) { return false; })] = tagOf(hash) | (i + 1);
     }
 }
 
@@ -62,31 +67,21 @@ bool TextSet::contains(std::string_view text) const {
 TextViewIndex::TextViewIndex(std::span<const std::string_view> texts) : texts_(texts) {
     std::size_t capacity = 16;
     while (capacity < 2 * texts.size()) capacity *= 2;
-    mask_ = capacity - 1;
     slots_.assign(capacity, 0);
 }
 
 std::size_t TextViewIndex::add(std::size_t k) {
     const std::uint64_t hash = hashOf(texts_[k]);
-    for (std::size_t pos = static_cast<std::size_t>(hash) & mask_;; pos = (pos + 1) & mask_) {
-        const std::uint64_t slot = slots_[pos];
-        if (slot == 0) {
-            slots_[pos] = tagOf(hash) | (k + 1);
-            return k;
-        }
-        const std::size_t other = static_cast<std::size_t>((slot & kIndexBits) - 1);
-        if ((slot & ~kIndexBits) == tagOf(hash) && texts_[other] == texts_[k]) return other;
-    }
+    std::uint64_t& slot =
+        slots_[probe(slots_, hash, [&](std::size_t i) { return texts_[i] == texts_[k]; })];
+    if (slot == 0) slot = tagOf(hash) | (k + 1);
+    return static_cast<std::size_t>((slot & kIndexBits) - 1);
 }
 
 std::size_t TextViewIndex::find(std::string_view text) const {
-    const std::uint64_t hash = hashOf(text);
-    for (std::size_t pos = static_cast<std::size_t>(hash) & mask_;; pos = (pos + 1) & mask_) {
-        const std::uint64_t slot = slots_[pos];
-        if (slot == 0) return kNone;
-        const std::size_t other = static_cast<std::size_t>((slot & kIndexBits) - 1);
-        if ((slot & ~kIndexBits) == tagOf(hash) && texts_[other] == text) return other;
-    }
+    const std::uint64_t slot =
+        slots_[probe(slots_, hashOf(text), [&](std::size_t i) { return texts_[i] == text; })];
+    return slot == 0 ? kNone : static_cast<std::size_t>((slot & kIndexBits) - 1);
 }
 
 std::vector<std::uint32_t> firstEqualTexts(std::span<const std::string_view> texts) {

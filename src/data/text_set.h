@@ -55,7 +55,6 @@ class TextViewIndex {
 
   private:
     std::span<const std::string_view> texts_;
-    std::size_t mask_;
     // A slot: the hash's high 32 bits, then 1 + the index of the first text
     // with that value (0 = empty), so that most probes never touch the texts.
     std::vector<std::uint64_t> slots_;

@@ -18,6 +18,7 @@
 #include <atomic>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "ui/busy_cursor.h"
 
@@ -124,6 +125,12 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
     worker.join();
     // A cancel counts even when the work ended before the window noticed it.
     return dialog.wasCanceled();
+}
+
+// Work with no cancel and nothing to show but that it runs.
+template <typename Work>
+void runInBackground(QWidget* parent, const QString& label, Work&& work) {
+    runInBackground(parent, label, QString(), std::forward<Work>(work), [](QProgressDialog&) {});
 }
 
 }  // namespace zor

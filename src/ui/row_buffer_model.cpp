@@ -65,25 +65,25 @@ void RowBufferModel::takeRowsBack() {
 
 void RowBufferModel::holdCellNotices() {
     holding_ = true;
-    anyHeldState_ = anyHeldCell_ = false;
+    heldStates_ = heldCells_ = HeldRows{};
 }
 
 void RowBufferModel::releaseCellNotices() {
     holding_ = false;
     const int last = int(rows_->rowCount()) - 1;
-    if (anyHeldState_ && last >= 0) {
-        const int first = int(heldStates_[0]), end = std::min(last, int(heldStates_[1]));
+    if (heldStates_.any && last >= 0) {
+        const int first = int(heldStates_.first), end = std::min(last, int(heldStates_.last));
         emit headerDataChanged(Qt::Vertical, first, end);
         if (reasonColumns_)
             emit dataChanged(index(first, viewColumnCount()), index(end, columnCount() - 1));
     }
-    if (anyHeldCell_ && last >= 0) {
-        const int first = int(heldCells_[0]), end = std::min(last, int(heldCells_[1]));
+    if (heldCells_.any && last >= 0) {
+        const int first = int(heldCells_.first), end = std::min(last, int(heldCells_.last));
         emit dataChanged(index(first, 0), index(end, viewColumnCount() - 1));
         // (the counts under the list are made again from the rows as they stand)
         emit rowsChanged();
     }
-    anyHeldState_ = anyHeldCell_ = false;
+    heldStates_ = heldCells_ = HeldRows{};
 }
 
 int RowBufferModel::columnCount(const QModelIndex& parent) const {
@@ -185,11 +185,7 @@ void RowBufferModel::resetDone() {
 
 void RowBufferModel::cellChanged(std::size_t row, int column) {
     if (holding_) {
-        std::size_t* range = column < 0 ? heldStates_ : heldCells_;
-        bool& any = column < 0 ? anyHeldState_ : anyHeldCell_;
-        range[0] = any ? std::min(range[0], row) : row;
-        range[1] = any ? std::max(range[1], row) : row;
-        any = true;
+        (column < 0 ? heldStates_ : heldCells_).add(row);
         return;
     }
     const int r = int(row);

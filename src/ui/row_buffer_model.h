@@ -6,6 +6,7 @@
 // save would write: "*" a new row holding values, "!" a changed stored row.
 #include <QAbstractTableModel>
 #include <QString>
+#include <algorithm>
 
 #include "data/row_buffer.h"
 #include "data/views.h"
@@ -71,11 +72,18 @@ class RowBufferModel : public QAbstractTableModel, private RowBufferObserver {
     bool reasonColumns_;
     bool editable_ = false;
     bool away_ = false;
-    // The rows whose notices are held: first and last of the states, of the cells.
+    // The rows whose notices are held, first to last: of the states, of the cells.
+    struct HeldRows {
+        bool any = false;
+        std::size_t first = 0, last = 0;
+        void add(std::size_t row) {
+            first = any ? std::min(first, row) : row;
+            last = any ? std::max(last, row) : row;
+            any = true;
+        }
+    };
     bool holding_ = false;
-    std::size_t heldStates_[2] = {0, 0};
-    std::size_t heldCells_[2] = {0, 0};
-    bool anyHeldState_ = false, anyHeldCell_ = false;
+    HeldRows heldStates_, heldCells_;
 };
 
 }  // namespace zor

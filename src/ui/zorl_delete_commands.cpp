@@ -15,18 +15,15 @@ bool ZorlWindow::writeDeletions() {
     // The copy and the deletions only read the rows: off the window's thread,
     // with no cancel (the copy and the one transaction run to their end).
     bool written = false;
-    runInBackground(
-        this, QStringLiteral("正在删除…"), QString(),
-        [&] {
-            if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
-                !backup.ok) {
-                trans_.setResult(false, backup.error);
-                return;
-            }
-            TransactionScope scope(trans_);
-            written = scope.begun() && entryView_.writePendingDeletions() && scope.commit();
-        },
-        [](QProgressDialog&) {});
+    runInBackground(this, QStringLiteral("正在删除…"), [&] {
+        if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
+            !backup.ok) {
+            trans_.setResult(false, backup.error);
+            return;
+        }
+        TransactionScope scope(trans_);
+        written = scope.begun() && entryView_.writePendingDeletions() && scope.commit();
+    });
     if (written) rows.acceptDeletions();
     return written;
 }

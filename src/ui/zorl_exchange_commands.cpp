@@ -23,14 +23,11 @@ namespace zor {
 void ZorlWindow::checkRows() {
     PeopleIdCounts students, errors;
     letGoOfRows(true);
-    runInBackground(
-        this, QStringLiteral("正在校验…"), QString(),
-        [&] {
-            runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIdLookup(trans_));
-            students = countsOf(studentView_.rows());
-            errors = countsOf(errorView_.rows());
-        },
-        [](QProgressDialog&) {});
+    runInBackground(this, QStringLiteral("正在校验…"), [&] {
+        runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIdLookup(trans_));
+        students = countsOf(studentView_.rows());
+        errors = countsOf(errorView_.rows());
+    });
     takeRowsBack(students, errors);
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
@@ -87,15 +84,12 @@ void ZorlWindow::importFile() {
     // go and the new ones come off the window's thread too.
     PeopleIdCounts students;
     letGoOfRows(true);
-    runInBackground(
-        this, QStringLiteral("正在读取文件…"), QString(),
-        [&] {
-            entryView_.rows().reset();
-            errorView_.rows().reset();
-            studentView_.rows().appendRowsFrom(read);
-            students = countsOf(studentView_.rows());
-        },
-        [](QProgressDialog&) {});
+    runInBackground(this, QStringLiteral("正在读取文件…"), [&] {
+        entryView_.rows().reset();
+        errorView_.rows().reset();
+        studentView_.rows().appendRowsFrom(read);
+        students = countsOf(studentView_.rows());
+    });
     // The form starts again at the first row read, as on a list emptied and filled.
     entryView_.currentRow = RowBuffer::kEnd;
     takeRowsBack(students, PeopleIdCounts{});

@@ -29,28 +29,22 @@ void ZorlWindow::query() {
     // it found students do the lists let go of the entry rows for their copies.
     // Both off the window's thread, without a cancel.
     long found = -1;
-    runInBackground(
-        this, QStringLiteral("正在查询…"), QString(),
-        [&] {
-            queryView_.rows().reset();
-            found = queryView_.retrieve(arguments);
-        },
-        [](QProgressDialog&) {});
+    runInBackground(this, QStringLiteral("正在查询…"), [&] {
+        queryView_.rows().reset();
+        found = queryView_.retrieve(arguments);
+    });
     if (found > 0) {
         PeopleIdCounts students;
         letGoOfRows(false);
-        runInBackground(
-            this, QStringLiteral("正在查询…"), QString(),
-            [&] {
-                const RowBuffer& result = queryView_.rows();
-                std::vector<PackedRow> rows;
-                rows.reserve(result.rowCount());
-                for (std::size_t r = 0; r < result.rowCount(); ++r)
-                    rows.emplace_back(result.rowValues(r));
-                entryView_.rows().replaceWithFetched(std::move(rows));
-                students = countsOf(entryView_.rows());
-            },
-            [](QProgressDialog&) {});
+        runInBackground(this, QStringLiteral("正在查询…"), [&] {
+            const RowBuffer& result = queryView_.rows();
+            std::vector<PackedRow> rows;
+            rows.reserve(result.rowCount());
+            for (std::size_t r = 0; r < result.rowCount(); ++r)
+                rows.emplace_back(result.rowValues(r));
+            entryView_.rows().replaceWithFetched(std::move(rows));
+            students = countsOf(entryView_.rows());
+        });
         takeRowsBack(students);
     }
     // The message box comes without the busy cursor.

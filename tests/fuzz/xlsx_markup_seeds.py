@@ -10,6 +10,8 @@ import re
 import sys
 import zipfile
 
+from workbook_files import workbooks
+
 MAX_SEED = 4096
 PER_SHEET = 4
 
@@ -35,22 +37,18 @@ def main():
     out, folders = sys.argv[1], sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     made = 0
-    for folder in folders:
-        for top, _, files in os.walk(folder):
-            for f in sorted(files):
-                if not f.lower().endswith((".xlsx", ".xlsm")):
-                    continue
-                try:
-                    with zipfile.ZipFile(os.path.join(top, f)) as z:
-                        sheets = [n for n in z.namelist() if n.startswith("xl/worksheets/")
-                                  and n.endswith(".xml")]
-                        pieces = [p for n in sheets[:2] for p in stretches(z.read(n))]
-                except Exception:  # damaged on purpose: the raw-byte harness takes those
-                    continue
-                for k, p in enumerate(pieces):
-                    with open(os.path.join(out, "%04d-%d-%s.block" % (made, k, f)), "wb") as o:
-                        o.write(p)
-                made += 1
+    for path, f in workbooks(folders, (".xlsx", ".xlsm")):
+        try:
+            with zipfile.ZipFile(path) as z:
+                sheets = [n for n in z.namelist() if n.startswith("xl/worksheets/")
+                          and n.endswith(".xml")]
+                pieces = [p for n in sheets[:2] for p in stretches(z.read(n))]
+        except Exception:  # damaged on purpose: the raw-byte harness takes those
+            continue
+        for k, p in enumerate(pieces):
+            with open(os.path.join(out, "%04d-%d-%s.block" % (made, k, f)), "wb") as o:
+                o.write(p)
+        made += 1
     print("%d workbooks" % made)
 
 

@@ -8,6 +8,8 @@ import os
 import sys
 import zipfile
 
+from workbook_files import workbooks
+
 PARTS = ["[Content_Types].xml", "_rels/.rels", "xl/workbook.xml", "xl/_rels/workbook.xml.rels",
          "xl/styles.xml", "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"]
 MAX_SEED = 256 * 1024
@@ -34,19 +36,15 @@ def main():
     out, folders = sys.argv[1], sys.argv[2:]
     os.makedirs(out, exist_ok=True)
     made = 0
-    for folder in folders:
-        for top, _, files in os.walk(folder):
-            for f in sorted(files):
-                if not f.lower().endswith((".xlsx", ".xlsm")):
-                    continue
-                try:
-                    data = seed(os.path.join(top, f))
-                except Exception:  # damaged on purpose: the raw-byte harness takes those
-                    continue
-                if data and len(data) <= MAX_SEED:
-                    with open(os.path.join(out, "%04d-%s.parts" % (made, f)), "wb") as o:
-                        o.write(data)
-                    made += 1
+    for path, f in workbooks(folders, (".xlsx", ".xlsm")):
+        try:
+            data = seed(path)
+        except Exception:  # damaged on purpose: the raw-byte harness takes those
+            continue
+        if data and len(data) <= MAX_SEED:
+            with open(os.path.join(out, "%04d-%s.parts" % (made, f)), "wb") as o:
+                o.write(data)
+            made += 1
     print("%d seeds" % made)
 
 

@@ -60,19 +60,30 @@ std::string table(const std::string& prefix, std::size_t items, std::size_t oddA
     return xml + "</" + prefix + "sst>";
 }
 
-void expectSameAsOneParser(const std::string& xml) {
-    SharedStringsPart blocks(xml), single(xml);
+// The table read both ways: in blocks, and by one parser; each reading's
+// fault, "" when it read the whole table.
+struct BothReadings {
+    explicit BothReadings(const std::string& xml) : blocks(xml), single(xml) {
+        blocksFault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
+        singleFault = parseEntry(single.zip, single.entry(), fromSingle);
+    }
+    SharedStringsPart blocks, single;
     SharedStringTable fromBlocks;
     SharedStrings fromSingle;
-    ASSERT_EQ(readSharedStrings(blocks.zip, blocks.entry(), fromBlocks), "");
-    ASSERT_EQ(parseEntry(single.zip, single.entry(), fromSingle), "");
+    std::string blocksFault, singleFault;
+};
+
+void expectSameAsOneParser(const std::string& xml) {
+    const BothReadings read(xml);
+    ASSERT_EQ(read.blocksFault, "");
+    ASSERT_EQ(read.singleFault, "");
     std::size_t i = 0;
-    for (; fromSingle.has(i); ++i) {
-        const std::optional<std::string_view> s = fromBlocks.find(i);
+    for (; read.fromSingle.has(i); ++i) {
+        const std::optional<std::string_view> s = read.fromBlocks.find(i);
         ASSERT_TRUE(s) << i;
-        ASSERT_EQ(*s, fromSingle.at(i)) << i;
+        ASSERT_EQ(*s, read.fromSingle.at(i)) << i;
     }
-    EXPECT_FALSE(fromBlocks.find(i));
+    EXPECT_FALSE(read.fromBlocks.find(i));
     EXPECT_GT(i, 100000u);
 }
 
@@ -86,13 +97,9 @@ TEST(SharedStringsBlocks, GiveWhatOneParserGives) {
 
 TEST(SharedStringsBlocks, AFaultFarIntoTheTableNamesItsLine) {
     const std::size_t n = 120000;
-    const std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
-    SharedStringsPart blocks(xml), single(xml);
-    SharedStringTable fromBlocks;
-    SharedStrings fromSingle;
-    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
-    EXPECT_NE(fault, "");
-    EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
+    const BothReadings read(table("", n, 100000, "<si><t>broken</si>\n"));
+    EXPECT_NE(read.blocksFault, "");
+    EXPECT_EQ(read.blocksFault, read.singleFault);
 }
 
 // Past a comment one parser reads on from the last cut: a fault after it
@@ -102,26 +109,19 @@ TEST(SharedStringsBlocks, AFaultBehindACommentNamesItsLine) {
     std::string xml = table("", n, 100000, "<si><t>broken</si>\n");
     const std::size_t at = xml.find("<si>", xml.size() / 4);
     xml.insert(at, "<!-- a comment\n over two lines -->\n");
-    SharedStringsPart blocks(xml), single(xml);
-    SharedStringTable fromBlocks;
-    SharedStrings fromSingle;
-    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
-    EXPECT_NE(fault, "");
-    EXPECT_EQ(fault, parseEntry(single.zip, single.entry(), fromSingle));
-    EXPECT_TRUE(fromBlocks.failed());
+    const BothReadings read(xml);
+    EXPECT_NE(read.blocksFault, "");
+    EXPECT_EQ(read.blocksFault, read.singleFault);
+    EXPECT_TRUE(read.fromBlocks.failed());
 }
 
 // An item left open at a cut was lost with the block's end, and the table
 // read as if whole; one parser refuses it.
 TEST(SharedStringsBlocks, AnItemLeftOpenIsRefused) {
     const std::size_t n = 120000;
-    const std::string xml = table("", n, 1000, "<si><t>open</t>");
-    SharedStringsPart blocks(xml), single(xml);
-    SharedStringTable fromBlocks;
-    SharedStrings fromSingle;
-    EXPECT_NE(parseEntry(single.zip, single.entry(), fromSingle), "");
-    const std::string fault = readSharedStrings(blocks.zip, blocks.entry(), fromBlocks);
-    EXPECT_NE(fault.find("sst.xml"), std::string::npos) << fault;
+    const BothReadings read(table("", n, 1000, "<si><t>open</t>"));
+    EXPECT_NE(read.singleFault, "");
+    EXPECT_NE(read.blocksFault.find("sst.xml"), std::string::npos) << read.blocksFault;
 }
 
 }  // namespace
