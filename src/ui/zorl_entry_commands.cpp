@@ -50,7 +50,7 @@ void ZorlWindow::listAll() {
     PeopleIdCounts students;
     letGoOfRows(false);
     SharedProgress progress;
-    const bool cancelled = runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在读取学生信息…"), QStringLiteral("取消"),
         [&] {
             entryView_.rows().reset();
@@ -62,9 +62,11 @@ void ZorlWindow::listAll() {
             students = countsOf(entryView_.rows());
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    takeRowsBack(students);
-    // The message box comes without the busy cursor.
-    if (count < 0 && !cancelled) op_.message("", withReason("读取学生信息失败"));
+    if (!reportFailure(end, "读取学生信息失败")) {
+        takeRowsBack(students);
+        // The message box comes without the busy cursor.
+        if (count < 0 && !end.cancelled) op_.message("", withReason("读取学生信息失败"));
+    }
     l_s.assign(1, '2');  // "2"
 }
 
@@ -76,13 +78,14 @@ void ZorlWindow::save() {
     std::optional<std::string> fault;
     StoreResult stored;
     SharedProgress progress(QStringLiteral("正在保存…"));
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在保存…"), QStringLiteral("取消"),
         [&] {
             fault = requiredFieldMessage(viewD3(), entryView_.rows());
             if (!fault) stored = writeEntryRows(entryView_, trans_, &progress);
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (reportFailure(end, "保存失败")) return;
     if (fault) {
         op_.message("", *fault);
         return;
