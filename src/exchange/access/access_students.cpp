@@ -63,7 +63,11 @@ std::size_t found(const ColumnMap& m) {
 
 std::string joined(const std::vector<TableDef>& tables) {
     std::string out;
-    for (const TableDef& t : tables) out += (out.empty() ? "“" : "、“") + t.name + "”";
+    for (const TableDef& t : tables) {
+        out += out.empty() ? "“" : "、“";
+        out += t.name;
+        out += "”";
+    }
     return out;
 }
 
@@ -103,8 +107,10 @@ StudentTable findStudentTable(const std::vector<TableDef>& tables) {
 }
 
 std::string yearMonthOf(const Date& d) {
-    const std::string day = formatIsoDay(d);
-    return day.substr(0, 4) + day.substr(5, 2);
+    std::string month = formatIsoDay(d);  // yyyy-MM-dd
+    month.erase(4, 1);
+    month.resize(6);
+    return month;
 }
 
 // One field as the student column's text; nullopt for NULL.
@@ -120,7 +126,7 @@ std::optional<std::string> studentText(const access::AccessFile& file, const Col
             text = access::decodeText(access::memoBytes(file, f.bytes));
             break;
         case type::kBoolean:
-            text = f.set ? "1" : "0";
+            text.assign(1, f.set ? '1' : '0');
             break;
         case type::kDateTime: {
             Date d;
