@@ -53,13 +53,13 @@ AccessFile::AccessFile(std::string bytes) : bytes_(std::move(bytes)) {
     engine_ = bytes_.compare(kNameOffset, kAceName.size(), kAceName) == 0 || version >= 2
                   ? Engine::Ace
                   : Engine::Jet4;
-    if (bytes_.size() < 3 * kPageSize)
-        throw Fault("不完整（文件被截断），无法作为 Access 数据库读取");
+    // A database is whole pages; anything else was cut short (or grown by junk).
+    if (bytes_.size() < 3 * kPageSize || bytes_.size() % kPageSize != 0)
+        throw Fault(std::string(kTruncated));
 }
 
 std::string_view AccessFile::page(std::uint32_t number) const {
-    if (number >= pageCount())
-        throw Fault("不完整（文件被截断或已损坏），无法作为 Access 数据库读取");
+    if (number >= pageCount()) throw Fault(std::string(kTruncated));
     return std::string_view(bytes_).substr(std::size_t(number) * kPageSize, kPageSize);
 }
 

@@ -17,6 +17,8 @@ class Fault : public std::runtime_error {
 };
 
 inline constexpr std::string_view kDamaged = "已损坏，无法作为 Access 数据库读取";
+inline constexpr std::string_view kTruncated =
+    "不完整（文件被截断或已损坏），无法作为 Access 数据库读取";
 
 enum class Engine { Jet3, Jet4, Ace };
 

@@ -174,6 +174,12 @@ std::string guarded(const std::string& path, Work work) {
     if (what.starts_with("的列")) throw Fault("中表“" + t.name + "”" + what);
     throw Fault("中表“" + t.name + "”的第 " + std::to_string(row) + " 行" + what);
 }
+// The definition counts the table's rows: fewer found means lost pages.
+void requireAllRows(const TableDef& t, std::size_t found) {
+    if (found == t.rowCount) return;
+    throw Fault("不完整或已损坏：表“" + t.name + "”应有 " + std::to_string(t.rowCount) +
+                " 行，只读到 " + std::to_string(found) + " 行");
+}
 }  // namespace
 
 bool isAccessDatabaseFile(const std::string& path) {
@@ -218,6 +224,7 @@ ImportOutcome readAccessStudents(const std::string& path, StudentSink& sink,
             outcome.cancelled = true;
             return;
         }
+        requireAllRows(t, row);
         if (progress) progress->progress(row, row);
     });
     return outcome;
@@ -242,7 +249,7 @@ AccessDepartments readAccessDepartments(const std::string& path) {
             chosen->columnIndex(departmentColumn) >= 0 ? chosen->columnIndex(departmentColumn) : 0;
         const ColumnDef& c = chosen->columns[static_cast<std::size_t>(at)];
         std::size_t row = 0;
-        access::forEachRow(file, *chosen, [&](std::span<const Field> f) {
+        const bool complete = access::forEachRow(file, *chosen, [&](std::span<const Field> f) {
             ++row;
             try {
                 auto text = studentText(file, c, f[static_cast<std::size_t>(at)], col::kDepartment);
@@ -252,6 +259,7 @@ AccessDepartments readAccessDepartments(const std::string& path) {
             }
             return true;
         });
+        if (complete) requireAllRows(*chosen, row);
     });
     if (!out.error.empty()) out.names.clear();
     return out;
