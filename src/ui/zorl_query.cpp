@@ -33,7 +33,10 @@ void ZorlWindow::query() {
         queryView_.rows().reset();
         found = queryView_.retrieve(arguments);
     });
+    // Nothing is dropped unless the operator agrees; then nothing changes at all.
+    if (found > 0 && !confirmDiscard(false)) return;
     if (found > 0) {
+        forgetChosenRow();
         PeopleIdCounts students;
         letGoOfRows(false);
         runInBackground(this, QStringLiteral("正在查询…"), [&] {

@@ -114,6 +114,7 @@ TEST_F(ZorlKeyboardTest, TabVisitsEveryControlOnceAndComesBack) {
     back.insert(back.end(), atOpen.rbegin(), atOpen.rend() - 1);
     EXPECT_EQ(tabWalk(Qt::Key_Backtab), back);
 
+    op.setNextAnswer(true);             // the erroneous row may go
     press(Qt::Key_C, Qt::AltModifier);  // 清屏
     std::vector<std::string> afterClear{"身份证号", "系",         "姓名",     "年级",
                                         "性别",     "出生日期",   "入学年月", "毕业年月",
