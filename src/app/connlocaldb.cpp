@@ -85,6 +85,13 @@ std::string readOnlyWarning(const std::string& databasePath) {
 
 std::string localDatabasePath() { return std::filesystem::current_path().string() + "/zor.mdb"; }
 
+bool localDatabaseRefusesWrites() {
+    if (isServerDataSource()) return false;
+    const std::string path = localDatabasePath();
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !readOnlyWarning(path).empty();
+}
+
 int connlocaldb(Transaction& sqlca, Operator& op) {
     // A shared server: no file of the working directory is involved.
     if (isServerDataSource()) return connectServerAtStart(sqlca, op);

@@ -30,7 +30,11 @@ bool ZorlWindow::writeDeletions() {
 }
 
 void ZorlWindow::deleteRow() {
-    if (i_row == 0) return;
+    // (rows replaced since a row was chosen leave none chosen)
+    if (i_row == 0) {
+        op_.message("", "请先选择要删除的学生");
+        return;
+    }
     // A row number past the last row deletes nothing.
     if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;

@@ -36,7 +36,10 @@ void ZorlWindow::query() {
                                       }),
                       "查询失败"))
         return;
+    // Nothing is dropped unless the operator agrees; then nothing changes at all.
+    if (found > 0 && !confirmDiscard(false)) return;
     if (found > 0) {
+        forgetChosenRow();
         PeopleIdCounts students;
         letGoOfRows(false);
         const WorkEnd end = runInBackground(this, QStringLiteral("正在查询…"), [&] {
