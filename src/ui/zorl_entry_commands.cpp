@@ -73,7 +73,7 @@ void ZorlWindow::listAll() {
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
     takeRowsBack(students);
     // The message box comes without the busy cursor.
-    if (count < 0 && !cancelled) op_.message("", withReason("读取学生信息失败"));
+    if (count < 0 && !cancelled) reportReadFailure(op_, "读取学生信息失败", trans_);
     l_s.assign(1, '2');  // "2"
 }
 
