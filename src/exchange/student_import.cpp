@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
+#include "exchange/access/access_students.h"
 #include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
@@ -254,6 +255,7 @@ SheetReadResult readInto(const std::string& path, StudentRows& rows) {
 }  // namespace
 
 ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    if (isAccessDatabaseFile(path)) return readAccessStudents(path, sink, progress);
     StudentRows rows(sink, progress);
     SheetReadResult r = readInto(path, rows);
     if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
@@ -261,6 +263,7 @@ ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportPro
 }
 
 bool studentsStream(const std::string& path) {
+    if (isAccessDatabaseFile(path)) return true;  // a table has no merged cells
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::DelimitedText:
         case WorkbookFormat::Empty:

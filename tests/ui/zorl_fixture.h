@@ -51,6 +51,16 @@ inline void typeText(QWidget* w, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
 
+// The window's name for the control that has the focus: the nearest named
+// widget up from it (a list's grid and a drop-down's line edit have none).
+inline std::string focusName() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) return name.toStdString();
+    }
+    return "<none>";
+}
+
 // A button of a window, by the window's name for it ("cb_3").
 inline QPushButton* buttonOf(const QWidget& window, const char* name) {
     auto* b = window.findChild<QPushButton*>(QString::fromLatin1(name));
@@ -64,6 +74,14 @@ class ZorlTest : public OdbcSandboxTest {
     ZorlWindow& openWindow() {
         window = std::make_unique<ZorlWindow>(op, db());
         return *window;
+    }
+    // Opens the window shown and active, for keys to reach it.
+    ZorlWindow& showWindow() {
+        ZorlWindow& w = openWindow();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
     }
     void TearDown() override {
         window.reset();

@@ -79,8 +79,9 @@ TEST_F(ZorlOnServerTest, TheProgramStartsWithoutARestart) {
     fs::create_directory(pictures);
     const fs::path zor = fs::path(ZOR_CLI_PATH).parent_path() / "zor";
     const std::string command =
-        "cd '" + sandbox.dir().string() + "' && QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR='" +
-        pictures.string() + "' timeout 60 '" + zor.string() + "' >start.log 2>&1";
+        "cd '" + sandbox.dir().string() + "' && XDG_CONFIG_HOME='" + sandbox.dir().string() +
+        "/config' QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR='" + pictures.string() +
+        "' timeout 60 '" + zor.string() + "' >start.log 2>&1";
     const int status = std::system(command.c_str());
     const std::string log = readFile(sandbox.dir() / "start.log");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
