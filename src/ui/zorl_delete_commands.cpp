@@ -18,7 +18,7 @@ bool ZorlWindow::writeDeletions() {
     const WorkEnd end = runInBackground(this, QStringLiteral("正在删除…"), [&] {
         if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
             !backup.ok) {
-            trans_.setResult(false, backup.error);
+            trans_.setResult(false, backup.error, backup.details);
             return;
         }
         TransactionScope scope(trans_);
@@ -30,7 +30,11 @@ bool ZorlWindow::writeDeletions() {
 }
 
 void ZorlWindow::deleteRow() {
-    if (i_row == 0) return;
+    // (rows replaced since a row was chosen leave none chosen)
+    if (i_row == 0) {
+        op_.message("", "请先选择要删除的学生");
+        return;
+    }
     // A row number past the last row deletes nothing.
     if (i_row > 0) entryView_.rows().deleteRow(std::size_t(i_row - 1));
     i_row -= 1;

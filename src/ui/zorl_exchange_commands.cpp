@@ -1,5 +1,6 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
 #include <QGroupBox>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -30,6 +31,8 @@ void ZorlWindow::checkRows() {
     });
     if (reportFailure(end, "数据校验失败")) return;
     takeRowsBack(students, errors);
+    // Rows moved to the erroneous list leave the row numbers behind them changed.
+    forgetChosenRow();
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
 }
@@ -68,6 +71,7 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
 }  // namespace
 
 void ZorlWindow::importFile() {
+    if (!confirmDiscard(true)) return;
     const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
     if (!path) {
         op_.message("", "获取文件失败!");
@@ -96,6 +100,7 @@ void ZorlWindow::importFile() {
     // The form starts again at the first row read, as on a list emptied and filled.
     entryView_.currentRow = RowBuffer::kEnd;
     takeRowsBack(students, PeopleIdCounts{});
+    forgetChosenRow();
 }
 
 void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
@@ -126,7 +131,15 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
 }
 
 void ZorlWindow::printList() {
-    if (!op_.question("提示", "是否确认打印!")) return;
+    switch (op_.printQuestion("提示", "是否确认打印!")) {
+        case Operator::PrintAnswer::No:
+            return;
+        case Operator::PrintAnswer::Preview:
+            previewList();
+            return;
+        case Operator::PrintAnswer::Yes:
+            break;
+    }
     QPrinter printer(QPrinter::HighResolution);
     prepareStudentListPrinter(printer);
     // The dialog starts from the list's page.
@@ -141,6 +154,18 @@ void ZorlWindow::printList() {
         [&] { printStudentList(studentView_.rows(), printer, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
     reportFailure(end, "打印失败");
+}
+
+// The pages as they will print, painted as the print run paints them; the
+// preview's own button prints them.
+void ZorlWindow::previewList() {
+    QPrinter printer(QPrinter::HighResolution);
+    prepareStudentListPrinter(printer);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* p) { printStudentList(studentView_.rows(), *p); });
+    dialog.exec();
 }
 
 }  // namespace zor

@@ -54,14 +54,17 @@ TEST_F(ZorlFailedWorkTest, TheCommandReportsTheFailureAndTheRowsStay) {
         {"check, another fault", "cb_14", std::make_exception_ptr(std::runtime_error("boom")),
          "数据校验失败：意外错误（boom）"},
         {"import", "cb_9", std::make_exception_ptr(std::bad_alloc()), "导入失败：内存不足",
-         [&] { op.setNextFileName((sandbox->dir() / "students.csv").string()); }},
+         [&] {
+             op.setNextAnswer(true);  // (the row in hand is not saved yet)
+             op.setNextFileName((sandbox->dir() / "students.csv").string());
+         }},
         {"save", "cb_3", std::make_exception_ptr(std::bad_alloc()), "保存失败：内存不足",
          [&] {  // (the save waits for a check)
              button("cb_14")->click();
              op.clear();
          }},
         {"list all", "cb_1", std::make_exception_ptr(std::bad_alloc()),
-         "读取学生信息失败：内存不足"},
+         "读取学生信息失败：内存不足", [&] { op.setNextAnswer(true); }},
     };
     const auto before = rowsInHand();
     ASSERT_EQ(before.size(), 1u);
@@ -71,7 +74,10 @@ TEST_F(ZorlFailedWorkTest, TheCommandReportsTheFailureAndTheRowsStay) {
         c.before();
         nextWorkFailure() = c.failure;
         button(c.button)->click();
-        EXPECT_EQ(texts(), std::vector<std::string>{c.message});
+        std::vector<std::string> said = texts();
+        if (!said.empty() && said.front() == "有 1 行尚未保存，是否放弃？")
+            said.erase(said.begin());
+        EXPECT_EQ(said, std::vector<std::string>{c.message});
         EXPECT_EQ(rowsInHand(), before);
         EXPECT_EQ(listRows(), 1);
         EXPECT_EQ(nextWorkFailure(), nullptr);
