@@ -40,6 +40,8 @@ desktop-file-validate "$share/applications/zor.desktop"
 grep -qx 'Name\[zh_CN\]=学生信息采集' "$share/applications/zor.desktop" || fail "desktop entry name"
 metainfo=$(ls "$share"/metainfo/*.metainfo.xml)
 appstreamcli validate --no-net "$metainfo"
+# The tree as installed: the metadata with its menu entry and icon.
+appstreamcli validate-tree --no-net "$work/root"
 grep -q "<release version=\"$version\"" "$metainfo" || fail "metainfo has no release $version"
 for size in 16x16 48x48 256x256 scalable; do
   ls "$share/icons/hicolor/$size/apps/"zor.* >/dev/null || fail "no $size icon"
@@ -81,15 +83,18 @@ for c in $commands; do
   done
 done
 
-# Starts a zor from an empty home on the offscreen platform, twice: the first
-# start sets up ~/zor (owner-only), its database and the data source and
-# ends; the second opens the main window (the unattended run of
-# ZOR_SCREENSHOT_DIR takes its picture and quits).
+# Starts a zor as the menu entry does (its Exec line) from an empty home on
+# the offscreen platform, twice: the first start sets up ~/zor (owner-only),
+# its database and the data source and ends; the second opens the main window
+# (the unattended run of ZOR_SCREENSHOT_DIR takes its picture and quits).
+read -ra menu_command <<<"$(sed -n 's/^Exec=//p' "$share/applications/zor.desktop")"
+[ "${menu_command[0]}" = zor ] || fail "the menu entry starts ${menu_command[*]}"
 first_and_second_start() {
   local zor=$1 home
   home=$(mktemp -d "$work/home.XXXXXX")
   local run=(env -i PATH=/usr/bin:/bin HOME="$home" ODBCINI="$home/.odbc.ini" LANG=C.UTF-8
-    QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR="$home/shots" timeout 120 "$zor" --data-folder)
+    QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR="$home/shots" timeout 120 "$zor"
+    "${menu_command[@]:1}")
   mkdir "$home/shots"
   local status=0
   (cd / && "${run[@]}") >"$home/first.log" 2>&1 || status=$?
