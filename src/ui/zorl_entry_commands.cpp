@@ -2,6 +2,7 @@
 // a field as the operator leaves it.
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/operator.h"
 #include "data/schema.h"
@@ -124,6 +125,7 @@ void ZorlWindow::save() {
 
 void ZorlWindow::enableSaveAfterCheck() {
     listGroup_->setTitle(QStringLiteral("正确学生信息"));
+    studentList_->table()->setAccessibleName(QStringLiteral("正确学生信息列表"));
     saveButton_->setEnabled(true);
 }
 

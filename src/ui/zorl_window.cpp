@@ -26,6 +26,7 @@
 #include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
+#include "ui/named_combo_accessible.h"
 #include "ui/screen_fit.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
@@ -59,6 +60,7 @@ ZorlWindow::ZorlWindow(Operator& op, Transaction& trans, QWidget* parent)
       queryView_(viewD2()),
       errorView_(viewD1()),
       departmentView_(viewD4()) {
+    installNamedComboAccessibility();
     // ShareData before any control shows the rows: dw_2 lists dw_1's very rows.
     studentView_.shareData(entryView_);
     buildControls();
