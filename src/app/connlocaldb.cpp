@@ -135,7 +135,15 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     const std::string registeredPath = dataSourceValue("DBQ");
 
-    if (connectDataSource(sqlca) && databasePath == registeredPath) {
+    // Only the working directory's own database is connected: another one is
+    // neither upgraded nor used.
+    const StoreConnection connection =
+        databasePath == registeredPath ? connectStore(sqlca) : StoreConnection::Unreachable;
+    if (connection == StoreConnection::Unusable) {
+        op.message(kRestartTitle, sqlca.SQLErrText);
+        return 1;
+    }
+    if (connection == StoreConnection::Connected) {
         const std::string unreadable = unreadableDatabaseMessage(sqlca);
         if (!unreadable.empty()) {
             op.message(kRestartTitle, unreadable);

@@ -15,7 +15,7 @@ bool ZorlWindow::writeDeletions() {
     // The copy and the deletions only read the rows: off the window's thread,
     // with no cancel (the copy and the one transaction run to their end).
     bool written = false;
-    runInBackground(this, QStringLiteral("正在删除…"), [&] {
+    const WorkEnd end = runInBackground(this, QStringLiteral("正在删除…"), [&] {
         if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
             !backup.ok) {
             trans_.setResult(false, backup.error);
@@ -24,6 +24,7 @@ bool ZorlWindow::writeDeletions() {
         TransactionScope scope(trans_);
         written = scope.begun() && entryView_.writePendingDeletions() && scope.commit();
     });
+    if (end.failed()) trans_.setResult(false, end.failure);  // (rolled back on the way out)
     if (written) rows.acceptDeletions();
     return written;
 }

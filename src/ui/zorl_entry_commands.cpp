@@ -40,18 +40,9 @@ void ZorlWindow::clearScreen() {
     insertButton_->setEnabled(true);
     deleteButton_->setEnabled(true);
     // The identity number moves to the front: the operator types it first.
-    static constexpr std::array<std::pair<int, int>, 9> kTabs{{
-        {col::kPeopleId, 10},
-        {col::kName, 20},
-        {col::kSex, 30},
-        {col::kBirthDate, 40},
-        {col::kEnrolMonth, 50},
-        {col::kGraduationMonth, 60},
-        {col::kAddress, 80},
-        {col::kResidence, 90},
-        {col::kLowIncome, 110},
-    }};
-    for (const auto& [column, tab] : kTabs) entryForm_->setTabPosition(column, tab);
+    for (int c = 0; c < col::kStudentCount; ++c)
+        if (const int tab = kStudentColumns[std::size_t(c)].tabAfterClear; tab > 0)
+            entryForm_->setTabPosition(c, tab);
     saveButton_->setEnabled(false);
     entryForm_->focusFirstField();
 }
@@ -65,7 +56,7 @@ void ZorlWindow::listAll() {
     PeopleIdCounts students;
     letGoOfRows(false);
     SharedProgress progress;
-    const bool cancelled = runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在读取学生信息…"), QStringLiteral("取消"),
         [&] {
             entryView_.rows().reset();
@@ -77,9 +68,11 @@ void ZorlWindow::listAll() {
             students = countsOf(entryView_.rows());
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    takeRowsBack(students);
-    // The message box comes without the busy cursor.
-    if (count < 0 && !cancelled) op_.message("", withReason("读取学生信息失败"));
+    if (!reportFailure(end, "读取学生信息失败")) {
+        takeRowsBack(students);
+        // The message box comes without the busy cursor.
+        if (count < 0 && !end.cancelled) op_.message("", withReason("读取学生信息失败"));
+    }
     l_s.assign(1, '2');  // "2"
 }
 
@@ -91,24 +84,19 @@ void ZorlWindow::save() {
     std::optional<std::string> fault;
     StoreResult stored;
     SharedProgress progress(QStringLiteral("正在保存…"));
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在保存…"), QStringLiteral("取消"),
         [&] {
             fault = requiredFieldMessage(viewD3(), entryView_.rows());
             if (!fault) stored = writeEntryRows(entryView_, trans_, &progress);
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (reportFailure(end, "保存失败")) return;
     if (fault) {
         op_.message("", *fault);
         return;
     }
     if (stored.cancelled) return;
-    if (stored.ok) {
-        // Every row's mark changes at once: the list hears of it once.
-        studentList_->model()->holdCellNotices();
-        entryView_.rows().acceptUpdate();
-        studentList_->model()->releaseCellNotices();
-    }
     if (!stored.ok) {
         // The database refused (locked, read-only, full, gone): the rows are as
         // they were and the same save may be tried again, so "保存" stays
@@ -117,6 +105,10 @@ void ZorlWindow::save() {
         op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
         return;
     }
+    // Every row's mark changes at once: the list hears of it once.
+    studentList_->model()->holdCellNotices();
+    entryView_.rows().acceptUpdate();
+    studentList_->model()->releaseCellNotices();
     // What is stored can no longer be taken back.
     history_.clear();
     op_.message("", "保存成功");

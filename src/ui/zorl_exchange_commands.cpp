@@ -24,11 +24,12 @@ namespace zor {
 void ZorlWindow::checkRows() {
     PeopleIdCounts students, errors;
     letGoOfRows(true);
-    runInBackground(this, QStringLiteral("正在校验…"), [&] {
+    const WorkEnd end = runInBackground(this, QStringLiteral("正在校验…"), [&] {
         runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIdLookup(trans_));
         students = countsOf(studentView_.rows());
         errors = countsOf(errorView_.rows());
     });
+    if (reportFailure(end, "数据校验失败")) return;
     takeRowsBack(students, errors);
     // Rows moved to the erroneous list leave the row numbers behind them changed.
     forgetChosenRow();
@@ -59,11 +60,12 @@ namespace {
 ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
     ImportOutcome result;
-    const bool cancelled = runInBackground(
+    const WorkEnd end = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    if (cancelled) result.cancelled = true;
+    if (end.failed()) return ImportOutcome{.error = end.failure};
+    if (end.cancelled) result.cancelled = true;
     return result;
 }
 }  // namespace
@@ -88,12 +90,13 @@ void ZorlWindow::importFile() {
     // go and the new ones come off the window's thread too.
     PeopleIdCounts students;
     letGoOfRows(true);
-    runInBackground(this, QStringLiteral("正在读取文件…"), [&] {
+    const WorkEnd end = runInBackground(this, QStringLiteral("正在读取文件…"), [&] {
         entryView_.rows().reset();
         errorView_.rows().reset();
         studentView_.rows().appendRowsFrom(read);
         students = countsOf(studentView_.rows());
     });
+    if (reportFailure(end, "导入失败")) return;
     // The form starts again at the first row read, as on a list emptied and filled.
     entryView_.currentRow = RowBuffer::kEnd;
     takeRowsBack(students, PeopleIdCounts{});
@@ -115,10 +118,11 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     // place leaves an existing file as it was.
     SharedProgress progress(QStringLiteral("正在写入文件…"));
     std::string error;
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在导出文件…"), QStringLiteral("取消"),
         [&] { error = zor::exportStudents(list.rows(), *path, layout, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (end.failed()) error = end.failure;
     if (error == kExportCancelled) return;
     if (!error.empty())
         op_.message("", "导出失败：" + error);
@@ -145,10 +149,11 @@ void ZorlWindow::printList() {
     // Painted off the window's thread (the rows are only read), page by page
     // in the dialog. No cancel: the printer gets the run whole either way.
     SharedProgress progress;
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在打印…"), QString(),
         [&] { printStudentList(studentView_.rows(), printer, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    reportFailure(end, "打印失败");
 }
 
 // The pages as they will print, painted as the print run paints them; the

@@ -23,6 +23,7 @@
 #include "data/entry_rows.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "ui/background_work.h"
 #include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
@@ -343,7 +344,15 @@ void ZorlWindow::takeRowsBack(std::optional<PeopleIdCounts> students,
     entryForm_->takeRowsBack();
     studentList_->takeRowsBack(students);
     errorList_->takeRowsBack(errors);
-    history_.attach(&entryView_.rows());
+    // (a failure before the rows were let go leaves the history as it was)
+    if (!history_.attached()) history_.attach(&entryView_.rows());
+}
+
+bool ZorlWindow::reportFailure(const WorkEnd& end, std::string_view what) {
+    if (!end.failed()) return false;
+    takeRowsBack(std::nullopt, std::nullopt);  // counted afresh
+    op_.message("", std::string(what) + "：" + end.failure);
+    return true;
 }
 
 PeopleIdCounts ZorlWindow::countsOf(const RowBuffer& rows) {

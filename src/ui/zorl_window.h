@@ -29,6 +29,7 @@ class Operator;
 class StudentListView;
 class Transaction;
 class ZordWindow;
+struct WorkEnd;
 
 class ZorlWindow : public QWidget {
     Q_OBJECT
@@ -122,6 +123,10 @@ class ZorlWindow : public QWidget {
                       std::optional<PeopleIdCounts> errors = std::nullopt);
     // The counts under a list of these rows (made on any thread).
     static PeopleIdCounts countsOf(const RowBuffer& rows);
+    // After work in the background that failed: the form and the lists take
+    // back the rows (as far as the work got) and the operator hears `what`
+    // and the failure ("数据校验失败：内存不足"). False when the work did not fail.
+    bool reportFailure(const WorkEnd& end, std::string_view what);
     // Writes only the pending deletions of the entry rows, in one transaction;
     // the other pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();

@@ -19,6 +19,7 @@
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"
+#include "support/student_row.h"
 #include "ui/entry_form.h"
 #include "ui/row_buffer_model.h"
 #include "ui/student_list_view.h"
@@ -37,8 +38,11 @@ inline constexpr const char* kId4 = "410105200207080045";
 // A complete student record.
 inline Row student(std::string xi, std::string grade, std::string name, std::string id,
                    std::string years = "3") {
-    return {xi,  grade, name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
-            "1", "0",   years};
+    return studentRow({{col::kDepartment, xi},
+                       {col::kGrade, grade},
+                       {col::kName, name},
+                       {col::kPeopleId, id},
+                       {col::kYearsPaid, years}});
 }
 
 // Types text into a widget as key presses (QTest::keyClicks takes ASCII only).

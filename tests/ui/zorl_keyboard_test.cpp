@@ -166,9 +166,11 @@ TEST_F(ZorlKeyboardTest, AStudentIsEnteredCheckedAndSavedByKeysAlone) {
     key(Qt::Key_V, Qt::AltModifier);  // 数据校验
     key(Qt::Key_S, Qt::AltModifier);  // 保存
     EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
-    const Row expected{
-        "计算机系",        "2023", "张三", "2", kId2, "2001-02-03 00:00:00.000", "202309", "202707",
-        "郑州市金水路1号", "1",    "0",    "4"};
+    const Row expected = studentRow({{col::kDepartment, "计算机系"},
+                                     {col::kSex, "2"},
+                                     {col::kPeopleId, kId2},
+                                     {col::kBirthDate, "2001-02-03 00:00:00.000"},
+                                     {col::kYearsPaid, "4"}});
     for (int c = 0; c < col::kStudentCount; ++c)
         EXPECT_EQ(storedColumn(studentTable().columns[std::size_t(c)].name.data()),
                   std::vector<Text>{expected[std::size_t(c)]})
