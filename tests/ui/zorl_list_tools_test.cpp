@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
+#include <QToolTip>
 
 #include "ui/list_order_model.h"
 #include "zorl_fixture.h"
@@ -221,6 +222,40 @@ TEST_F(ZorlListToolsTest, AScreenReaderHearsEachControlsLabelAndItsValue) {
     EXPECT_EQ(name(button("cb_3")), QStringLiteral("保存"));
     w.enableSaveAfterCheck();
     EXPECT_EQ(name(w.studentList()->table()), QStringLiteral("正确学生信息列表"));
+}
+
+// Narrow texts give their room to cut ones: 缴费年限 (one digit) no wider than
+// its header needs, the address shown whole; a width the operator set stays.
+TEST_F(ZorlListToolsTest, ColumnsTakeTheWidthOfTheirTextsWithinTheListsWidth) {
+    ZorlWindow& w = openWindow();
+    QTableView* list = w.studentList()->table();
+    button("cb_1")->click();
+    const QFontMetrics fm = list->fontMetrics();
+    const int header = fm.horizontalAdvance(QStringLiteral("缴费年限"));
+    EXPECT_GE(list->columnWidth(col::kYearsPaid), header);
+    EXPECT_LE(list->columnWidth(col::kYearsPaid), header + 40);
+    EXPECT_GT(list->columnWidth(col::kAddress),
+              fm.horizontalAdvance(QStringLiteral("郑州市金水路1号")) + 6);
+
+    list->setColumnWidth(col::kYearsPaid, 150);  // as the operator drags it
+    button("cb_1")->click();
+    EXPECT_EQ(list->columnWidth(col::kYearsPaid), 150);
+}
+
+// A code drop-down showing a long value from outside its codes (an import may
+// bring one): its tooltip shows the whole value, then how to type a code.
+TEST_F(ZorlListToolsTest, ALongResidenceShowsWholeAsItsTooltip) {
+    ZorlWindow& w = showWindow();
+    const QString place = QStringLiteral("河南省郑州市金水区文化路街道办事处");
+    rows().set(0, col::kResidence, place.toStdString());
+    auto* combo = qobject_cast<QComboBox*>(w.entryForm()->field(col::kResidence));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->currentText(), place);
+    QHelpEvent tip(QEvent::ToolTip, QPoint(5, 5), combo->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(combo, &tip);
+    EXPECT_TRUE(QToolTip::text().startsWith(place)) << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("键入代码")));
+    QToolTip::hideText();
 }
 
 }  // namespace
