@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/access_startup.h"
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
@@ -100,10 +101,8 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     // mend it, and every start would provision again.
     switch (databaseFileKind(databasePath)) {
         case FileKind::Access:
-            op.message(kRestartTitle,
-                       "工作目录中的 zor.mdb 是 Access 数据库文件，本程序无法打开这种格式。"
-                       "请换用本程序自己的数据库文件（或移走该文件）后重新启动程序!");
-            return 1;
+            if (!offerAccessConversion(databasePath, op)) return 1;
+            break;
         case FileKind::Other:
             op.message(kRestartTitle,
                        "工作目录中的 zor.mdb 不是本程序的数据库文件或已损坏，无法打开。"
