@@ -17,6 +17,7 @@
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"
+#include "cli/cmd_migrate.h"
 #include "cli/cmd_setup_server.h"
 #include "cli/exit_codes.h"
 
@@ -32,6 +33,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<ExportCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<LoadCommand>());
+    commands.push_back(std::make_unique<MigrateCommand>());
     commands.push_back(std::make_unique<DumpCommand>());
     commands.push_back(std::make_unique<SetupServerCommand>());
     commands.push_back(std::make_unique<SetupLocalCommand>());
