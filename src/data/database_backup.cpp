@@ -101,7 +101,7 @@ fs::path freshName(const fs::path& folder) {
 }  // namespace
 
 bool isEmbeddedStore(Transaction& trans) {
-    return trans.isConnected() && trans.dialect() == Dialect::Sqlite;
+    return trans.isConnected() && trans.dialect().isDeskFile();
 }
 
 fs::path backupFolderFor(const fs::path& databaseFile) {
@@ -136,7 +136,7 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
         copied = trans.execute("VACUUM INTO ?", into) >= 0;
     }
     if (!copied) {
-        const std::string reason = storeFailureText(trans.SQLErrText);
+        const std::string reason = storeFailureText(trans.dialect(), trans.SQLErrText);
         fs::remove(partial, ec);
         return failed("无法把数据库备份到 " + target.string() + "：" + reason);
     }

@@ -40,7 +40,7 @@ std::string quotedName(std::string_view name) {
 
 namespace {
 
-std::string tableDdl(const Table& t, Dialect dialect) {
+std::string tableDdl(const Table& t, const SqlDialect& dialect) {
     // SQLite does not enforce VARCHAR widths; its CHECK makes both stores
     // refuse an over-long value alike, even from another program. The system's
     // own writes check the widths before (column_width.h).
@@ -56,10 +56,10 @@ std::string tableDdl(const Table& t, Dialect dialect) {
             continue;
         }
         const std::string width = std::to_string(c.width);
-        ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
+        ddl.append(" VARCHAR(").append(width).append(")").append(dialect.textCollation());
         if (static_cast<int>(i) == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
         // PostgreSQL's VARCHAR(n) counts the same characters itself.
-        if (dialect == Dialect::Sqlite)
+        if (!dialect.enforcesTextWidths())
             ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     }
     ddl.append(")");
@@ -67,7 +67,7 @@ std::string tableDdl(const Table& t, Dialect dialect) {
 }
 }  // namespace
 
-std::vector<std::string> schemaDdl(Dialect dialect) {
+std::vector<std::string> schemaDdl(const SqlDialect& dialect) {
     return {tableDdl(kStudents, dialect), tableDdl(kDepartments, dialect)};
 }
 

@@ -37,6 +37,6 @@ std::string quotedName(std::string_view name);
 
 // CREATE TABLE statements of the students' and the departments' table, in
 // that order, for the store's dialect.
-std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
+std::vector<std::string> schemaDdl(const SqlDialect& dialect = sqliteDialect());
 
 }  // namespace zor
