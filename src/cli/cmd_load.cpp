@@ -45,7 +45,7 @@ int LoadCommand::run(CliIo& io) {
     }
     const StoreResult stored = storeEntryRows(entry, sqlca);
     if (!stored.ok) {
-        io.err << "保存失败\n" << stored.reason << '\n';
+        reportFailure(io.err, "保存失败\n" + stored.reason, stored.details);
         return kExitUsage;
     }
     io.out << "saved " << correct << '\n';

@@ -28,9 +28,13 @@ class PostgresDialect final : public SqlDialect {
 
     // By SQLSTATE: unique_violation; lock_not_available (lock_timeout),
     // deadlock_detected, serialization_failure; read_only_sql_transaction;
-    // disk_full; data_corrupted, index_corrupted; undefined_table.
+    // disk_full; data_corrupted, index_corrupted; undefined_table. A
+    // connection that is gone: the class 08 (connection exception, psqlODBC's
+    // 08S01 among them), the server's own shutdown (admin_shutdown,
+    // crash_shutdown, cannot_connect_now), and the words libpq and psqlODBC use
+    // when the socket closed under them.
     StoreFault fault(std::string_view diagnostics) const override {
-        static constexpr std::array<FaultSign, 9> kSigns{{
+        static constexpr std::array<FaultSign, 18> kSigns{{
             {StoreFault::DuplicateKey, "[23505]"},
             {StoreFault::Busy, "[55P03]"},
             {StoreFault::Busy, "[40P01]"},
@@ -40,6 +44,15 @@ class PostgresDialect final : public SqlDialect {
             {StoreFault::Damaged, "[XX001]"},
             {StoreFault::Damaged, "[XX002]"},
             {StoreFault::MissingTable, "[42P01]"},
+            {StoreFault::ConnectionLost, "[08"},
+            {StoreFault::ConnectionLost, "[57P01]"},
+            {StoreFault::ConnectionLost, "[57P02]"},
+            {StoreFault::ConnectionLost, "[57P03]"},
+            {StoreFault::ConnectionLost, "server closed the connection"},
+            {StoreFault::ConnectionLost, "no connection to the server"},
+            {StoreFault::ConnectionLost, "could not send data"},
+            {StoreFault::ConnectionLost, "connection dead"},
+            {StoreFault::ConnectionLost, "terminating connection"},
         }};
         return faultBySigns(diagnostics, kSigns);
     }

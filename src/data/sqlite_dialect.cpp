@@ -26,9 +26,9 @@ class SqliteDialect final : public SqlDialect {
     // SQLITE_CONSTRAINT_PRIMARYKEY / _UNIQUE; of SQLITE_BUSY / SQLITE_LOCKED
     // once the driver's busy timeout ran out; of SQLITE_READONLY (a read-only
     // file, or a folder where no journal can be made), SQLITE_FULL,
-    // SQLITE_CORRUPT and SQLITE_NOTADB.
+    // SQLITE_CORRUPT, SQLITE_NOTADB, SQLITE_CANTOPEN and SQLITE_IOERR.
     StoreFault fault(std::string_view diagnostics) const override {
-        static constexpr std::array<FaultSign, 9> kSigns{{
+        static constexpr std::array<FaultSign, 11> kSigns{{
             {StoreFault::DuplicateKey, "UNIQUE constraint failed"},
             {StoreFault::DuplicateKey, "PRIMARY KEY must be unique"},
             {StoreFault::Busy, "database is locked"},
@@ -36,8 +36,10 @@ class SqliteDialect final : public SqlDialect {
             {StoreFault::ReadOnly, "readonly database"},
             {StoreFault::DiskFull, "database or disk is full"},
             {StoreFault::Damaged, "database disk image is malformed"},
-            {StoreFault::Damaged, "is not a database"},
+            {StoreFault::NotOurs, "is not a database"},
             {StoreFault::MissingTable, "no such table"},
+            {StoreFault::Gone, "unable to open database file"},
+            {StoreFault::Gone, "disk I/O error"},
         }};
         return faultBySigns(diagnostics, kSigns);
     }

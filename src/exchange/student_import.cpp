@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
+#include "exchange/access/access_students.h"
 #include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
@@ -100,7 +101,7 @@ class StudentRows : public SheetSink {
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
         const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        // Skipped only when none of its twelve cells holds a value (formatted
+        // Skipped only when none of its student cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
         const bool any = std::any_of(
             cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
@@ -254,6 +255,7 @@ SheetReadResult readInto(const std::string& path, StudentRows& rows) {
 }  // namespace
 
 ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    if (isAccessDatabaseFile(path)) return readAccessStudents(path, sink, progress);
     StudentRows rows(sink, progress);
     SheetReadResult r = readInto(path, rows);
     if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
@@ -261,6 +263,7 @@ ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportPro
 }
 
 bool studentsStream(const std::string& path) {
+    if (isAccessDatabaseFile(path)) return true;  // a table has no merged cells
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::DelimitedText:
         case WorkbookFormat::Empty:

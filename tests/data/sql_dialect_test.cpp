@@ -45,7 +45,10 @@ TEST(SqlDialectFaults, EachDialectReadsItsOwnStoresDiagnostics) {
         {"[HY000] [SQLite]attempt to write a readonly database (8)", StoreFault::ReadOnly,
          StoreFault::Other},
         {"[HY000] [SQLite]database or disk is full (13)", StoreFault::DiskFull, StoreFault::Other},
-        {"[HY000] [SQLite]file is not a database (26)", StoreFault::Damaged, StoreFault::Other},
+        {"[HY000] [SQLite]database disk image is malformed (11)", StoreFault::Damaged,
+         StoreFault::Other},
+        {"[HY000] [SQLite]file is not a database (26)", StoreFault::NotOurs, StoreFault::Other},
+        {"[HY000] [SQLite]unable to open database file (14)", StoreFault::Gone, StoreFault::Other},
         {"[HY000] [SQLite]no such table: 表1 (1)", StoreFault::MissingTable, StoreFault::Other},
         {"[23505] ERROR: duplicate key value violates unique constraint", StoreFault::Other,
          StoreFault::DuplicateKey},
@@ -58,6 +61,9 @@ TEST(SqlDialectFaults, EachDialectReadsItsOwnStoresDiagnostics) {
         {"[XX001] ERROR: invalid page in block 0", StoreFault::Other, StoreFault::Damaged},
         {"[42P01] ERROR: relation \"表1\" does not exist", StoreFault::Other,
          StoreFault::MissingTable},
+        {"[08S01] could not send data to server", StoreFault::Other, StoreFault::ConnectionLost},
+        {"[57P01] FATAL: terminating connection due to administrator command", StoreFault::Other,
+         StoreFault::ConnectionLost},
         {"数据库未连接", StoreFault::Other, StoreFault::Other},
     };
     for (const Case& c : cases) {
