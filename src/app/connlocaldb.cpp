@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/access_startup.h"
 #include "app/data_source_connection.h"
 #include "app/database_file.h"
 #include "app/datasource_definition.h"
@@ -86,7 +87,11 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.
-    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath); !file.fault.empty()) {
+    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath);
+        file.kind == DatabaseFileKind::Access) {
+        // The earlier installation's database: offered for conversion instead.
+        if (!offerAccessConversion(databasePath, op)) return 1;
+    } else if (!file.fault.empty()) {
         op.message(kRestartTitle, file.fault + "后重新启动程序!");
         return 1;
     }
