@@ -1,9 +1,11 @@
 #pragma once
 // The threads that parse and decode the blocks of a large workbook: one pool
 // for the whole program, as many threads as the process may use CPUs. A task
-// in the pool never waits for another task: whoever waits for a block that no
-// thread has begun runs it itself (block_pipeline.h), so a busy or empty pool
-// slows the work down but never stops it. Work that waits (a producer, a
+// in the pool never waits for a task of the pool: whoever waits for a block
+// that no thread has begun makes it itself (block_pipeline.h), so a busy or
+// empty pool slows the work down but never stops it. A task may wait for work
+// that goes on without the pool (a sheet's block for the strings that the
+// strings' own reader publishes). Work that waits for blocks (a producer, a
 // window command) runs on a thread of its own (side_task.h).
 #include <condition_variable>
 #include <cstddef>
