@@ -38,7 +38,7 @@ class TsvStudents : public StudentSink {
 
 int ImportCommand::run(CliIo& io) {
     TsvWriter out(io.out);
-    ImportOutcome imported;
+    ReadOutcome imported;
     if (studentsStream(file_)) {
         TsvStudents students(out);
         imported = readStudents(file_, students);
@@ -47,11 +47,11 @@ int ImportCommand::run(CliIo& io) {
         // the rows wait in the compact buffer.
         RowBuffer rows(col::kStudentCount);
         imported = importStudentsInto(file_, rows);
-        if (imported.error.empty()) out.write(rows);
+        if (imported.fault.empty()) out.write(rows);
     }
-    if (!imported.error.empty()) {
+    if (!imported.fault.empty()) {
         out.flush();
-        io.err << "导入失败：" << imported.error << '\n';
+        io.err << "导入失败：" << imported.fault << '\n';
         return kExitUnreadable;
     }
     out.flush();

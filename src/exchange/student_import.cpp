@@ -246,7 +246,7 @@ class BufferedStudents : public StudentSink {
     std::vector<std::size_t> touched_;
 };
 
-SheetReadResult readInto(const std::string& path, StudentRows& rows) {
+ReadOutcome readInto(const std::string& path, StudentRows& rows) {
     SheetReadOptions options;
     options.maxColumns = col::kStudentCount;
     return readActiveSheet(path, rows, options);
@@ -254,11 +254,11 @@ SheetReadResult readInto(const std::string& path, StudentRows& rows) {
 
 }  // namespace
 
-ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
     StudentRows rows(sink, progress);
-    SheetReadResult r = readInto(path, rows);
-    if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
-    return {std::move(r.error), r.cancelled};
+    ReadOutcome r = readInto(path, rows);
+    if (r.fault.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
+    return r;
 }
 
 bool studentsStream(const std::string& path) {
@@ -275,12 +275,11 @@ bool studentsStream(const std::string& path) {
     return false;
 }
 
-ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
-                                 ImportProgress* progress) {
+ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportProgress* progress) {
     rows.beginBatch();
     BufferedStudents students(rows);
-    ImportOutcome outcome = readStudents(path, students, progress);
-    if (!outcome.error.empty() || outcome.cancelled)
+    ReadOutcome outcome = readStudents(path, students, progress);
+    if (!outcome.fault.empty() || outcome.cancelled)
         students.undo();
     else
         students.finish();
@@ -291,10 +290,10 @@ ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
 StudentImport importStudentFile(const std::string& path, ImportProgress* progress) {
     StudentImport out;
     CollectedStudents students(out);
-    ImportOutcome r = readStudents(path, students, progress);
-    if (!r.error.empty() || r.cancelled) {
+    ReadOutcome r = readStudents(path, students, progress);
+    if (!r.fault.empty() || r.cancelled) {
         out = StudentImport{};
-        out.error = std::move(r.error);
+        out.error = std::move(r.fault);
         out.cancelled = r.cancelled;
         return out;
     }

@@ -13,8 +13,12 @@
 
 namespace zor {
 
-std::string fileFault(const std::string& path, const std::string& fault) {
-    return "文件“" + path + "”" + fault;
+std::string fileFault(const std::string& path, std::string_view fault) {
+    return "文件“" + path + "”" + std::string(fault);
+}
+
+std::string fileFault(const std::string& path, ReadFault fault) {
+    return fileFault(path, faultText(fault));
 }
 
 WorkbookFormat detectWorkbookFormat(const std::string& path) {
@@ -33,8 +37,8 @@ WorkbookFormat detectWorkbookFormat(const std::string& path) {
 }
 
 namespace {
-SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
-                             const SheetReadOptions& options) {
+ReadOutcome readByFormat(const std::string& path, SheetSink& sink,
+                         const SheetReadOptions& options) {
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::Xlsx:
             return readXlsxActiveSheet(path, sink, options);
@@ -42,28 +46,21 @@ SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
             return readXlsActiveSheet(path, sink, options);
         case WorkbookFormat::DelimitedText:
             return readDelimitedText(path, sink, options);
-        case WorkbookFormat::Empty: {
-            SheetReadResult result;
-            result.error = fileFault(path, "是空的");
-            return result;
-        }
+        case WorkbookFormat::Empty:
+            return ReadOutcome::failed(fileFault(path, ReadFault::Empty));
         case WorkbookFormat::Unreadable:
             break;
     }
-    SheetReadResult result;
-    result.error = fileFault(path, "无法打开（不存在或没有读取权限）");
-    return result;
+    return ReadOutcome::failed(fileFault(path, ReadFault::CannotOpen));
 }
 }  // namespace
 
-SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
-                                const SheetReadOptions& options) {
+ReadOutcome readActiveSheet(const std::string& path, SheetSink& sink,
+                            const SheetReadOptions& options) {
     try {
         return readByFormat(path, sink, options);
     } catch (const std::bad_alloc&) {
-        SheetReadResult result;
-        result.error = fileFault(path, "太大，内存不足");
-        return result;
+        return ReadOutcome::failed(fileFault(path, ReadFault::OutOfMemory));
     }
 }
 
@@ -97,10 +94,10 @@ class CollectingSink : public SheetSink {
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options) {
     SheetRows out;
     CollectingSink sink(out);
-    SheetReadResult r = readActiveSheet(path, sink, options);
-    if (!r.error.empty()) {
+    ReadOutcome r = readActiveSheet(path, sink, options);
+    if (!r.fault.empty()) {
         out = SheetRows{};
-        out.error = std::move(r.error);
+        out.error = std::move(r.fault);
     }
     return out;
 }

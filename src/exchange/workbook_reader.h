@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/date.h"
 #include "data/work_progress.h"
+#include "exchange/read_outcome.h"
 
 namespace zor {
 
@@ -62,14 +64,9 @@ struct SheetReadOptions {
 inline constexpr std::uint32_t kMaxSheetRows = 1048576;
 inline constexpr std::uint32_t kMaxSheetColumns = 16384;
 
-struct SheetReadResult {
-    std::string error;  // empty on success; a Chinese reason naming the file and the fault
-    bool cancelled = false;
-};
-
 // Reads the active sheet of the workbook at `path`.
-SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
-                                const SheetReadOptions& options = {});
+ReadOutcome readActiveSheet(const std::string& path, SheetSink& sink,
+                            const SheetReadOptions& options = {});
 
 // The whole active sheet in memory, merged cells already emptied but their first.
 struct SheetRows {
@@ -85,6 +82,7 @@ enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Empty, Unreadable };
 WorkbookFormat detectWorkbookFormat(const std::string& path);
 
 // "文件“PATH”" followed by the fault: the start of every reader's message.
-std::string fileFault(const std::string& path, const std::string& fault);
+std::string fileFault(const std::string& path, std::string_view fault);
+std::string fileFault(const std::string& path, ReadFault fault);
 
 }  // namespace zor

@@ -53,9 +53,9 @@ namespace {
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
 // own while the window stays responsive and offers a progress dialog that can
 // cancel the read.
-ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
+ReadOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
-    ImportOutcome result;
+    ReadOutcome result;
     const bool cancelled = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
@@ -74,10 +74,10 @@ void ZorlWindow::importFile() {
     // The compact rows are read straight into a buffer of their own and moved
     // into the shared rows without copying their values.
     RowBuffer read(col::kStudentCount);
-    const ImportOutcome imported = readWorkbook(this, *path, read);
+    const ReadOutcome imported = readWorkbook(this, *path, read);
     if (imported.cancelled) return;
-    if (!imported.error.empty()) {
-        op_.message("", "导入失败：" + imported.error);
+    if (!imported.fault.empty()) {
+        op_.message("", "导入失败：" + imported.fault);
         return;
     }
     // The lists are emptied only once the whole file was read; the old rows

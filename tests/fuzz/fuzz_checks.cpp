@@ -52,7 +52,7 @@ std::vector<test::ZipPart> xlsxPartsOf(std::string_view input) {
 }
 
 struct Read {
-    SheetReadResult result;
+    ReadOutcome result;
     std::string rows;
 };
 
@@ -71,13 +71,13 @@ Read readXlsx(const std::string& path, std::size_t threadBlockBytes) {
 std::string sameOnOneParserAndInBlocks(const std::string& path, std::size_t block) {
     const Read single = readXlsx(path, 0);
     const Read blocks = readXlsx(path, block);
-    if (std::string fault = refusalWithoutName(single.result.error, path); !fault.empty())
+    if (std::string fault = refusalWithoutName(single.result.fault, path); !fault.empty())
         return fault;
-    if (single.result.error.empty() != blocks.result.error.empty())
+    if (single.result.fault.empty() != blocks.result.fault.empty())
         return "one read refused the file, the other did not (blocks of " + std::to_string(block) +
-               " bytes)\n--- one parser\n" + single.result.error + "\n" + single.rows +
-               "--- blocks\n" + blocks.result.error + "\n" + blocks.rows;
-    if (single.result.error.empty() && single.rows != blocks.rows)
+               " bytes)\n--- one parser\n" + single.result.fault + "\n" + single.rows +
+               "--- blocks\n" + blocks.result.fault + "\n" + blocks.rows;
+    if (single.result.fault.empty() && single.rows != blocks.rows)
         return "the reads gave different rows (blocks of " + std::to_string(block) +
                " bytes)\n--- one parser\n" + single.rows + "--- blocks\n" + blocks.rows;
     return {};
@@ -90,7 +90,7 @@ std::string checkXlsxBytes(std::string_view input) {
     file.write(input);
     FlattenSink sink;
     if (std::string fault =
-            refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).error, file.path());
+            refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).fault, file.path());
         !fault.empty())
         return fault;
     // The blocks inflate the sheet themselves and sum its checksum up: a

@@ -176,4 +176,7 @@ void attachHandler(XML_Parser parser, XmlHandler& handler);
 // "部件 NAME 第 L 行不是正确的 XML（reason）"
 std::string xmlFault(const std::string& part, unsigned long line, const char* reason);
 
+// "部件 NAME 校验和不符（数据已损坏）"
+std::string checksumFault(const std::string& part);
+
 }  // namespace zor::xlsx

@@ -268,9 +268,9 @@ TEST_F(XlsReaderTest, LargeSheetsComeInSheetOrderFromTheWorkerThreads) {
     // A sink that stops early cancels the read, on worker threads or not.
     for (const SheetReadOptions& options : {SheetReadOptions{}, oneThread}) {
         StoppingSink stop(5000);
-        SheetReadResult r = readActiveSheet(path, stop, options);
+        ReadOutcome r = readActiveSheet(path, stop, options);
         EXPECT_TRUE(r.cancelled);
-        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.fault, "");
         EXPECT_EQ(stop.seen.size(), 5000u);
         EXPECT_EQ(stop.seen.back(), 5000u);
     }
