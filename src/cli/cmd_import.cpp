@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
 #include "data/schema.h"
+#include "exchange/import_formats.h"
 #include "exchange/student_import.h"
 
 namespace zor {
@@ -16,7 +17,7 @@ const char* ImportCommand::description() const {
 }
 
 void ImportCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
+    sub.add_option("FILE", file_, "工作簿 (" + importExtensions() + ")")->required();
 }
 
 namespace {

@@ -10,6 +10,7 @@
 #include "data/student_save.h"
 #include "data/transaction.h"
 #include "data/views.h"
+#include "exchange/import_formats.h"
 #include "validation/batch_check.h"
 
 namespace zor {
@@ -19,7 +20,7 @@ const char* LoadCommand::description() const {
 }
 
 void LoadCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
+    sub.add_option("FILE", file_, "工作簿 (" + importExtensions() + ")")->required();
     sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
     addTodayOption(sub, today_);
 }

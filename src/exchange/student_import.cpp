@@ -4,7 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
-#include "exchange/xlsx/xlsx_reader.h"
+#include "exchange/import_formats.h"
 
 namespace zor {
 
@@ -262,17 +262,9 @@ ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgr
 }
 
 bool studentsStream(const std::string& path) {
-    switch (detectWorkbookFormat(path)) {
-        case WorkbookFormat::DelimitedText:
-        case WorkbookFormat::Empty:
-        case WorkbookFormat::Unreadable:  // the read reports it
-            return true;
-        case WorkbookFormat::Xlsx:
-            return !xlsxActiveSheetMayMerge(path);
-        case WorkbookFormat::Xls:
-            break;
-    }
-    return false;
+    const ImportFormat* format = recogniseFormat(path);
+    // A file that cannot be read streams: the read reports it.
+    return !format || !format->mayMergeAfterRows || !format->mayMergeAfterRows(path);
 }
 
 ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportProgress* progress) {

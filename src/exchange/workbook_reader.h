@@ -1,8 +1,7 @@
 #pragma once
 // Reading the active sheet of a workbook (.xlsx/.xlsm, .xls, .csv/.txt) as
-// rows of cells. The format is chosen by the file's content, not its name:
-// the zip signature means an Office Open XML workbook, the OLE signature or a
-// bare BIFF record a BIFF workbook, anything else is read as delimited text.
+// rows of cells. The format is chosen by the file's content, not its name,
+// through the table of formats in exchange/import_formats.h.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -75,11 +74,6 @@ struct SheetRows {
     std::string error;
 };
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options = {});
-
-enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Empty, Unreadable };
-// Looks at the first bytes of the file: the zip signature, the compound file
-// signature or a bare BIFF record (Excel 2.x-4.0), else delimited text.
-WorkbookFormat detectWorkbookFormat(const std::string& path);
 
 // "文件“PATH”" followed by the fault: the start of every reader's message.
 std::string fileFault(const std::string& path, std::string_view fault);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/operator.h"
+#include "exchange/import_formats.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
@@ -66,7 +67,7 @@ ReadOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& ro
 }  // namespace
 
 void ZorlWindow::importFile() {
-    const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
+    const auto path = op_.openFileName("选择文件", "EXECEL 文件(" + importFilePatterns() + ")");
     if (!path) {
         op_.message("", "获取文件失败!");
         return;

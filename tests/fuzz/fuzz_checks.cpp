@@ -8,7 +8,9 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "data/text_codec.h"
+#include "exchange/import_formats.h"
 #include "exchange/student_import.h"
+#include "exchange/text/csv_reader.h"
 #include "exchange/text/gb18030_decoder.h"
 #include "exchange/text/text_scan.h"
 #include "exchange/xlsx/xlsx_reader.h"
@@ -143,7 +145,8 @@ std::string checkTextImport(std::string_view input) {
     static const InputFile file("text", ".csv");
     file.write(input);
     // Workbook signatures go to the other readers, which have harnesses of their own.
-    if (detectWorkbookFormat(file.path()) != WorkbookFormat::DelimitedText) return {};
+    const ImportFormat* format = recogniseFormat(file.path());
+    if (!format || format->read != readDelimitedText) return {};
     StudentImport imported = importStudentFile(file.path());
     if (!imported.error.empty()) return refusalWithoutName(imported.error, file.path());
     const std::size_t count = imported.rows.size();

@@ -73,6 +73,12 @@ const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+bool ZipArchive::hasEntryUnder(std::string_view prefix) const {
+    const std::string key = lower(prefix);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const auto& e) { return e.first.starts_with(key); });
+}
+
 ZipArchive::~ZipArchive() {
     if (inflating_) inflateEnd(&stream_);
     if (zip_) unzClose(zip_);

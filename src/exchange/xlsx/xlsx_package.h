@@ -58,6 +58,8 @@ class ZipArchive {
     std::string open(const std::string& path);
 
     const Entry* find(std::string_view name) const;
+    // Whether some entry's name begins with `prefix` (compared without case).
+    bool hasEntryUnder(std::string_view prefix) const;
 
     // Opens an entry for reading; empty on success, else the fault. With
     // `checksumByCaller` a deflated entry is inflated here, as minizip would,

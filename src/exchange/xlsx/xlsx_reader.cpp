@@ -40,11 +40,7 @@ std::string findActiveSheet(ZipArchive& zip, ActiveSheet& out) {
         workbookPart = resolveTarget("", r->target);
     const ZipArchive::Entry* workbookEntry = zip.find(workbookPart);
     if (!workbookEntry) workbookEntry = zip.find(workbookPart = "xl/workbook.xml");
-    if (!workbookEntry) {
-        if (zip.find("content.xml"))
-            return "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）";
-        return "不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）";
-    }
+    if (!workbookEntry) return "不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）";
     WorkbookHandler& workbook = out.workbook;
     if (std::string fault = parseEntry(zip, *workbookEntry, workbook); !fault.empty()) return fault;
     std::vector<Relationship>& workbookRels = out.workbookRels;

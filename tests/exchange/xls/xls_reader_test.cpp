@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "exchange/import_formats.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xls/xls_builder.h"
 
@@ -227,7 +228,8 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
     EXPECT_EQ(show(readActiveSheet(write("excel4.xls", biff4))), "A1=2000-08-15 B1=36753");
 
     const std::string biff2Path = write("excel2.xls", biff2);
-    EXPECT_EQ(detectWorkbookFormat(biff2Path), WorkbookFormat::Xls);
+    ASSERT_NE(recogniseFormat(biff2Path), nullptr);
+    EXPECT_EQ(recogniseFormat(biff2Path)->read, readXlsActiveSheet);
     EXPECT_EQ(show(readActiveSheet(biff2Path)), "A1=42 B1=2.5 | A2=hi");
 }
 

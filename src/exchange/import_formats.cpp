@@ -1,0 +1,82 @@
+#include "exchange/import_formats.h"
+
+#include "exchange/text/csv_reader.h"
+#include "exchange/xls/cfb_container.h"
+#include "exchange/xls/xls_workbook_reader.h"
+#include "exchange/xlsx/xlsx_package.h"
+#include "exchange/xlsx/xlsx_reader.h"
+
+namespace zor {
+
+namespace {
+
+bool isZipWith(FileProbe& file, std::string_view entry) {
+    const xlsx::ZipArchive* zip = file.zip();
+    return zip && zip->find(entry);
+}
+
+// A compound file (also one cut short within its signature: a damaged .xls)
+// or the bare BIFF records of Excel 2.x-4.0.
+bool isBiff(FileProbe& file) {
+    const std::string_view head = file.head();
+    return (head.size() >= 4 && xls::kCompoundFileSignature.starts_with(head.substr(0, 8))) ||
+           xls::looksLikeBareBiff(head);
+}
+
+// OpenDocument keeps its sheets in content.xml and, unlike any Open XML
+// package, has no [Content_Types].xml.
+bool isOpenDocument(FileProbe& file) {
+    return isZipWith(file, "content.xml") && !isZipWith(file, "[Content_Types].xml");
+}
+
+bool isZip(FileProbe& file) { return file.startsWith({"PK\x03\x04", 4}); }
+
+bool isAnyText(FileProbe& file) { return !file.head().empty(); }
+
+bool mayAlwaysMerge(const std::string&) { return true; }
+
+const ImportFormat kFormats[] = {
+    // An .xls workbook holds at most 65,536 rows and is never streamed.
+    {"Excel 97-2003 工作簿", ".xls", isBiff, readXlsActiveSheet, {}, mayAlwaysMerge},
+    {"OpenDocument 表格", ".ods", isOpenDocument, nullptr,
+     "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）", nullptr},
+    {"Excel 工作簿", ".xlsx", isZip, readXlsxActiveSheet, {}, xlsxActiveSheetMayMerge},
+    {"文本文件", ".csv .txt", isAnyText, readDelimitedText, {}, nullptr},
+};
+
+std::string offeredExtensions(std::string_view each) {
+    std::string out;
+    for (const ImportFormat& format : kFormats) {
+        if (!format.offered()) continue;
+        std::string_view list = format.extensions;
+        while (!list.empty()) {
+            const std::size_t space = list.find(' ');
+            if (!out.empty()) out += ' ';
+            out.append(each).append(list.substr(0, space));
+            list.remove_prefix(space == std::string_view::npos ? list.size() : space + 1);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::span<const ImportFormat> importFormats() { return kFormats; }
+
+const ImportFormat* recogniseFormat(FileProbe& file) {
+    if (!file.opened()) return nullptr;
+    for (const ImportFormat& format : kFormats)
+        if (format.recognises(file)) return &format;
+    return nullptr;
+}
+
+const ImportFormat* recogniseFormat(const std::string& path) {
+    FileProbe file(path);
+    return recogniseFormat(file);
+}
+
+std::string importFilePatterns() { return offeredExtensions("*"); }
+
+std::string importExtensions() { return offeredExtensions(""); }
+
+}  // namespace zor
