@@ -5,30 +5,8 @@
 namespace zor {
 
 namespace {
-constexpr std::array<Column, col::kStudentCount> kStudentColumns{{
-    {"系", ColumnType::String, 50},
-    {"年级", ColumnType::String, 50},
-    {"姓名", ColumnType::String, 50},
-    {"性别", ColumnType::String, 50},
-    {"身份证号", ColumnType::String, 50},
-    {"出生日期", ColumnType::DateTime, 0},
-    {"入学年月", ColumnType::String, 6},
-    {"毕业年月", ColumnType::String, 6},
-    {"家庭住址", ColumnType::String, 50},
-    {"户口所在地", ColumnType::String, 50},
-    {"低保标志", ColumnType::String, 50},
-    {"缴费年限", ColumnType::String, 50},
-}};
-constexpr std::array<Column, 1> kDepartmentColumns{{{"系", ColumnType::String, 50}}};
-
-constexpr std::array<CodeValue, 3> kSex{{{"男", "1"}, {"女", "2"}, {"未说明性别", "9"}}};
-constexpr std::array<CodeValue, 2> kResidence{{{"非郑州", "0"}, {"郑州", "1"}}};
-constexpr std::array<CodeValue, 2> kLowIncome{{{"否", "0"}, {"是", "1"}}};
-constexpr std::array<CodeValue, 6> kYears{
-    {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"4", "4"}, {"5", "5"}, {"6", "6"}}};
-
-const Table kStudents{"表1", kStudentColumns, col::kPeopleId};
-const Table kDepartments{"表2", kDepartmentColumns, 0};
+const Table kStudents{"表1", kStudentColumns, kStudentKey};
+const Table kDepartments{"表2", kDepartmentColumns, kDepartmentKey};
 }  // namespace
 
 int Table::columnIndex(std::string_view column) const {
@@ -41,18 +19,8 @@ const Table& studentTable() { return kStudents; }
 const Table& departmentTable() { return kDepartments; }
 
 std::span<const CodeValue> codeValues(int c) {
-    switch (c) {
-        case col::kSex:
-            return kSex;
-        case col::kResidence:
-            return kResidence;
-        case col::kLowIncome:
-            return kLowIncome;
-        case col::kYearsPaid:
-            return kYears;
-        default:
-            return {};
-    }
+    if (c < 0 || c >= col::kStudentCount) return {};
+    return kStudentColumns[static_cast<std::size_t>(c)].codes;
 }
 
 std::string_view displayText(int c, std::string_view stored) {

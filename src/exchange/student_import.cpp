@@ -67,8 +67,8 @@ namespace {
 // The field of a cell, viewing its text or the date written into `scratch`.
 TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
-    switch (column) {
-        case col::kBirthDate: {
+    switch (kStudentColumns[static_cast<std::size_t>(column)].edit) {
+        case EditStyle::Date: {
             if (cell.kind == Cell::Kind::Date) {
                 scratch = formatIsoDay(cell.date);
                 return scratch;
@@ -78,8 +78,7 @@ TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
             scratch = formatIsoDay(*d);
             return scratch;
         }
-        case col::kEnrolMonth:
-        case col::kGraduationMonth:
+        case EditStyle::Mask:
             if (cell.kind == Cell::Kind::Date) {
                 scratch = yearMonth(cell.date);
                 return scratch;

@@ -36,18 +36,9 @@ void ZorlWindow::clearScreen() {
     insertButton_->setEnabled(true);
     deleteButton_->setEnabled(true);
     // The identity number moves to the front: the operator types it first.
-    static constexpr std::array<std::pair<int, int>, 9> kTabs{{
-        {col::kPeopleId, 10},
-        {col::kName, 20},
-        {col::kSex, 30},
-        {col::kBirthDate, 40},
-        {col::kEnrolMonth, 50},
-        {col::kGraduationMonth, 60},
-        {col::kAddress, 80},
-        {col::kResidence, 90},
-        {col::kLowIncome, 110},
-    }};
-    for (const auto& [column, tab] : kTabs) entryForm_->setTabPosition(column, tab);
+    for (int c = 0; c < col::kStudentCount; ++c)
+        if (const int tab = kStudentColumns[std::size_t(c)].tabAfterClear; tab > 0)
+            entryForm_->setTabPosition(c, tab);
     saveButton_->setEnabled(false);
     entryForm_->focusFirstField();
 }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <thread>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "exchange/xls/byte_order.h"
 #include "exchange/xls/xls_cells.h"
 #include "exchange/xls/xls_row_blocks.h"
+#include "parallel/side_task.h"
 
 namespace zor::xls {
 
@@ -115,7 +116,7 @@ ReadOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlob
 
     BlockPlan plan;
     if (options.maxColumns) plan.columnLimit = std::min(options.maxColumns, plan.columnLimit);
-    if (threads) plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (threads) plan.pool = &WorkerPool::shared();
     const bool complete = decodeInBlocks(globals, stream, scan.cells, plan, [&](RowBlock& block) {
         std::uint32_t from = 0;
         for (std::size_t k = 0; k < block.ends.size(); ++k) {
