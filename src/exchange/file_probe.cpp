@@ -26,18 +26,10 @@ FileProbe::FileProbe(std::string path) : path_(std::move(path)) {
 
 FileProbe::~FileProbe() = default;
 
-bool FileProbe::hasExtension(std::string_view extensions) const {
+bool FileProbe::hasExtension(std::string_view extension) const {
     const std::string_view name = path_;
-    while (!extensions.empty()) {
-        const std::size_t space = extensions.find(' ');
-        const std::string_view one = extensions.substr(0, space);
-        if (!one.empty() && name.size() >= one.size() &&
-            equalsIgnoringAsciiCase(name.substr(name.size() - one.size()), one))
-            return true;
-        if (space == std::string_view::npos) break;
-        extensions.remove_prefix(space + 1);
-    }
-    return false;
+    return name.size() >= extension.size() &&
+           equalsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
 }
 
 const xlsx::ZipArchive* FileProbe::zip() {

@@ -29,9 +29,8 @@ class FileProbe {
     // The first bytes, up to 4 KiB: empty for an empty file or a folder.
     std::string_view head() const { return head_; }
     bool startsWith(std::string_view signature) const { return head_.starts_with(signature); }
-    // Whether the name ends in one of the space-separated `extensions`
-    // (".et .ett"), compared without case.
-    bool hasExtension(std::string_view extensions) const;
+    // Whether the name ends in `extension` (".et"), compared without case.
+    bool hasExtension(std::string_view extension) const;
 
     // The zip's table of entries; null when the file is no zip minizip can open.
     const xlsx::ZipArchive* zip();

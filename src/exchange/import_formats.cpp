@@ -15,12 +15,31 @@ bool isZipWith(FileProbe& file, std::string_view entry) {
     return zip && zip->find(entry);
 }
 
+// A WPS Spreadsheets file whose compound file holds a BIFF Workbook stream is
+// read by the .xls row like any other; one without it, holding WPS's own
+// streams (ETExtData) or only named as WPS names its files, is refused.
+bool isWpsWithoutWorkbook(FileProbe& file) {
+    const xls::CompoundFile* cfb = file.compoundFile();
+    if (!cfb || cfb->findStream({"Workbook", "Book"}) >= 0) return false;
+    return cfb->findStream({"ETExtData"}) >= 0 || file.hasExtension(".et") ||
+           file.hasExtension(".ett");
+}
+
 // A compound file (also one cut short within its signature: a damaged .xls)
 // or the bare BIFF records of Excel 2.x-4.0.
 bool isBiff(FileProbe& file) {
     const std::string_view head = file.head();
     return (head.size() >= 4 && xls::kCompoundFileSignature.starts_with(head.substr(0, 8))) ||
            xls::looksLikeBareBiff(head);
+}
+
+bool isXlsb(FileProbe& file) { return isZipWith(file, "xl/workbook.bin"); }
+
+// A zip holding Index/ (Numbers 3 and later), or the package as a folder.
+bool isNumbers(FileProbe& file) {
+    if (const xlsx::ZipArchive* zip = file.zip()) return zip->hasEntryUnder("Index/");
+    return file.folderHolds("Index.zip") || file.folderHolds("Index") ||
+           file.folderHolds("index.xml.gz");
 }
 
 // OpenDocument keeps its sheets in content.xml and, unlike any Open XML
@@ -36,8 +55,19 @@ bool isAnyText(FileProbe& file) { return !file.head().empty(); }
 bool mayAlwaysMerge(const std::string&) { return true; }
 
 const ImportFormat kFormats[] = {
+    {"WPS 表格", ".et .ett", isWpsWithoutWorkbook, nullptr,
+     "是 WPS 表格文件（.et/.ett），无法读取（请在 WPS 表格中用“另存为”选择 xlsx 格式保存后再导入）",
+     nullptr},
     // An .xls workbook holds at most 65,536 rows and is never streamed.
     {"Excel 97-2003 工作簿", ".xls", isBiff, readXlsActiveSheet, {}, mayAlwaysMerge},
+    {"Excel 二进制工作簿", ".xlsb", isXlsb, nullptr,
+     "是 Excel 二进制工作簿（.xlsb），无法读取（请在 Excel 中用“另存为”选择“Excel "
+     "工作簿(*.xlsx)”保存后再导入）",
+     nullptr},
+    {"Apple Numbers 表格", ".numbers", isNumbers, nullptr,
+     "是 Apple Numbers 表格（.numbers），无法读取（请在 Numbers 中用“文件 > 导出为 > "
+     "Excel”存成 xlsx 后再导入）",
+     nullptr},
     {"OpenDocument 表格", ".ods", isOpenDocument, nullptr,
      "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）", nullptr},
     {"Excel 工作簿", ".xlsx", isZip, readXlsxActiveSheet, {}, xlsxActiveSheetMayMerge},

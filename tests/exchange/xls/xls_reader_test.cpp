@@ -202,6 +202,10 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
     EXPECT_EQ(show(readActiveSheet(
                   write("both.xls", compoundFile({{u"Book", other}, {u"Workbook", named}}).bytes))),
               "A1=named");
+    // WPS Spreadsheets' own streams beside a Workbook stream: read as any .xls.
+    EXPECT_EQ(show(readActiveSheet(write(
+                  "wps.et", compoundFile({{u"ETExtData", "x"}, {u"Workbook", named}}).bytes))),
+              "A1=named");
 
     // A stream of 4,096 bytes or more lives in ordinary sectors, not the mini stream.
     std::string many;
