@@ -1,25 +1,23 @@
 #include "exchange/read_outcome.h"
 
+#include <array>
+
 namespace zor {
 
-std::string_view faultText(ReadFault fault) {
-    switch (fault) {
-        case ReadFault::OutOfMemory:
-            return "太大，内存不足";
-        case ReadFault::CannotOpen:
-            return "无法打开（不存在或没有读取权限）";
-        case ReadFault::Empty:
-            return "是空的";
-        case ReadFault::TooLarge:
-            return "太大，无法读取";
-        case ReadFault::Encrypted:
-            return "已加密，请先在办公软件中取消密码";
-        case ReadFault::NoWorksheet:
-            return "工作簿中没有工作表";
-        case ReadFault::NotText:
-            return "不是文本文件，也不是 Excel 工作簿";
-    }
-    return "无法读取";
-}
+namespace {
+// In the order of ReadFault.
+constexpr std::array<std::string_view, static_cast<std::size_t>(ReadFault::Count)> kTexts{
+    "太大，内存不足",
+    "无法打开（不存在或没有读取权限）",
+    "是空的",
+    "太大，无法读取",
+    "已加密，请先在办公软件中取消密码",
+    "工作簿中没有工作表",
+    "不是文本文件，也不是 Excel 工作簿",
+};
+static_assert(!kTexts.back().empty(), "a fault of ReadFault without its text");
+}  // namespace
+
+std::string_view faultText(ReadFault fault) { return kTexts[static_cast<std::size_t>(fault)]; }
 
 }  // namespace zor

@@ -18,6 +18,7 @@ enum class ReadFault : std::uint8_t {
     Encrypted,    // protected by a password
     NoWorksheet,  // a workbook without any worksheet
     NotText,      // neither a workbook nor text (holds NUL bytes)
+    Count,        // not a fault: the size of the table of texts
 };
 
 // The operator's words for a fault, to follow the file's name ("文件“…”" + text).
