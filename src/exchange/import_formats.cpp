@@ -1,5 +1,8 @@
 #include "exchange/import_formats.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "exchange/text/csv_reader.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_workbook_reader.h"
@@ -74,18 +77,23 @@ const ImportFormat kFormats[] = {
     {"文本文件", ".csv .txt", isAnyText, readDelimitedText, {}, nullptr},
 };
 
+// Each name once, in the table's order: two formats may share a name (web
+// pages saved as .xls beside real .xls workbooks).
 std::string offeredExtensions(std::string_view each) {
-    std::string out;
+    std::vector<std::string_view> names;
     for (const ImportFormat& format : kFormats) {
         if (!format.offered()) continue;
         std::string_view list = format.extensions;
         while (!list.empty()) {
             const std::size_t space = list.find(' ');
-            if (!out.empty()) out += ' ';
-            out.append(each).append(list.substr(0, space));
+            const std::string_view name = list.substr(0, space);
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
             list.remove_prefix(space == std::string_view::npos ? list.size() : space + 1);
         }
     }
+    std::string out;
+    for (std::string_view name : names)
+        out.append(out.empty() ? "" : " ").append(each).append(name);
     return out;
 }
 

@@ -5,13 +5,24 @@
 // all made from it.
 //
 // A new format is its reader (a folder of its own under exchange/, with a
-// function of the shape SheetReader that names the file in its faults) and
-// one row in the table in import_formats.cpp. The rows are tried in order and
-// the first whose signature takes the file reads it, so a row goes before any
-// whose signature would take the same file: the refusals of zip formats
-// before the xlsx row (any zip), formats of text before delimited text, which
-// takes whatever is left. A format recognised only to be refused has no
-// reader and a refusal that names it and says how to save it as xlsx.
+// function of the shape SheetReader that names the file in its faults, the
+// shared ones from ReadFault) and one row in the table in import_formats.cpp:
+// its name, its usual extensions, a signature over the FileProbe, the reader,
+// and whether merged ranges may follow the rows. The rows are tried in order
+// and the first whose signature takes the file reads it, so a row goes before
+// any whose signature would also take the file:
+// - a zip format (OpenDocument, .xlsb, Numbers) before the xlsx row, which
+//   takes any zip; a reader for OpenDocument replaces its refusal's row;
+// - a format of text, such as a web page or an XML Spreadsheet 2003 file
+//   named .xls, anywhere before delimited text, which takes whatever is left
+//   (the .xls row only takes compound files and bare BIFF records); an
+//   extension two rows share is offered once;
+// - a format known by its first bytes (an Access database: "Standard Jet DB"
+//   or "Standard ACE DB" at offset 4) anywhere before delimited text.
+// The extensions of a row with a reader join the file dialog's filter and the
+// help. A format recognised only to be refused has no reader and a refusal
+// that names it and says how to save it as xlsx; the tests check that every
+// refusal does.
 #include <span>
 #include <string>
 #include <string_view>
