@@ -4,11 +4,11 @@
 #include "exchange/import_formats.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "exchange/student_import.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -18,12 +18,6 @@ const fs::path kOther = ZOR_FIXTURES "/workbooks/other-formats";
 
 class ImportFormatsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zor-formats-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     // The fixture (a file or a package folder) under another name.
     std::string copied(const char* fixture, const char* as) {
         const fs::path to = dir_ / as;
@@ -31,7 +25,7 @@ class ImportFormatsTest : public ::testing::Test {
         return to.string();
     }
 
-    fs::path dir_;
+    test::TempFolder dir_{"zor-formats"};
 };
 
 TEST_F(ImportFormatsTest, UnreadFormatsAreRefusedByTheirContentWhateverTheirName) {
