@@ -90,6 +90,14 @@ std::string sameOnOneParserAndInBlocks(const std::string& path, std::size_t bloc
 std::string checkXlsxBytes(std::string_view input) {
     static const InputFile file("bytes", ".xlsx");
     file.write(input);
+    // The table of formats looks into the zip before any reader does; what it
+    // refuses is still read by the xlsx reader below, for that reader's sake.
+    if (const ImportFormat* format = recogniseFormat(file.path()); format && !format->offered()) {
+        const std::string refusal = readActiveSheet(file.path()).error;
+        if (std::string fault = refusalWithoutName(refusal, file.path()); !fault.empty())
+            return fault;
+        if (refusal.empty()) return "a format without reader read: " + std::string(format->name);
+    }
     FlattenSink sink;
     if (std::string fault =
             refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).fault, file.path());
