@@ -1,7 +1,9 @@
 #include "app/datasource_definition.h"
 
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +13,8 @@
 
 #include "data/odbc.h"
 #include "data/schema.h"
+#include "data/schema_upgrades.h"
+#include "data/schema_version.h"
 
 namespace zor {
 
@@ -163,6 +167,14 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
         error = "文件路径中含有分号（;），无法在此创建数据库文件";
         return false;
     }
+    // Made here, empty (which the driver takes for a new database), so that
+    // it is owner-only whatever the umask: it will hold the students'
+    // personal data. The driver's journal files take the same mode.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
     odbc::Environment env;
     odbc::Connection conn(env);
     const std::string connect =
@@ -171,9 +183,13 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
         error = conn.error();
         return false;
     }
-    for (const auto& ddl : schemaDdl()) {
+    // A new store is made in today's layout: it takes no upgrade step.
+    std::vector<std::string> statements = schemaDdl();
+    for (std::string& mark : schemaVersionMarking(Dialect::Sqlite, currentSchemaVersion()))
+        statements.push_back(std::move(mark));
+    for (const auto& sql : statements) {
         odbc::Statement stmt(conn);
-        if (!stmt.executeDirect(ddl)) {
+        if (!stmt.executeDirect(sql)) {
             error = stmt.error();
             return false;
         }

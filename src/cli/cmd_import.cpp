@@ -17,7 +17,7 @@ const char* ImportCommand::description() const {
 }
 
 void ImportCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (" + importExtensions() + ")")->required();
+    sub.add_option("FILE", file_, importFormatsHelp())->required();
 }
 
 namespace {

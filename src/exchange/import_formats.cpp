@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "exchange/access/access_file.h"
+#include "exchange/access/access_students.h"
 #include "exchange/text/csv_reader.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_workbook_reader.h"
@@ -53,28 +55,46 @@ bool isOpenDocument(FileProbe& file) {
 
 bool isZip(FileProbe& file) { return file.startsWith({"PK\x03\x04", 4}); }
 
-bool isAnyText(FileProbe& file) { return !file.head().empty(); }
+bool isAccess(FileProbe& file) { return access::hasAccessSignature(file.head()); }
 
 bool mayAlwaysMerge(const std::string&) { return true; }
 
 const ImportFormat kFormats[] = {
-    {"WPS 表格", ".et .ett", isWpsWithoutWorkbook, nullptr,
-     "是 WPS 表格文件（.et/.ett），无法读取（请在 WPS 表格中用“另存为”选择 xlsx 格式保存后再导入）",
-     nullptr},
+    {.name = "WPS 表格",
+     .extensions = ".et .ett",
+     .recognises = isWpsWithoutWorkbook,
+     .refusal = "是 WPS 表格文件（.et/.ett），无法读取（请在 WPS 表格中用“另存为”选择 xlsx "
+                "格式保存后再导入）"},
     // An .xls workbook holds at most 65,536 rows and is never streamed.
-    {"Excel 97-2003 工作簿", ".xls", isBiff, readXlsActiveSheet, {}, mayAlwaysMerge},
-    {"Excel 二进制工作簿", ".xlsb", isXlsb, nullptr,
-     "是 Excel 二进制工作簿（.xlsb），无法读取（请在 Excel 中用“另存为”选择“Excel "
-     "工作簿(*.xlsx)”保存后再导入）",
-     nullptr},
-    {"Apple Numbers 表格", ".numbers", isNumbers, nullptr,
-     "是 Apple Numbers 表格（.numbers），无法读取（请在 Numbers 中用“文件 > 导出为 > "
-     "Excel”存成 xlsx 后再导入）",
-     nullptr},
-    {"OpenDocument 表格", ".ods", isOpenDocument, nullptr,
-     "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）", nullptr},
-    {"Excel 工作簿", ".xlsx", isZip, readXlsxActiveSheet, {}, xlsxActiveSheetMayMerge},
-    {"文本文件", ".csv .txt", isAnyText, readDelimitedText, {}, nullptr},
+    {.name = "Excel 97-2003 工作簿",
+     .extensions = ".xls",
+     .recognises = isBiff,
+     .read = readXlsActiveSheet,
+     .mayMergeAfterRows = mayAlwaysMerge},
+    {.name = "Excel 二进制工作簿",
+     .extensions = ".xlsb",
+     .recognises = isXlsb,
+     .refusal = "是 Excel 二进制工作簿（.xlsb），无法读取（请在 Excel 中用“另存为”选择“Excel "
+                "工作簿(*.xlsx)”保存后再导入）"},
+    {.name = "Apple Numbers 表格",
+     .extensions = ".numbers",
+     .recognises = isNumbers,
+     .refusal = "是 Apple Numbers 表格（.numbers），无法读取（请在 Numbers 中用“文件 > 导出为 > "
+                "Excel”存成 xlsx 后再导入）"},
+    {.name = "OpenDocument 表格",
+     .extensions = ".ods",
+     .recognises = isOpenDocument,
+     .refusal = "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）"},
+    {.name = "Excel 工作簿",
+     .extensions = ".xlsx",
+     .recognises = isZip,
+     .read = readXlsxActiveSheet,
+     .mayMergeAfterRows = xlsxActiveSheetMayMerge},
+    {.name = "文本文件", .extensions = ".csv .txt", .read = readDelimitedText},
+    {.name = "Access 数据库",
+     .extensions = ".mdb .accdb",
+     .recognises = isAccess,
+     .readStudents = readAccessStudents},
 };
 
 // Each name once, in the table's order: two formats may share a name (web
@@ -103,9 +123,14 @@ std::span<const ImportFormat> importFormats() { return kFormats; }
 
 const ImportFormat* recogniseFormat(FileProbe& file) {
     if (!file.opened()) return nullptr;
-    for (const ImportFormat& format : kFormats)
-        if (format.recognises(file)) return &format;
-    return nullptr;
+    const ImportFormat* rest = nullptr;
+    for (const ImportFormat& format : kFormats) {
+        if (!format.recognises)
+            rest = &format;
+        else if (format.recognises(file))
+            return &format;
+    }
+    return file.head().empty() ? nullptr : rest;
 }
 
 const ImportFormat* recogniseFormat(const std::string& path) {
@@ -115,6 +140,14 @@ const ImportFormat* recogniseFormat(const std::string& path) {
 
 std::string importFilePatterns() { return offeredExtensions("*"); }
 
-std::string importExtensions() { return offeredExtensions(""); }
+std::string importFormatsHelp() {
+    std::string out;
+    for (const ImportFormat& format : kFormats) {
+        if (!format.offered()) continue;
+        if (!out.empty()) out += "、";
+        out.append(format.name).append(" (").append(format.extensions).append(")");
+    }
+    return out;
+}
 
 }  // namespace zor

@@ -100,7 +100,7 @@ class StudentRows : public SheetSink {
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
         const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        // Skipped only when none of its twelve cells holds a value (formatted
+        // Skipped only when none of its student cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
         const bool any = std::any_of(
             cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
@@ -254,6 +254,8 @@ ReadOutcome readInto(const std::string& path, StudentRows& rows) {
 }  // namespace
 
 ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    if (const ImportFormat* format = recogniseFormat(path); format && format->readStudents)
+        return format->readStudents(path, sink, progress);
     StudentRows rows(sink, progress);
     ReadOutcome r = readInto(path, rows);
     if (r.fault.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());

@@ -7,6 +7,7 @@
 #include "app/operator.h"
 #include "data/transaction.h"
 #include "ui/background_work.h"
+#include "ui/failure_message.h"
 #include "ui/zorl_window.h"
 
 namespace zor {
@@ -29,14 +30,20 @@ void ZorlWindow::query() {
     // it found students do the lists let go of the entry rows for their copies.
     // Both off the window's thread, without a cancel.
     long found = -1;
-    runInBackground(this, QStringLiteral("正在查询…"), [&] {
-        queryView_.rows().reset();
-        found = queryView_.retrieve(arguments);
-    });
+    if (reportFailure(runInBackground(this, QStringLiteral("正在查询…"),
+                                      [&] {
+                                          queryView_.rows().reset();
+                                          found = queryView_.retrieve(arguments);
+                                      }),
+                      "查询失败"))
+        return;
+    // Nothing is dropped unless the operator agrees; then nothing changes at all.
+    if (found > 0 && !confirmDiscard(false)) return;
     if (found > 0) {
+        forgetChosenRow();
         PeopleIdCounts students;
         letGoOfRows(false);
-        runInBackground(this, QStringLiteral("正在查询…"), [&] {
+        const WorkEnd end = runInBackground(this, QStringLiteral("正在查询…"), [&] {
             const RowBuffer& result = queryView_.rows();
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
@@ -45,11 +52,14 @@ void ZorlWindow::query() {
             entryView_.rows().replaceWithFetched(std::move(rows));
             students = countsOf(entryView_.rows());
         });
-        takeRowsBack(students);
+        // (the rows in hand may be those found already: the save mode follows)
+        if (!reportFailure(end, "查询失败")) takeRowsBack(students);
     }
     // The message box comes without the busy cursor.
-    if (found <= 0)
-        op_.message("", found < 0 ? withReason("未检索到数据") : std::string("未检索到数据"));
+    if (found < 0)
+        reportReadFailure(op_, "未检索到数据", trans_);
+    else if (found == 0)
+        op_.message("", "未检索到数据");
     l_s.assign(1, '1');  // "1" (assign from a literal trips a false GCC 12 warning)
 }
 

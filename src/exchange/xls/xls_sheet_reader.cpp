@@ -88,25 +88,21 @@ ReadOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlob
     ReadOutcome outcome;
     const bool threads = options.threadBlockBytes > 0;
     // The shared strings are read on a thread of their own while the sheet is scanned.
-    std::exception_ptr stringsFailure;
     auto readStrings = [&] {
-        try {
-            if (globals.stringsOffset != WorkbookGlobals::kNoStrings)
-                globals.strings.read(stream, globals.stringsOffset);
-        } catch (...) {
-            stringsFailure = std::current_exception();
-        }
+        if (globals.stringsOffset != WorkbookGlobals::kNoStrings)
+            globals.strings.read(stream, globals.stringsOffset);
     };
     SheetScan scan;
     {
-        std::jthread strings;
-        if (threads)
-            strings = std::jthread(readStrings);
-        else
-            readStrings();
+        std::optional<SideTask> strings;
+        try {
+            if (threads) strings.emplace(readStrings);
+        } catch (const std::system_error&) {  // no thread to be had
+        }
+        if (!strings) readStrings();
         outcome.fault = scanSheet(stream, bof, globals.biff, scan);
+        if (strings) strings->join();  // (throws what the read threw)
     }
-    if (stringsFailure) std::rethrow_exception(stringsFailure);
     if (outcome.fault.empty() &&
         scan.lastString >= static_cast<std::int64_t>(globals.strings.size()))
         outcome.fault = "已损坏（单元格引用的共享字符串不存在）";
