@@ -288,6 +288,7 @@ void StudentListView::fitColumnsToContent() {
 
 QList<int> StudentListView::columnWidths() const {
     QList<int> widths;
+    if (!widthsSetByOperator_) return widths;
     for (int c = 0; c < order_->columnCount(); ++c) widths << table_->columnWidth(c);
     return widths;
 }
