@@ -154,6 +154,7 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
 StudentListView::~StudentListView() {
     table_->viewport()->removeEventFilter(this);
     table_->removeEventFilter(this);
+    find_->removeEventFilter(this);
     deleteChildrenFirst(*this);
 }
 
