@@ -5,9 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
+#include "app/access_startup.h"
 #include "app/data_source_connection.h"
+#include "app/database_file.h"
 #include "app/datasource_definition.h"
 #include "app/operator.h"
 #include "app/server_database.h"
@@ -25,28 +26,6 @@ constexpr std::string_view kProvisionText = "本地数据库不存在，程序�
 constexpr std::string_view kRestartTitle = "提示";
 constexpr std::string_view kRestartText = "本程序所需要使用的本地数据库配置完毕，请重新启动程序!";
 
-enum class FileKind { AbsentOrEmpty, Sqlite, Access, Other, Directory, Unreadable };
-
-// What the database file holds, judged by its first bytes: Access files carry
-// their engine's name near the start of the first page, SQLite files begin with
-// their format's name. An empty file is an empty SQLite database to the driver.
-FileKind databaseFileKind(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return FileKind::Directory;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::filesystem::exists(path, ec) ? FileKind::Unreadable : FileKind::AbsentOrEmpty;
-    std::string head(64, '\0');
-    in.read(head.data(), std::streamsize(head.size()));
-    head.resize(static_cast<std::size_t>(in.gcount()));
-    if (head.empty()) return FileKind::AbsentOrEmpty;
-    if (head.starts_with(std::string_view("SQLite format 3\0", 16))) return FileKind::Sqlite;
-    if (head.find("Standard Jet DB") != std::string::npos ||
-        head.find("Standard ACE DB") != std::string::npos)
-        return FileKind::Access;
-    return FileKind::Other;
-}
-
 // Why the connected database cannot be used, in a message; empty when both
 // tables can be read. Each table is read rather than looked up in the catalog:
 // the driver's catalog answers "no tables" for a locked or damaged file.
@@ -61,6 +40,9 @@ std::string unreadableDatabaseMessage(Transaction& sqlca) {
                 return std::string(kLockedAtStartMessage);
             case StoreFault::Damaged:
                 return std::string(kDamagedMessage);
+            case StoreFault::NotOurs:
+                return "本地数据库 zor.mdb 不是本程序的数据库文件或已损坏，无法打开。"
+                       "请换用完整的数据库文件（或移走该文件）后重新启动程序!";
             default:
                 return "无法读取本地数据库 zor.mdb：" + sqlca.SQLErrText;
         }
@@ -105,33 +87,13 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.
-    switch (databaseFileKind(databasePath)) {
-        case FileKind::Access:
-            op.message(kRestartTitle,
-                       "工作目录中的 zor.mdb 是 Access 数据库文件，本程序无法打开这种格式。"
-                       "请换用本程序自己的数据库文件（或移走该文件）后重新启动程序!");
-            return 1;
-        case FileKind::Other:
-            op.message(kRestartTitle,
-                       "工作目录中的 zor.mdb 不是本程序的数据库文件或已损坏，无法打开。"
-                       "请换用完整的数据库文件（或移走该文件）后重新启动程序!");
-            return 1;
-        case FileKind::Directory:
-            op.message(kRestartTitle,
-                       "工作目录中的 zor.mdb 是一个文件夹，不是数据库文件。"
-                       "请移走该文件夹（或为它改名）后重新启动程序!");
-            return 1;
-        case FileKind::Unreadable: {
-            const std::string why = access(databasePath.c_str(), R_OK) != 0
-                                        ? std::string(std::strerror(errno))
-                                        : std::string("无法打开");
-            op.message(kRestartTitle, "无法读取工作目录中的 zor.mdb（" + why +
-                                          "）。请检查该文件的权限后重新启动程序!");
-            return 1;
-        }
-        case FileKind::AbsentOrEmpty:
-        case FileKind::Sqlite:
-            break;
+    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath);
+        file.kind == DatabaseFileKind::Access) {
+        // The earlier installation's database: offered for conversion instead.
+        if (!offerAccessConversion(databasePath, op)) return 1;
+    } else if (!file.fault.empty()) {
+        op.message(kRestartTitle, file.fault + "后重新启动程序!");
+        return 1;
     }
     const std::string registeredPath = dataSourceValue("DBQ");
 
@@ -155,7 +117,7 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
         }
         // The day's copy; a failure is told, but the work of the day may go on.
         if (const BackupResult backup = backupAtFirstStartOfDay(sqlca); !backup.ok)
-            op.message(kRestartTitle, "今天的数据库备份未能完成：" + backup.error);
+            op.failure(kRestartTitle, "今天的数据库备份未能完成：" + backup.error, backup.details);
         return 0;
     }
 

@@ -1,7 +1,9 @@
 #include "app/datasource_definition.h"
 
+#include <fcntl.h>
 #include <odbcinst.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -164,6 +166,14 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
     if (file.empty()) {
         error = "文件路径中含有分号（;），无法在此创建数据库文件";
         return false;
+    }
+    // Made here, empty (which the driver takes for a new database), so that
+    // it is owner-only whatever the umask: it will hold the students'
+    // personal data. The driver's journal files take the same mode.
+    if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
     }
     odbc::Environment env;
     odbc::Connection conn(env);

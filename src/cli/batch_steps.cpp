@@ -1,6 +1,7 @@
 #include "cli/batch_steps.h"
 
 #include "app/data_source_connection.h"
+#include "app/database_file.h"
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
 #include "app/server_datasource.h"
@@ -28,12 +29,32 @@ bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream
     return false;
 }
 
+void reportFailure(std::ostream& err, std::string_view text, std::string_view details) {
+    err << text << '\n';
+    if (!details.empty()) err << "详细信息：" << details << '\n';
+}
+
 bool openDataSource(Transaction& sqlca, std::ostream& err) {
     // Said in words the operator can act on, before the driver manager is asked.
     const bool server = isServerDataSource();
-    if (!server && dataSourceValue("DBQ").empty()) {
+    const std::string file = server ? std::string() : dataSourceValue("DBQ");
+    if (!server && file.empty()) {
         err << "数据源 zor 尚未配置：请先在存放数据库的文件夹中启动一次 zor。\n";
         return false;
+    }
+    // The driver says only "connect failed" for a file it cannot open.
+    if (!server) {
+        const DatabaseFileCheck check = checkDatabaseFile(file);
+        if (check.kind == DatabaseFileKind::Absent) {
+            err << "无法连接数据源 zor：数据库文件 " << file
+                << " 不存在。请在存放数据库的文件夹中启动一次 zor（或运行 zor-cli "
+                   "setup-local）后重试。\n";
+            return false;
+        }
+        if (!check.fault.empty()) {
+            err << "无法连接数据源 zor：" << check.fault << "后重试。\n";
+            return false;
+        }
     }
     prepareLocaleForOdbc();
     const StoreConnection connection = connectStore(sqlca);

@@ -4,6 +4,7 @@
 // source, reporting failures.
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "data/row_buffer.h"
 
@@ -17,6 +18,10 @@ bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err);
 
 // Writes `rows` to `path` when a path is given; false (with the reason) on failure.
 bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err);
+
+// A failure's words on `err`, then the database's own words behind them
+// (the details the window lets the operator unfold), each on its own lines.
+void reportFailure(std::ostream& err, std::string_view text, std::string_view details);
 
 // Connects SQLCA to the data source zor, which the window program sets up on its
 // first start; false (with the reason) when it is not set up or does not connect.

@@ -24,7 +24,7 @@ int BackupCommand::run(CliIo& io) {
     if (!openDataSource(sqlca, io.err)) return kExitUsage;
     const BackupResult backup = backupDatabase(sqlca, folder_);
     if (!backup.ok) {
-        io.err << "备份失败：" << backup.error << '\n';
+        reportFailure(io.err, "备份失败：" + backup.error, backup.details);
         return kExitUsage;
     }
     io.out << "backup " << backup.made.string() << '\n';

@@ -7,6 +7,7 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
+#include "data/store_fault.h"
 #include "data/transaction.h"
 #include "data/views.h"
 
@@ -26,7 +27,8 @@ int DumpCommand::run(CliIo& io) {
     DataView list(viewD1());
     list.setTransObject(sqlca);
     if (list.retrieve() < 0) {
-        io.err << "读取学生信息失败：" << sqlca.SQLErrText << '\n';
+        const ReadFailure failure = storeReadFailure(sqlca.SQLErrText);
+        reportFailure(io.err, "读取学生信息失败：" + failure.text, failure.details);
         return kExitUsage;
     }
     if (out_.empty()) {

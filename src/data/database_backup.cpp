@@ -1,11 +1,14 @@
 #include "data/database_backup.h"
 
-#include <algorithm>
+#include <sys/stat.h>
+
 #include <ctime>
 #include <vector>
 
+#include "data/backup_folder.h"
 #include "data/odbc.h"
 #include "data/page_cache_scope.h"
+#include "data/schema.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
 
@@ -33,58 +36,27 @@ Stamp now() {
     return {day, time};
 }
 
-bool allDigits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+BackupResult failed(std::string error, std::string details = {}) {
+    BackupResult r;
+    r.error = std::move(error);
+    r.details = std::move(details);
+    return r;
 }
 
-// The name without ".mdb" of a copy this system made ("zor-20240131-154500",
-// maybe "-2" after it); empty for any other file.
-std::string backupStem(const fs::path& file) {
-    const std::string name = file.filename().string();
-    if (!name.starts_with(kPrefix) || !name.ends_with(kSuffix)) return {};
-    const std::string stem = name.substr(0, name.size() - kSuffix.size());
-    const std::string_view rest = std::string_view(stem).substr(kPrefix.size());
-    if (rest.size() < 15 || !allDigits(rest.substr(0, 8)) || rest[8] != '-' ||
-        !allDigits(rest.substr(9, 6)))
-        return {};
-    return stem;
-}
-
-// The copies in `folder`, oldest first (their names sort by date and time).
-std::vector<fs::path> copiesIn(const fs::path& folder) {
-    std::vector<std::pair<std::string, fs::path>> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (const std::string stem = backupStem(it->path()); !stem.empty() && it->is_regular_file())
-            found.emplace_back(stem, it->path());
-    std::sort(found.begin(), found.end());
-    std::vector<fs::path> out;
-    for (auto& f : found) out.push_back(std::move(f.second));
-    return out;
-}
-
-void removeOldCopies(const fs::path& folder) {
-    const std::vector<fs::path> copies = copiesIn(folder);
-    std::error_code ec;
-    for (std::size_t i = 0; i + kBackupsKept < copies.size(); ++i) fs::remove(copies[i], ec);
-}
-
-// The file of the connection's main database; empty when it has none.
-fs::path databaseFile(Transaction& trans) {
+// The file of the connection's main database; empty, with the reason in
+// `failure`, when it has none or the store cannot be read.
+fs::path databaseFile(Transaction& trans, BackupResult& failure) {
     std::vector<PackedRow> rows;
     const ColumnType text[] = {ColumnType::String};
     if (trans.query("SELECT file FROM pragma_database_list WHERE name = 'main'", {}, text, rows) !=
-        1)
+        1) {
+        const ReadFailure read = storeReadFailure(trans.SQLErrText);
+        failure = failed("无法确定数据库文件的位置：" + read.text, read.details);
         return {};
+    }
     const TextView file = rows.front().get(0);
+    if (!file || file->empty()) failure = failed("无法确定数据库文件的位置：数据库不是一个文件");
     return file ? fs::path(*file) : fs::path();
-}
-
-BackupResult failed(std::string error) {
-    BackupResult r;
-    r.error = std::move(error);
-    return r;
 }
 
 // A file name of `folder` not yet taken, for a copy made now.
@@ -93,9 +65,34 @@ fs::path freshName(const fs::path& folder) {
     const std::string base = std::string(kPrefix) + stamp.day + "-" + stamp.time;
     fs::path file = folder / (base + std::string(kSuffix));
     std::error_code ec;
-    for (int n = 2; fs::exists(file, ec); ++n)
+    for (int n = 2; fs::exists(file, ec) || fs::exists(file.string() + ".part", ec); ++n)
         file = folder / (base + "-" + std::to_string(n) + std::string(kSuffix));
     return file;
+}
+
+// Whether the copy at `file` reads back as a whole database holding as many
+// students as the one it was made of; empty when it does, else why.
+std::string readBackFault(Transaction& trans, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return "备份文件 " + file.string() + " 不在了";
+    const SqlParam path[] = {{file.string()}};
+    if (trans.execute("ATTACH DATABASE ? AS zor_copy", path) < 0)
+        return "无法打开备份文件 " + file.string() + "：" + trans.SQLErrText;
+    const ColumnType text[] = {ColumnType::String, ColumnType::String};
+    const std::span<const ColumnType> one(text, 1);
+    std::vector<PackedRow> check, counts;
+    const std::string students = quotedName(studentTable().name);
+    std::string fault;
+    if (trans.query("PRAGMA zor_copy.quick_check", {}, one, check) != 1 ||
+        check.front().get(0).value_or("") != "ok")
+        fault = "备份文件 " + file.string() + " 读回时不完整";
+    else if (trans.query("SELECT (SELECT COUNT(*) FROM main." + students +
+                             "), (SELECT COUNT(*) FROM zor_copy." + students + ")",
+                         {}, text, counts) != 1 ||
+             counts.front().get(0) != counts.front().get(1))
+        fault = "备份文件 " + file.string() + " 中的学生人数与数据库不同";
+    trans.execute("DETACH DATABASE zor_copy");
+    return fault;
 }
 
 }  // namespace
@@ -112,21 +109,27 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
     if (!trans.isConnected()) return failed("数据库未连接");
     if (!isEmbeddedStore(trans))
         return failed("数据库服务器的备份由服务器管理员负责，本程序不备份");
-    const fs::path database = databaseFile(trans);
-    if (database.empty()) return failed("无法确定数据库文件的位置：" + trans.SQLErrText);
+    BackupResult result;
+    const fs::path database = databaseFile(trans, result);
+    if (database.empty()) return result;
     const bool ownFolder = folder.empty();
     const fs::path target = ownFolder ? backupFolderFor(database) : folder;
     std::error_code ec;
-    fs::create_directories(target, ec);
-    if (ec || !fs::is_directory(target, ec))
-        return failed("无法建立备份文件夹 " + target.string() + "：" + ec.message());
+    // A folder named by the operator keeps its mode, unless made here.
+    if (const std::string why = prepareBackupFolder(target, ownFolder || !fs::exists(target, ec));
+        !why.empty())
+        return failed(why);
 
     // Written under a name no copy has, then renamed: an interrupted copy is
-    // never taken for one.
+    // never taken for one. The copies hold what the database holds: no one
+    // may read them whom the database's own mode keeps out.
+    struct stat st {};
+    const unsigned databaseMode = ::stat(database.c_str(), &st) == 0 ? st.st_mode : 0600;
     const fs::path file = freshName(target);
-    const fs::path partial = file.string() + ".part";
-    fs::remove(partial, ec);
-    const SqlParam into[] = {{partial.string()}};
+    std::string why;
+    PartialCopy partial(file, copyModeFor(databaseMode), why);
+    if (!partial.ok()) return failed(why);
+    const SqlParam into[] = {{partial.path().string()}};
     // The copy reads every page once and writes it once, with a cache of the
     // connection's size on either side: the usual one would keep 64 MB of
     // pages of each file in memory on top of the rows the program holds.
@@ -136,20 +139,23 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
         copied = trans.execute("VACUUM INTO ?", into) >= 0;
     }
     if (!copied) {
-        const std::string reason = storeFailureText(trans.SQLErrText);
-        fs::remove(partial, ec);
-        return failed("无法把数据库备份到 " + target.string() + "：" + reason);
+        // A named cause in the operator's words, the driver's behind it.
+        const std::string diagnostics = trans.SQLErrText;
+        const std::string_view words = storeFaultMessage(storeFault(diagnostics));
+        const std::string into = "无法把数据库备份到 " + target.string() + "：";
+        if (words.empty()) return failed(into + diagnostics);
+        return failed(into + std::string(words), diagnostics);
     }
-    fs::rename(partial, file, ec);
-    if (ec) {
-        fs::remove(partial, ec);
-        return failed("无法建立备份文件 " + file.string() + "：" + ec.message());
+    if (why = partial.finish(file); !why.empty()) return failed(why);
+    // Told made only once it reads back; a copy that does not is none.
+    if (why = readBackFault(trans, file); !why.empty()) {
+        fs::remove(file, ec);
+        return failed(why);
     }
-    if (ownFolder) removeOldCopies(target);
-    BackupResult r;
-    r.ok = true;
-    r.made = file;
-    return r;
+    if (ownFolder) removeOldCopies(target, file, kBackupsKept);
+    result.ok = true;
+    result.made = file;
+    return result;
 }
 
 BackupResult backupBeforeDeleting(Transaction& trans, std::size_t storedRowsDeleted) {
@@ -170,10 +176,11 @@ BackupResult backupAtFirstStartOfDay(Transaction& trans) {
     BackupResult none;
     none.ok = true;
     if (!isEmbeddedStore(trans)) return none;
-    const fs::path database = databaseFile(trans);
-    if (database.empty()) return failed("无法确定数据库文件的位置：" + trans.SQLErrText);
+    BackupResult failure;
+    const fs::path database = databaseFile(trans, failure);
+    if (database.empty()) return failure;
     const std::string today = std::string(kPrefix) + now().day + "-";
-    for (const fs::path& copy : copiesIn(backupFolderFor(database)))
+    for (const fs::path& copy : backupCopiesIn(backupFolderFor(database)))
         if (copy.filename().string().starts_with(today)) return none;
     return backupDatabase(trans);
 }

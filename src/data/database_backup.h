@@ -14,7 +14,8 @@ namespace zor {
 class Transaction;
 
 inline constexpr std::string_view kBackupFolderName = "zor-backup";
-// Copies kept in the backup folder; older ones are removed after each new one.
+// Copies kept in the backup folder besides the one just made; older ones (by
+// their own time) are removed after each new one.
 inline constexpr std::size_t kBackupsKept = 20;
 // A write deleting at least this many stored rows is preceded by a backup.
 inline constexpr std::size_t kDeletionsNeedingBackup = 10;
@@ -23,6 +24,7 @@ struct BackupResult {
     bool ok = false;
     std::filesystem::path made;  // the new copy; empty when none was needed
     std::string error;           // why the copy failed, in words
+    std::string details;         // the driver's own words behind `error`, if any
 };
 
 // True when `trans` is connected to the embedded SQLite file.
@@ -33,8 +35,9 @@ std::filesystem::path backupFolderFor(const std::filesystem::path& databaseFile)
 
 // A copy named by the local date and time (zor-20240131-154500.mdb) in
 // `folder`, or in the backup folder beside the database when `folder` is
-// empty, keeping the newest kBackupsKept copies there. Fails on a server.
-// Must run outside a transaction.
+// empty, keeping the newest kBackupsKept copies there besides it. The copy is
+// owner-only and counts as made once it reads back whole with as many
+// students as the database. Fails on a server. Must run outside a transaction.
 BackupResult backupDatabase(Transaction& trans, const std::filesystem::path& folder = {});
 
 // Before a write deleting `storedRowsDeleted` stored rows: a copy when they

@@ -8,12 +8,15 @@ namespace zor {
 
 enum class StoreFault {
     Other,
-    DuplicateKey,  // a key already stored (by another desk, or twice in one save)
-    Busy,          // another desk holds the rows or the file: wait, then try again
-    ReadOnly,      // the file, its folder or the database refuses every write
-    DiskFull,      // no room left for the database or its journal
-    Damaged,       // the file is no database, or its pages are broken
-    MissingTable,  // a table the statement names is not there
+    DuplicateKey,    // a key already stored (by another desk, or twice in one save)
+    Busy,            // another desk holds the rows or the file: wait, then try again
+    ReadOnly,        // the file, its folder or the database refuses every write
+    DiskFull,        // no room left for the database or its journal
+    Damaged,         // the file's pages are broken
+    NotOurs,         // the file is no database of this system (another program's, or none)
+    MissingTable,    // a table the statement names is not there
+    ConnectionLost,  // the server stopped, or the network between went down
+    Gone,            // the database file is no longer there or cannot be opened
 };
 
 // The fault of a failed statement, from the driver's diagnostics
@@ -32,13 +35,33 @@ inline constexpr std::string_view kDiskFullMessage =
     "磁盘已满，数据库无法写入。未保存任何数据，请腾出磁盘空间后重试。";
 inline constexpr std::string_view kDamagedMessage =
     "数据库文件已损坏，无法读取。请用 zor-backup 文件夹中的备份替换 zor.mdb 后重新启动程序。";
+inline constexpr std::string_view kConnectionLostMessage =
+    "与数据库服务器的连接已中断，未保存任何数据";
+inline constexpr std::string_view kNotOursMessage =
+    "数据库文件不是本程序的数据库（可能是其他程序的文件），未保存任何数据。";
+inline constexpr std::string_view kMissingTableMessage =
+    "数据库中缺少本程序的表，未保存任何数据。请换用完整的数据库文件后重新启动程序。";
+inline constexpr std::string_view kGoneMessage =
+    "数据库文件已不在或无法打开，未保存任何数据。请检查 zor.mdb 后重新启动程序。";
 
 // The operator's words for a fault of the store as a whole (busy, read-only,
-// full, damaged); empty for a fault that belongs to a row or a table.
+// full, damaged, not ours, without its tables, connection lost, gone); empty
+// for a fault that belongs to a row.
 std::string_view storeFaultMessage(StoreFault fault);
+
+// The same for a read that failed: what could not be read, and why.
+std::string_view storeReadFaultMessage(StoreFault fault);
 
 // The reason to show for a failed statement: the store's words, after the
 // operator's words when the fault is one of the store as a whole.
 std::string storeFailureText(std::string_view diagnostics);
+
+// A read that failed: the operator's words for its cause, and the driver's
+// own words as the details (empty when the text is all there is).
+struct ReadFailure {
+    std::string text;
+    std::string details;
+};
+ReadFailure storeReadFailure(std::string_view diagnostics);
 
 }  // namespace zor

@@ -55,6 +55,7 @@ StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* pr
     if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
         !backup.ok) {
         result.reason = backup.error;
+        result.details = backup.details;
         return result;
     }
     TransactionScope scope(trans);

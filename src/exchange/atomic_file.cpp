@@ -141,8 +141,11 @@ std::unique_ptr<AtomicFile> AtomicFile::create(const std::filesystem::path& targ
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path tmp =
             dir / (prefix + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        // Owner-only whatever the umask: the students' personal data. A file
+        // it replaces passes its own mode on at the commit.
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
+            ::fchmod(fd, 0600);
             // Where locks are not supported the process id and age still tell.
             ::flock(fd, LOCK_EX | LOCK_NB);
             liveFiles().paths.insert(tmp.string());

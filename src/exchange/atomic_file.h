@@ -37,9 +37,9 @@ class AtomicFile {
     const std::filesystem::path& temporaryPath() const { return temporary_; }
 
     // Puts the written file in the target's place, with the permissions of the
-    // file it replaces. Returns an empty string on success, else the reason in
-    // Chinese; on failure before the rename the target is left as it was.
-    // Either way the temporary file is gone afterwards.
+    // file it replaces, or owner-only (0600) when there was none. Returns an empty string on
+    // success, else the reason in Chinese; on failure before the rename the target is left as it
+    // was. Either way the temporary file is gone afterwards.
     std::string commit();
 
   private:

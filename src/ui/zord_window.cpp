@@ -151,7 +151,7 @@ void ZordWindow::deleteRow() {
     if (departmentView_.update() == 1)
         op_.message("", "删除成功");
     else
-        op_.message("", withReason("删除失败"));
+        reportWriteFailure(op_, "删除失败", trans_);
 }
 
 void ZordWindow::save() {
@@ -159,11 +159,7 @@ void ZordWindow::save() {
     if (departmentView_.update() == 1)
         op_.message("", "保存成功");
     else
-        op_.message("", withReason("保存失败"));
-}
-
-std::string ZordWindow::withReason(std::string_view text) const {
-    return zor::withReason(text, trans_.SQLErrText);
+        reportWriteFailure(op_, "保存失败", trans_);
 }
 
 bool ZordWindow::eventFilter(QObject* watched, QEvent* event) {

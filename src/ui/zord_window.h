@@ -44,7 +44,6 @@ class ZordWindow : public QWidget {
 
   private:
     void open();
-    std::string withReason(std::string_view text) const;
 
     Operator& op_;
     Transaction& trans_;

@@ -18,7 +18,7 @@ bool ZorlWindow::writeDeletions() {
     const WorkEnd end = runInBackground(this, QStringLiteral("正在删除…"), [&] {
         if (const BackupResult backup = backupBeforeDeleting(trans_, rows.deletedCount());
             !backup.ok) {
-            trans_.setResult(false, backup.error);
+            trans_.setResult(false, backup.error, backup.details);
             return;
         }
         TransactionScope scope(trans_);

@@ -71,7 +71,7 @@ void ZorlWindow::listAll() {
     if (!reportFailure(end, "读取学生信息失败")) {
         takeRowsBack(students);
         // The message box comes without the busy cursor.
-        if (count < 0 && !end.cancelled) op_.message("", withReason("读取学生信息失败"));
+        if (count < 0 && !end.cancelled) reportReadFailure(op_, "读取学生信息失败", trans_);
     }
     l_s.assign(1, '2');  // "2"
 }

@@ -74,7 +74,8 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
 
 void ZorlWindow::importFile() {
     if (!confirmDiscard(true)) return;
-    const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
+    const auto path =
+        op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt *.mdb *.accdb)");
     if (!path) {
         op_.message("", "获取文件失败!");
         return;

@@ -7,6 +7,7 @@
 #include "app/operator.h"
 #include "data/transaction.h"
 #include "ui/background_work.h"
+#include "ui/failure_message.h"
 #include "ui/zorl_window.h"
 
 namespace zor {
@@ -55,8 +56,10 @@ void ZorlWindow::query() {
         if (!reportFailure(end, "查询失败")) takeRowsBack(students);
     }
     // The message box comes without the busy cursor.
-    if (found <= 0)
-        op_.message("", found < 0 ? withReason("未检索到数据") : std::string("未检索到数据"));
+    if (found < 0)
+        reportReadFailure(op_, "未检索到数据", trans_);
+    else if (found == 0)
+        op_.message("", "未检索到数据");
     l_s.assign(1, '1');  // "1" (assign from a literal trips a false GCC 12 warning)
 }
 

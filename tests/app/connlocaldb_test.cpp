@@ -5,6 +5,7 @@
 #include "app/connlocaldb.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +175,30 @@ TEST_F(ConnLocalDbTest, MissingFileIsCreatedWithBothTables) {
     EXPECT_EQ(s.code, 1);
     EXPECT_EQ(s.shown, kProvisionMessages);
     EXPECT_EQ(startIn(dir).code, 0);  // the tables are there: no message
+}
+
+// The database holds the students' personal data: the first start makes it
+// owner-only under Debian's umask, and a save's journal file takes its mode.
+TEST_F(ConnLocalDbTest, TheDatabaseIsMadeOwnerOnlyWhateverTheUmask) {
+    const mode_t mask = ::umask(022);
+    const Start first = startIn(dir);
+    ::umask(mask);
+    ASSERT_EQ(first.code, 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(dbPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+}
+
+// A link to a file that is gone: told, and nothing made where it points.
+TEST_F(ConnLocalDbTest, ADatabaseLinkToNothingIsReported) {
+    const fs::path target = dir / "moved-away" / "zor.mdb";
+    fs::create_symlink(target, dbPath);
+    const Start s = startIn(dir);
+    EXPECT_EQ(s.code, 1);
+    ASSERT_EQ(s.shown.size(), 1u);
+    EXPECT_NE(s.shown[0].text.find("链接"), std::string::npos) << s.shown[0].text;
+    EXPECT_NE(s.shown[0].text.find(target.string()), std::string::npos) << s.shown[0].text;
+    EXPECT_FALSE(fs::exists(target));
 }
 
 TEST_F(ConnLocalDbTest, FileTheDriverCannotReadIsLeftAloneWithAMessage) {

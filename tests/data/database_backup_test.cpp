@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <numeric>
 
@@ -136,7 +142,7 @@ TEST_F(DatabaseBackupTest, AFailedCopyStopsTheDeletionButNoOtherSave) {
     EXPECT_EQ(storedIds(db()).size(), 11u);
 }
 
-TEST_F(DatabaseBackupTest, TheFolderKeepsTheNewestTwentyCopiesAndNothingElseIsTouched) {
+TEST_F(DatabaseBackupTest, TheFolderKeepsTheNewestTwentyCopiesBesidesTheNewOneAndNothingElse) {
     fs::create_directory(folder());
     std::vector<std::string> old;
     for (int n = 10; n < 35; ++n) old.push_back("zor-20200101-0000" + std::to_string(n) + ".mdb");
@@ -146,12 +152,97 @@ TEST_F(DatabaseBackupTest, TheFolderKeepsTheNewestTwentyCopiesAndNothingElseIsTo
 
     const BackupResult r = backupDatabase(db());
     ASSERT_TRUE(r.ok) << r.error;
-    std::vector<fs::path> expected(old.end() - 19, old.end());
+    std::vector<fs::path> expected(old.end() - 20, old.end());
     expected.push_back(r.made.filename());
     for (const auto& name : others) expected.emplace_back(name);
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(copies(), expected);
     EXPECT_EQ(r.made.parent_path(), folder());
+}
+
+// Copies named later than now (a clock once set ahead, copies brought from
+// another desk) are told by their own time: the copy just made stays, and so
+// do the newest 20 besides it, whatever their names.
+TEST_F(DatabaseBackupTest, CopiesNamedInTheFutureNeverPushOutTheNewOne) {
+    fs::create_directory(folder());
+    const auto hourAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    std::vector<fs::path> future;
+    for (int n = 10; n < 35; ++n) {
+        future.push_back(folder() / ("zor-20991231-0000" + std::to_string(n) + ".mdb"));
+        std::ofstream(future.back()) << "from a clock set ahead";
+        // The older names are the newer files: the time decides, not the name.
+        fs::last_write_time(future.back(), hourAgo - std::chrono::minutes(n));
+    }
+    store(12);
+    DataView entry(viewD3());
+    fetchAndDelete(entry, 12);
+    const StoreResult deleted = writeEntryRows(entry, db());
+    ASSERT_TRUE(deleted.ok) << deleted.reason;
+    std::vector<fs::path> expected(future.begin(), future.begin() + 20);
+    const std::vector<fs::path> left = copies();
+    EXPECT_EQ(left.size(), 21u);
+    for (const fs::path& f : expected)
+        EXPECT_TRUE(std::find(left.begin(), left.end(), f.filename()) != left.end()) << f;
+    // The one copy not from the future holds every deleted student.
+    const auto made = std::find_if(left.begin(), left.end(), [](const fs::path& f) {
+        return !f.string().starts_with("zor-2099");
+    });
+    ASSERT_NE(made, left.end());
+    EXPECT_GT(fs::file_size(folder() / *made), 0u);
+}
+
+// Every copy holds the students' personal data: owner-only under Debian's
+// umask, never looser than the database its owner made stricter; the folder
+// of an earlier version (open to all) is closed to the others.
+TEST_F(DatabaseBackupTest, CopiesAndTheirFolderAreOwnerOnly) {
+    struct Case {
+        const char* what;
+        mode_t database;
+        mode_t copy;
+    };
+    const Case cases[] = {{"the usual database", 0644, 0600},
+                          {"a database kept to its owner", 0600, 0600},
+                          {"a database its owner made read-only", 0400, 0400}};
+    fs::create_directory(folder());
+    ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
+    const mode_t mask = ::umask(022);
+    const std::string database = sandbox->databasePath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(::chmod(database.c_str(), c.database), 0);
+        const BackupResult r = backupDatabase(db());
+        ASSERT_TRUE(r.ok) << r.error;
+        struct stat st {};
+        ASSERT_EQ(::stat(r.made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.copy);
+        ASSERT_EQ(::stat(folder().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        ASSERT_EQ(::stat(database.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.database);
+    }
+    ::umask(mask);
+    ::chmod(database.c_str(), 0600);
+}
+
+// A copy killed while it was written leaves its partial file, a whole copy
+// of the students under another name: the next copy removes it, unless a copy
+// still writing holds it.
+TEST_F(DatabaseBackupTest, PartialCopiesLeftByAKilledCopyAreRemoved) {
+    fs::create_directory(folder());
+    const fs::path left = folder() / "zor-20240131-154500.mdb.part";
+    const fs::path writing = folder() / "zor-20240131-154501.mdb.part";
+    const fs::path unrelated = folder() / "notes.part";
+    for (const fs::path& f : {left, writing, unrelated}) std::ofstream(f) << "students";
+    const int held = ::open(writing.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const BackupResult r = backupDatabase(db());
+    ::close(held);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(fs::exists(writing));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_FALSE(fs::exists(r.made.string() + ".part"));
 }
 
 TEST_F(DatabaseBackupTest, TwoCopiesInOneSecondGetTwoNames) {

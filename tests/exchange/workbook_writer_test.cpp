@@ -325,15 +325,20 @@ TEST_F(WorkbookWriterTest, ReplacesAnExistingFileKeepingItsPermissions) {
     EXPECT_EQ(filesInFolder(), std::vector<std::string>{"list.xlsx"});
 }
 
-TEST_F(WorkbookWriterTest, ANewFileGetsTheUsualPermissions) {
-    const mode_t mask = ::umask(022);
-    const fs::path out = dir_ / "new.xlsx";
-    const std::string reason = exportStudents(std::vector<std::vector<Text>>{}, out);
-    ::umask(mask);
-    ASSERT_EQ(reason, "");
-    struct stat st {};
-    ASSERT_EQ(::stat(out.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0644u);
+// A new workbook holds the students' personal data: owner-only, whatever the
+// umask lets through (Debian's 022, a lax 000, a strict 077).
+TEST_F(WorkbookWriterTest, ANewFileIsOwnerOnlyWhateverTheUmask) {
+    for (const mode_t umaskValue : {mode_t(022), mode_t(0), mode_t(077)}) {
+        SCOPED_TRACE(umaskValue);
+        const mode_t mask = ::umask(umaskValue);
+        const fs::path out = dir_ / ("new-" + std::to_string(umaskValue) + ".xlsx");
+        const std::string reason = exportStudents(std::vector<std::vector<Text>>{}, out);
+        ::umask(mask);
+        ASSERT_EQ(reason, "");
+        struct stat st {};
+        ASSERT_EQ(::stat(out.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 // The progress stops the export at a report of its choice: the old file stays
