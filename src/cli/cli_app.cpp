@@ -5,8 +5,10 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "cli/cli_command.h"
 #include "cli/cmd_backup.h"
 #include "cli/cmd_check.h"
@@ -45,6 +47,7 @@ int runCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
            std::ostream& err) {
     CLI::App app{"zor 学生信息采集工具的命令行程序", "zor-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "zor-cli " + std::string(kVersion), "显示版本号并退出");
 
     auto commands = allCommands();
     std::vector<CLI::App*> subs;

@@ -35,6 +35,10 @@ std::string_view displayText(int studentColumn, std::string_view stored);
 // stores read as an identifier (the names are Chinese, and never hold a quote).
 std::string quotedName(std::string_view name);
 
+// One column as CREATE TABLE and ALTER TABLE ... ADD COLUMN write it: its
+// quoted name, type, collation, key and width check for the store's dialect.
+std::string columnDefinition(const Table& table, int column, Dialect dialect);
+
 // CREATE TABLE statements of the students' and the departments' table, in
 // that order, for the store's dialect.
 std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);

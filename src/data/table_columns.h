@@ -40,7 +40,7 @@ struct CodeValue {
 class Synonyms {
   public:
     static constexpr std::size_t kMax = 4;
-    constexpr Synonyms(std::initializer_list<std::string_view> texts) {
+    consteval Synonyms(std::initializer_list<std::string_view> texts) {
         for (const std::string_view t : texts) texts_[count_++] = t;  // a fifth stops the build
     }
     constexpr const std::string_view* begin() const { return texts_.data(); }
@@ -117,19 +117,10 @@ inline constexpr std::array kStudentColumns{
 
 // 表2: the department list (d_4) and the department form (d_5).
 inline constexpr std::array kDepartmentColumns{
-    Column{"系",
-           String,
-           50,
-           {},
-           832,
-           "系:",
-           TextField,
-           false,
-           10,
-           0,
-           Form,
-           "",
-           {"院系", "系别", "系部", "系名称"}},
+    // clang-format off
+    Column{"系", String, 50, {}, 832, "系:", TextField, false, 10, 0, Form,
+           "", {"院系", "系别", "系部", "系名称"}},
+    // clang-format on
 };
 }  // namespace column_rows
 using column_rows::kDepartmentColumns;

@@ -101,7 +101,7 @@ class StudentRows : public SheetSink {
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
         const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        // Skipped only when none of its twelve cells holds a value (formatted
+        // Skipped only when none of its student cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
         const bool any = std::any_of(
             cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),

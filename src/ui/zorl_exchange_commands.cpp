@@ -1,4 +1,5 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
+#include <QDate>
 #include <QGroupBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -7,6 +8,7 @@
 #include <filesystem>
 
 #include "app/operator.h"
+#include "exchange/print_layout.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
@@ -147,14 +149,21 @@ void ZorlWindow::printList() {
     PrinterChoice choice = printerChoiceOf(printer);
     if (!op_.choosePrinter(choice)) return;
     applyPrinterChoice(choice, printer);
+    const PrintHeading heading = printHeading();
     // Painted off the window's thread (the rows are only read), page by page
     // in the dialog. No cancel: the printer gets the run whole either way.
     SharedProgress progress;
     const WorkEnd end = runInBackground(
         this, QStringLiteral("正在打印…"), QString(),
-        [&] { printStudentList(studentView_.rows(), printer, &progress); },
+        [&] { printStudentList(studentView_.rows(), printer, heading, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
     reportFailure(end, "打印失败");
+}
+
+// The heading of every printed page: the list's title as the window shows it, and the day.
+PrintHeading ZorlWindow::printHeading() const {
+    return {listGroup_->title().toStdString(),
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString()};
 }
 
 // The pages as they will print, painted as the print run paints them; the
@@ -164,8 +173,9 @@ void ZorlWindow::previewList() {
     prepareStudentListPrinter(printer);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
+    const PrintHeading heading = printHeading();
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { printStudentList(studentView_.rows(), *p); });
+            [this, &heading](QPrinter* p) { printStudentList(studentView_.rows(), *p, heading); });
     dialog.exec();
 }
 
