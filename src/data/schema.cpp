@@ -48,7 +48,7 @@ std::string quotedName(std::string_view name) {
     return q;
 }
 
-std::string columnDefinition(const Table& t, int column, Dialect dialect) {
+std::string columnDefinition(const Table& t, int column, const SqlDialect& dialect) {
     // SQLite does not enforce VARCHAR widths; its CHECK makes both stores
     // refuse an over-long value alike, even from another program. The system's
     // own writes check the widths before (column_width.h).
@@ -57,17 +57,17 @@ std::string columnDefinition(const Table& t, int column, Dialect dialect) {
     std::string ddl = name;
     if (c.type == ColumnType::DateTime) return ddl.append(" TIMESTAMP");
     const std::string width = std::to_string(c.width);
-    ddl.append(" VARCHAR(").append(width).append(")").append(textCollation(dialect));
+    ddl.append(" VARCHAR(").append(width).append(")").append(dialect.textCollation());
     if (column == t.keyColumn) ddl.append(" NOT NULL PRIMARY KEY");
     // PostgreSQL's VARCHAR(n) counts the same characters itself.
-    if (dialect == Dialect::Sqlite)
+    if (!dialect.enforcesTextWidths())
         ddl.append(" CHECK (LENGTH(").append(name).append(") <= ").append(width).append(")");
     return ddl;
 }
 
 namespace {
 
-std::string tableDdl(const Table& t, Dialect dialect) {
+std::string tableDdl(const Table& t, const SqlDialect& dialect) {
     std::string ddl = "CREATE TABLE ";
     ddl.append(quotedName(t.name)).append(" (");
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
@@ -79,7 +79,7 @@ std::string tableDdl(const Table& t, Dialect dialect) {
 }
 }  // namespace
 
-std::vector<std::string> schemaDdl(Dialect dialect) {
+std::vector<std::string> schemaDdl(const SqlDialect& dialect) {
     return {tableDdl(kStudents, dialect), tableDdl(kDepartments, dialect)};
 }
 

@@ -41,10 +41,10 @@ std::string quotedName(std::string_view name);
 
 // One column as CREATE TABLE and ALTER TABLE ... ADD COLUMN write it: its
 // quoted name, type, collation, key and width check for the store's dialect.
-std::string columnDefinition(const Table& table, int column, Dialect dialect);
+std::string columnDefinition(const Table& table, int column, const SqlDialect& dialect);
 
 // CREATE TABLE statements of the students' and the departments' table, in
 // that order, for the store's dialect.
-std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
+std::vector<std::string> schemaDdl(const SqlDialect& dialect = sqliteDialect());
 
 }  // namespace zor

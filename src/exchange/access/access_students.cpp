@@ -140,7 +140,7 @@ std::string guarded(const std::string& path, Work work) {
     } catch (const Fault& f) {
         return fileFault(path, f.what());
     } catch (const std::bad_alloc&) {
-        return fileFault(path, "太大，内存不足");
+        return fileFault(path, ReadFault::OutOfMemory);
     }
 }
 
@@ -166,10 +166,10 @@ bool isAccessDatabaseFile(const std::string& path) {
     return access::hasAccessSignature(head);
 }
 
-ImportOutcome readAccessStudents(const std::string& path, StudentSink& sink,
-                                 ImportProgress* progress) {
-    ImportOutcome outcome;
-    outcome.error = guarded(path, [&] {
+ReadOutcome readAccessStudents(const std::string& path, StudentSink& sink,
+                               ImportProgress* progress) {
+    ReadOutcome outcome;
+    outcome.fault = guarded(path, [&] {
         const access::AccessFile file(access::readWholeFile(path));
         const std::vector<TableDef> tables = access::userTables(file);
         const StudentTable found = findStudentTable(tables);
