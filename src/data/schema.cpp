@@ -18,6 +18,16 @@ int Table::columnIndex(std::string_view column) const {
 const Table& studentTable() { return kStudents; }
 const Table& departmentTable() { return kDepartments; }
 
+int studentColumnNamed(std::string_view header) {
+    for (std::size_t c = 0; c < kStudentColumns.size(); ++c) {
+        const Column& column = kStudentColumns[c];
+        if (column.name == header) return static_cast<int>(c);
+        for (const std::string_view s : column.synonyms)
+            if (s == header) return static_cast<int>(c);
+    }
+    return -1;  // (no text names two columns: the table's checks see to it)
+}
+
 std::span<const CodeValue> codeValues(int c) {
     if (c < 0 || c >= col::kStudentCount) return {};
     return kStudentColumns[static_cast<std::size_t>(c)].codes;

@@ -23,6 +23,10 @@ struct Table {
 const Table& studentTable();     // 表1
 const Table& departmentTable();  // 表2
 
+// The student column a header or a foreign table's column names: by its name
+// or one of its synonyms; -1 for none.
+int studentColumnNamed(std::string_view header);
+
 // The code list of a student column (empty span when the column has none), in
 // the order of the choice lists.
 std::span<const CodeValue> codeValues(int studentColumn);
