@@ -42,12 +42,16 @@ std::string unreadableVersionText(const SqlDialect& dialect, const std::string& 
     return "无法读取数据库的版本：" + diagnostics;
 }
 
-bool failUpgrade(Transaction& trans, int from, int to, std::string_view step) {
+// `busy`: the store was busy (another desk's upgrade or save), worth one more try.
+bool failUpgrade(Transaction& trans, int from, int to, std::string_view step, bool& busy) {
+    // A failed commit holds the operator's words, the driver's apart.
+    const std::string diagnostics =
+        trans.SQLErrDetails.empty() ? trans.SQLErrText : trans.SQLErrDetails;
+    busy = trans.dialect().fault(diagnostics) == StoreFault::Busy;
     std::string text =
         "数据库无法从版本 " + std::to_string(from) + " 升级到版本 " + std::to_string(to);
     if (!step.empty()) text.append("（").append(step).append("）");
-    text.append("，数据库未作任何改动：")
-        .append(storeFailureText(trans.dialect(), trans.SQLErrText));
+    text.append("，数据库未作任何改动：").append(storeFailureText(trans.dialect(), diagnostics));
     trans.setResult(false, text);
     return false;
 }
@@ -90,7 +94,10 @@ std::string newerStoreText(int storeVersion, int programVersion) {
 
 bool upgradeSchema(Transaction& trans) { return upgradeSchema(trans, schemaUpgrades()); }
 
-bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
+namespace {
+
+// One attempt of upgradeSchema; `busy` tells a failure worth another.
+bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool& busy) {
     const int current = static_cast<int>(steps.size());
     int version = 0;
     if (!readSchemaVersion(trans, version)) {
@@ -105,7 +112,7 @@ bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
     TransactionScope scope(trans);
     // Read again under the lock: another desk may have upgraded meanwhile.
     if (!scope.begun() || !lockForUpgrade(trans) || !readSchemaVersion(trans, version))
-        return failUpgrade(trans, version, current, {});
+        return failUpgrade(trans, version, current, {}, busy);
     if (version > current) {
         trans.setResult(false, newerStoreText(version, current));
         return false;
@@ -114,14 +121,24 @@ bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
     const int from = version;
     bool tables = false;
     if (!holdsTable(trans, studentTable().name, tables))
-        return failUpgrade(trans, from, current, {});
+        return failUpgrade(trans, from, current, {}, busy);
     for (int v = version; tables && v < current; ++v) {
         const SchemaUpgrade& step = steps[static_cast<std::size_t>(v)];
-        if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what);
+        if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what, busy);
     }
     if (!writeSchemaVersion(trans, current) || !scope.commit())
-        return failUpgrade(trans, from, current, {});
+        return failUpgrade(trans, from, current, {}, busy);
     return true;
+}
+
+}  // namespace
+
+bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
+    // Two programs upgrading one embedded file at once: the second one's write
+    // meets the first one's lock at once (SQLite waits for no lock while it
+    // holds a read); tried again, it finds the store upgraded.
+    bool busy = false;
+    return upgradeOnce(trans, steps, busy) || (busy && upgradeOnce(trans, steps, busy));
 }
 
 }  // namespace zor

@@ -8,7 +8,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "app/connlocaldb.h"
 #include "data/schema.h"
@@ -188,6 +190,36 @@ TEST_P(SchemaUpgradeTest, AStepTheStoreRefusesLeavesTheStoreAsItWas) {
 
     EXPECT_TRUE(upgradeSchema(db(), steps.first(2))) << db().SQLErrText;
     EXPECT_EQ(storedVersion(db()), 2);
+    EXPECT_GE(db().execute(R"(SELECT * FROM "临时")"), 0) << db().SQLErrText;
+}
+
+// Two desks starting at once on a store of an older version: one upgrades,
+// the other waits for it and finds the store upgraded; no step runs twice
+// (the last one could not).
+bool noStep(Transaction&) { return true; }
+constexpr std::array kTwoDesksUpgrade{
+    SchemaUpgrade{"第一步", noStep},
+    SchemaUpgrade{"第二步", noStep},
+    SchemaUpgrade{"只能做一次的一步", makeTable},
+};
+
+TEST_P(SchemaUpgradeTest, TwoDesksUpgradingAtOnceUpgradeOnce) {
+    auto other = anotherDesk();
+    std::latch ready(2);
+    std::array<bool, 2> upgraded{};
+    std::array<std::string, 2> why;
+    std::array<Transaction*, 2> desks{&db(), other.get()};
+    std::vector<std::thread> starts;
+    for (std::size_t d = 0; d < desks.size(); ++d)
+        starts.emplace_back([&, d] {
+            ready.arrive_and_wait();
+            upgraded[d] = upgradeSchema(*desks[d], kTwoDesksUpgrade);
+            why[d] = desks[d]->SQLErrText;
+        });
+    for (auto& s : starts) s.join();
+    EXPECT_TRUE(upgraded[0]) << why[0];
+    EXPECT_TRUE(upgraded[1]) << why[1];
+    EXPECT_EQ(storedVersion(db()), 3);
     EXPECT_GE(db().execute(R"(SELECT * FROM "临时")"), 0) << db().SQLErrText;
 }
 
