@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/access_startup.h"
 #include "app/data_source_connection.h"
 #include "app/database_file.h"
 #include "app/datasource_definition.h"
@@ -31,7 +32,7 @@ constexpr std::string_view kRestartText = "本程序所需要使用的本地数�
 std::string unreadableDatabaseMessage(Transaction& sqlca) {
     for (const Table* t : {&studentTable(), &departmentTable()}) {
         if (sqlca.execute("SELECT 1 FROM " + quotedName(t->name) + " WHERE 1 = 0") >= 0) continue;
-        switch (storeFault(sqlca.SQLErrText)) {
+        switch (sqlca.dialect().fault(sqlca.SQLErrText)) {
             case StoreFault::MissingTable:
                 return "本地数据库 zor.mdb 中缺少表“" + std::string(t->name) +
                        "”，程序无法使用该数据库。请换用完整的数据库文件后重新启动程序!";
@@ -86,7 +87,11 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.
-    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath); !file.fault.empty()) {
+    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath);
+        file.kind == DatabaseFileKind::Access) {
+        // The earlier installation's database: offered for conversion instead.
+        if (!offerAccessConversion(databasePath, op)) return 1;
+    } else if (!file.fault.empty()) {
         op.message(kRestartTitle, file.fault + "后重新启动程序!");
         return 1;
     }

@@ -33,6 +33,7 @@ class EditHistory : private RowBufferObserver {
 
     // The rows it records; null lets go of them. Either way the history is emptied.
     void attach(RowBuffer* rows);
+    bool attached() const { return rows_ != nullptr; }
     // Just before the operator's change of `field` in `row` is written: what
     // the row holds now is what an undo restores.
     void beginEdit(std::size_t row, int field);

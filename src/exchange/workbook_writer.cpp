@@ -240,7 +240,7 @@ std::string StudentWorkbookWriter::finish() {
 namespace {
 
 // Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
-// the twelve student columns, and with the reasons' layout the reason as a 13th.
+// the student columns, and with the reasons' layout the reason after them.
 // Rows written between two reports to the progress.
 constexpr std::size_t kRowsPerReport = 4096;
 

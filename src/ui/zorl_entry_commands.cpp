@@ -2,6 +2,7 @@
 // a field as the operator leaves it.
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/operator.h"
 #include "data/schema.h"
@@ -96,20 +97,18 @@ void ZorlWindow::save() {
         return;
     }
     if (stored.cancelled) return;
-    if (stored.ok) {
-        // Every row's mark changes at once: the list hears of it once.
-        studentList_->model()->holdCellNotices();
-        entryView_.rows().acceptUpdate();
-        studentList_->model()->releaseCellNotices();
-    }
     if (!stored.ok) {
         // The database refused (locked, read-only, full, gone): the rows are as
         // they were and the same save may be tried again, so "保存" stays
         // enabled and the focus where it was.
-        if (storeFault(stored.details) == StoreFault::ReadOnly) markReadOnly();
+        if (trans_.dialect().fault(stored.details) == StoreFault::ReadOnly) markReadOnly();
         op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
         return;
     }
+    // Every row's mark changes at once: the list hears of it once.
+    studentList_->model()->holdCellNotices();
+    entryView_.rows().acceptUpdate();
+    studentList_->model()->releaseCellNotices();
     // What is stored can no longer be taken back.
     history_.clear();
     op_.message("", "保存成功");
@@ -118,6 +117,7 @@ void ZorlWindow::save() {
 
 void ZorlWindow::enableSaveAfterCheck() {
     listGroup_->setTitle(QStringLiteral("正确学生信息"));
+    studentList_->table()->setAccessibleName(QStringLiteral("正确学生信息列表"));
     saveButton_->setEnabled(true);
 }
 

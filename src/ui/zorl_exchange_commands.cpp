@@ -1,4 +1,5 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
+#include <QDate>
 #include <QGroupBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -7,6 +8,8 @@
 #include <filesystem>
 
 #include "app/operator.h"
+#include "exchange/import_formats.h"
+#include "exchange/print_layout.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
@@ -57,14 +60,14 @@ namespace {
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
 // own while the window stays responsive and offers a progress dialog that can
 // cancel the read.
-ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
+ReadOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
-    ImportOutcome result;
+    ReadOutcome result;
     const WorkEnd end = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    if (end.failed()) return ImportOutcome{.error = end.failure};
+    if (end.failed()) return ReadOutcome::failed(end.failure);
     if (end.cancelled) result.cancelled = true;
     return result;
 }
@@ -72,7 +75,7 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
 
 void ZorlWindow::importFile() {
     if (!confirmDiscard(true)) return;
-    const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
+    const auto path = op_.openFileName("选择文件", "EXECEL 文件(" + importFilePatterns() + ")");
     if (!path) {
         op_.message("", "获取文件失败!");
         return;
@@ -80,10 +83,10 @@ void ZorlWindow::importFile() {
     // The compact rows are read straight into a buffer of their own and moved
     // into the shared rows without copying their values.
     RowBuffer read(col::kStudentCount);
-    const ImportOutcome imported = readWorkbook(this, *path, read);
+    const ReadOutcome imported = readWorkbook(this, *path, read);
     if (imported.cancelled) return;
-    if (!imported.error.empty()) {
-        op_.message("", "导入失败：" + imported.error);
+    if (!imported.fault.empty()) {
+        op_.message("", "导入失败：" + imported.fault);
         return;
     }
     // The lists are emptied only once the whole file was read; the old rows
@@ -146,14 +149,21 @@ void ZorlWindow::printList() {
     PrinterChoice choice = printerChoiceOf(printer);
     if (!op_.choosePrinter(choice)) return;
     applyPrinterChoice(choice, printer);
+    const PrintHeading heading = printHeading();
     // Painted off the window's thread (the rows are only read), page by page
     // in the dialog. No cancel: the printer gets the run whole either way.
     SharedProgress progress;
     const WorkEnd end = runInBackground(
         this, QStringLiteral("正在打印…"), QString(),
-        [&] { printStudentList(studentView_.rows(), printer, &progress); },
+        [&] { printStudentList(studentView_.rows(), printer, heading, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
     reportFailure(end, "打印失败");
+}
+
+// The heading of every printed page: the list's title as the window shows it, and the day.
+PrintHeading ZorlWindow::printHeading() const {
+    return {listGroup_->title().toStdString(),
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString()};
 }
 
 // The pages as they will print, painted as the print run paints them; the
@@ -163,8 +173,9 @@ void ZorlWindow::previewList() {
     prepareStudentListPrinter(printer);
     QPrintPreviewDialog dialog(&printer, this);
     dialog.setWindowTitle(QStringLiteral("打印预览"));
+    const PrintHeading heading = printHeading();
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
-            [this](QPrinter* p) { printStudentList(studentView_.rows(), *p); });
+            [this, &heading](QPrinter* p) { printStudentList(studentView_.rows(), *p, heading); });
     dialog.exec();
 }
 

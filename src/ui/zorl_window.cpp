@@ -27,6 +27,7 @@
 #include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
+#include "ui/named_combo_accessible.h"
 #include "ui/screen_fit.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
@@ -60,6 +61,7 @@ ZorlWindow::ZorlWindow(Operator& op, Transaction& trans, QWidget* parent)
       queryView_(viewD2()),
       errorView_(viewD1()),
       departmentView_(viewD4()) {
+    installNamedComboAccessibility();
     // ShareData before any control shows the rows: dw_2 lists dw_1's very rows.
     studentView_.shareData(entryView_);
     buildControls();
@@ -342,7 +344,8 @@ void ZorlWindow::takeRowsBack(std::optional<PeopleIdCounts> students,
     entryForm_->takeRowsBack();
     studentList_->takeRowsBack(students);
     errorList_->takeRowsBack(errors);
-    history_.attach(&entryView_.rows());
+    // (a failure before the rows were let go leaves the history as it was)
+    if (!history_.attached()) history_.attach(&entryView_.rows());
 }
 
 bool ZorlWindow::reportFailure(const WorkEnd& end, std::string_view what) {

@@ -27,6 +27,7 @@ namespace zor {
 class EntryForm;
 class Operator;
 class StudentListView;
+struct PrintHeading;
 class Transaction;
 class ZordWindow;
 struct WorkEnd;
@@ -106,6 +107,7 @@ class ZorlWindow : public QWidget {
     // Enter or Space on a row of the student list: a double-click, then the form.
     void chooseRowByKey(long row);
     void previewList();
+    PrintHeading printHeading() const;
     void markReadOnly();
     // The window's size and place, the splitter and the lists' column widths,
     // as the operator left them (restored only where they fit the screen).

@@ -139,7 +139,7 @@ TEST_P(SchemaUpgradeTest, AVersionZeroStoreIsUpgradedAtTheStartAndKeepsItsRows) 
 
 TEST_P(SchemaUpgradeTest, ANewerStoreIsRefusedByTheWindowAndByTheCommandLine) {
     const int newer = currentSchemaVersion() + 1;
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), newer))
+    for (const std::string& sql : db().dialect().versionMarking(newer))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     db().disconnect();
     const std::string expected = newerStoreText(newer, currentSchemaVersion());
@@ -173,7 +173,7 @@ constexpr std::array kRefusedUpgrade{
 };
 
 TEST_P(SchemaUpgradeTest, AStepTheStoreRefusesLeavesTheStoreAsItWas) {
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), 1))
+    for (const std::string& sql : db().dialect().versionMarking(1))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     const std::span<const SchemaUpgrade> steps(kRefusedUpgrade);
     // From version 1 on: the first step is not run again.
@@ -195,7 +195,7 @@ TEST_P(SchemaUpgradeTest, AStepTheStoreRefusesLeavesTheStoreAsItWas) {
 // database gets its tables in today's layout right after.
 TEST_P(SchemaUpgradeTest, AStoreWithoutTheStudentsTableIsOnlyMarked) {
     ASSERT_GE(db().execute(R"(DROP TABLE "表1")"), 0) << db().SQLErrText;
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), 0))
+    for (const std::string& sql : db().dialect().versionMarking(0))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     const std::array failing{SchemaUpgrade{"被拒绝的一步", refuse}};
     EXPECT_TRUE(upgradeSchema(db(), failing)) << db().SQLErrText;

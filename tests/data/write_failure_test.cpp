@@ -55,8 +55,8 @@ TEST(WriteFailureWords, WhatNoRuleExplainsNamesTheBlockOrTheStore) {
         EXPECT_EQ(f.text, c.expected.text);
         EXPECT_EQ(f.details, c.expected.details);
     }
-    EXPECT_EQ(storeWriteFailure("数据库未连接").text, "数据库未连接");
-    EXPECT_EQ(storeWriteFailure(refused).details, refused);
+    EXPECT_EQ(storeWriteFailure(sqliteDialect(), "数据库未连接").text, "数据库未连接");
+    EXPECT_EQ(storeWriteFailure(sqliteDialect(), refused).details, refused);
 }
 
 class WriteFailureTest : public test::OdbcSandboxTest {

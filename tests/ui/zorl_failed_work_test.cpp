@@ -48,6 +48,7 @@ TEST_F(ZorlFailedWorkTest, TheCommandReportsTheFailureAndTheRowsStay) {
         std::exception_ptr failure;
         std::string message;
         std::function<void()> before = [] {};
+        bool dropsRows = false;  // asks first whether the unsaved row may go (yes)
     };
     const std::vector<Case> cases{
         {"check", "cb_14", std::make_exception_ptr(std::bad_alloc()), "数据校验失败：内存不足"},
@@ -55,16 +56,17 @@ TEST_F(ZorlFailedWorkTest, TheCommandReportsTheFailureAndTheRowsStay) {
          "数据校验失败：意外错误（boom）"},
         {"import", "cb_9", std::make_exception_ptr(std::bad_alloc()), "导入失败：内存不足",
          [&] {
-             op.setNextAnswer(true);  // (the row in hand is not saved yet)
+             op.setNextAnswer(true);
              op.setNextFileName((sandbox->dir() / "students.csv").string());
-         }},
+         },
+         true},
         {"save", "cb_3", std::make_exception_ptr(std::bad_alloc()), "保存失败：内存不足",
          [&] {  // (the save waits for a check)
              button("cb_14")->click();
              op.clear();
          }},
         {"list all", "cb_1", std::make_exception_ptr(std::bad_alloc()),
-         "读取学生信息失败：内存不足", [&] { op.setNextAnswer(true); }},
+         "读取学生信息失败：内存不足", [&] { op.setNextAnswer(true); }, true},
     };
     const auto before = rowsInHand();
     ASSERT_EQ(before.size(), 1u);
@@ -74,10 +76,9 @@ TEST_F(ZorlFailedWorkTest, TheCommandReportsTheFailureAndTheRowsStay) {
         c.before();
         nextWorkFailure() = c.failure;
         button(c.button)->click();
-        std::vector<std::string> said = texts();
-        if (!said.empty() && said.front() == "有 1 行尚未保存，是否放弃？")
-            said.erase(said.begin());
-        EXPECT_EQ(said, std::vector<std::string>{c.message});
+        std::vector<std::string> shown{c.message};
+        if (c.dropsRows) shown.insert(shown.begin(), "有 1 行尚未保存，是否放弃？");
+        EXPECT_EQ(texts(), shown);
         EXPECT_EQ(rowsInHand(), before);
         EXPECT_EQ(listRows(), 1);
         EXPECT_EQ(nextWorkFailure(), nullptr);

@@ -1,5 +1,7 @@
 #include "exchange/access/access_catalog.h"
 
+#include <unordered_set>
+
 #include "exchange/access/access_values.h"
 
 namespace zor::access {
@@ -22,6 +24,7 @@ std::vector<TableDef> userTables(const AccessFile& file) {
         std::uint32_t page;
     };
     std::vector<Entry> entries;
+    std::unordered_set<std::uint32_t> pages;
     forEachRow(file, catalog, [&](std::span<const Field> f) {
         const auto at = [&](int i) { return f[static_cast<std::size_t>(i)]; };
         if (at(id).null || at(name).null || at(kind).null) return true;
@@ -29,7 +32,10 @@ std::vector<TableDef> userTables(const AccessFile& file) {
         if (!at(flags).null && (u32(at(flags).bytes, 0) & kSystemFlags)) return true;
         std::string tableName = decodeText(at(name).bytes);
         if (tableName.starts_with("MSys")) return true;
-        entries.push_back({std::move(tableName), u32(at(id).bytes, 0) & kPageOfId});
+        const std::uint32_t page = u32(at(id).bytes, 0) & kPageOfId;
+        // A page holds one table's definition: a catalog naming one twice is damaged.
+        if (!pages.insert(page).second) throw Fault(std::string(kDamaged));
+        entries.push_back({std::move(tableName), page});
         return true;
     });
     std::vector<TableDef> tables;

@@ -19,6 +19,9 @@ constexpr std::size_t kIndexEntriesStart = 63;
 constexpr std::size_t kIndexEntrySize = 12;
 constexpr std::size_t kColumnEntrySize = 25;
 constexpr std::uint8_t kFixedLengthFlag = 0x01;
+// Access's own limits: 255 columns a table, names of 64 characters.
+constexpr std::size_t kMaxColumns = 255;
+constexpr std::size_t kMaxNameBytes = 2 * 64 + 2;
 
 // Offsets in a data page.
 constexpr std::size_t kOwner = 4;
@@ -124,6 +127,7 @@ TableDef readTableDef(const AccessFile& file, std::uint32_t page, std::string na
     table.page = page;
     table.rowCount = u32(bytes, kRowCount);
     const std::size_t columnCount = u16(bytes, kColumnCount);
+    if (columnCount > kMaxColumns) throw Fault(std::string(kDamaged));
     const std::size_t realIndexes = u32(bytes, kRealIndexCount);
     if (realIndexes > bytes.size() / kIndexEntrySize) throw Fault(std::string(kDamaged));
     std::size_t at = kIndexEntriesStart + realIndexes * kIndexEntrySize;
@@ -140,6 +144,7 @@ TableDef readTableDef(const AccessFile& file, std::uint32_t page, std::string na
     }
     for (ColumnDef& c : table.columns) {
         const std::size_t length = u16(bytes, at);
+        if (length > kMaxNameBytes) throw Fault(std::string(kDamaged));
         c.name = decodeText(slice(bytes, at + 2, length));
         at += 2 + length;
     }
