@@ -149,9 +149,25 @@ TEST_F(ConvertCommand, AConversionKilledHalfWayLeavesTheAccessFileAndCanRunAgain
     const std::string original = fileBytes(legacy("zor-legacy-10000.mdb"));
     copyWritable(legacy("zor-legacy-10000.mdb"), zorMdb());
     int interrupted = 0;
-    for (int delay = 0; delay < 120 && interrupted < 3; delay += 4) {
+    // Kills soon after the start, and kills a while after the new store was
+    // begun (found by its file, however slow the machine, e.g. under a sanitizer).
+    struct Kill {
+        bool afterStoreBegun;
+        int ms;
+    };
+    const Kill kills[] = {{false, 0}, {false, 2}, {false, 5}, {true, 0},  {true, 1},  {true, 3},
+                          {true, 6},  {true, 10}, {true, 15}, {true, 25}, {true, 40}, {true, 60}};
+    for (const Kill& kill : kills) {
+        // What the kill before left is the program's to clear, but not before
+        // it is seen here as the sign of a new store begun.
+        std::error_code ec;
+        fs::remove(building(), ec);
         test::CliProcess run({"migrate", "--today", "2025-01-01"}, sandbox.dir());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (kill.afterStoreBegun && !fs::exists(building()) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kill.ms));
         run.signal(SIGKILL);
         const int code = run.wait().code;
         if (fileBytes(zorMdb()) == original) {
@@ -168,6 +184,8 @@ TEST_F(ConvertCommand, AConversionKilledHalfWayLeavesTheAccessFileAndCanRunAgain
         fs::rename(kept(), zorMdb());
     }
     EXPECT_GT(interrupted, 0) << "no kill came while the new store was being built";
+    // A half-built store left by the last kill, as a power cut leaves one.
+    std::ofstream(building(), std::ios::binary) << "SQLite format 3";
 
     const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
     EXPECT_EQ(r.code, 3) << r.err;
