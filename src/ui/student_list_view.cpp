@@ -154,6 +154,7 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
 StudentListView::~StudentListView() {
     table_->viewport()->removeEventFilter(this);
     table_->removeEventFilter(this);
+    // The find box dies after the table: its last events must not reach a filter reading table_.
     find_->removeEventFilter(this);
     deleteChildrenFirst(*this);
 }
