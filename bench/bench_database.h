@@ -12,6 +12,7 @@
 #include "app/datasource_definition.h"
 #include "data/transaction.h"
 #include "data/value.h"
+#include "support/student_row.h"
 
 namespace zor::bench {
 
@@ -64,9 +65,16 @@ inline std::vector<std::vector<Text>> sampleStudents(int n) {
     students.reserve(std::size_t(n));
     for (int i = 0; i < n; ++i)
         students.push_back(
-            {kDepartments[i % 5], std::to_string(2015 + i % 8), "学生" + std::to_string(i),
-             i % 2 ? "1" : "2", "4101051990" + std::to_string(10000000 + i), "1990-01-01", "201509",
-             "201907", "河南省郑州市金水区文化路100号", "1", "0", std::to_string(1 + i % 6)});
+            test::studentRow({{col::kDepartment, kDepartments[i % 5]},
+                              {col::kGrade, std::to_string(2015 + i % 8)},
+                              {col::kName, "学生" + std::to_string(i)},
+                              {col::kSex, i % 2 ? "1" : "2"},
+                              {col::kPeopleId, "4101051990" + std::to_string(10000000 + i)},
+                              {col::kBirthDate, "1990-01-01"},
+                              {col::kEnrolMonth, "201509"},
+                              {col::kGraduationMonth, "201907"},
+                              {col::kAddress, "河南省郑州市金水区文化路100号"},
+                              {col::kYearsPaid, std::to_string(1 + i % 6)}}));
     return students;
 }
 

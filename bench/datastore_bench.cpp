@@ -126,12 +126,25 @@ void BM_Sqlite_Select(benchmark::State& state) {
     sqlite3_close(db);
 }
 
+// The columns the entry form writes, as "name"=? or "name" joined by `glue`.
+std::string formColumns(const char* each, const char* glue) {
+    std::string out;
+    for (int c : zor::viewD3().updateColumns) {
+        if (!out.empty()) out.append(glue);
+        out.append(zor::quotedName(zor::studentTable().columns[std::size_t(c)].name)).append(each);
+    }
+    return out;
+}
+
 void BM_Sqlite_Insert(benchmark::State& state) {
     Store& s = store();
     sqlite3* db = openRaw(s.db);
-    const char* sql =
-        R"(INSERT INTO "表1" ("系","年级","姓名","性别","身份证号","出生日期","入学年月","毕业年月",)"
-        R"("家庭住址","户口所在地","低保标志") VALUES (?,?,?,?,?,?,?,?,?,?,?))";
+    const std::vector<int>& written = zor::viewD3().updateColumns;
+    std::string marks(written.size() * 2 - 1, ',');
+    for (std::size_t i = 0; i < marks.size(); i += 2) marks[i] = '?';
+    const std::string insert =
+        R"(INSERT INTO "表1" ()" + formColumns("", ",") + ") VALUES (" + marks + ")";
+    const char* sql = insert.c_str();
     for (auto _ : state) {
         state.PauseTiming();
         sqlite3_exec(db, R"(DELETE FROM "表1")", nullptr, nullptr, nullptr);
@@ -140,7 +153,8 @@ void BM_Sqlite_Insert(benchmark::State& state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         for (const auto& row : s.students) {
-            for (int c = 0; c < 11; ++c) bindText(st, c + 1, row[std::size_t(c)]);
+            for (std::size_t i = 0; i < written.size(); ++i)
+                bindText(st, int(i) + 1, row[std::size_t(written[i])]);
             if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(st);
         }
@@ -154,9 +168,10 @@ void BM_Sqlite_UpdateChanged(benchmark::State& state) {
     Store& s = store();
     s.fill();
     sqlite3* db = openRaw(s.db);
-    const char* sql =
-        R"(UPDATE "表1" SET "系"=?,"年级"=?,"姓名"=?,"性别"=?,"身份证号"=?,"出生日期"=?,)"
-        R"("入学年月"=?,"毕业年月"=?,"家庭住址"=?,"户口所在地"=?,"低保标志"=? WHERE "身份证号"=?)";
+    const std::vector<int>& written = zor::viewD3().updateColumns;
+    const std::string update =
+        R"(UPDATE "表1" SET )" + formColumns("=?", ",") + R"( WHERE "身份证号"=?)";
+    const char* sql = update.c_str();
     int round = 0;
     for (auto _ : state) {
         const Text address = "新地址" + std::to_string(++round);
@@ -164,9 +179,11 @@ void BM_Sqlite_UpdateChanged(benchmark::State& state) {
         sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
         for (const auto& row : s.students) {
-            for (int c = 0; c < 11; ++c)
-                bindText(st, c + 1, c == zor::col::kAddress ? address : row[std::size_t(c)]);
-            bindText(st, 12, row[zor::col::kPeopleId]);
+            for (std::size_t i = 0; i < written.size(); ++i) {
+                const int c = written[i];
+                bindText(st, int(i) + 1, c == zor::col::kAddress ? address : row[std::size_t(c)]);
+            }
+            bindText(st, int(written.size()) + 1, row[zor::col::kPeopleId]);
             if (sqlite3_step(st) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_reset(st);
         }

@@ -13,6 +13,7 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "exchange/workbook_writer.h"
+#include "support/student_row.h"
 
 namespace {
 
@@ -37,18 +38,18 @@ std::vector<std::vector<zor::Text>> makeStudents() {
         name.append(kGiven[i % 9]);
         const char* sex = i % 2 ? "1" : "2";
         const char* hukou = i % 3 ? "1" : "0";
-        std::vector<zor::Text> r{kDepartments[i % 4],
-                                 "2018级",
-                                 name,
-                                 sex,
-                                 id,
-                                 born,
-                                 "201809",
-                                 "202207",
-                                 address,
-                                 hukou,
-                                 "0",
-                                 std::to_string(i % 6 + 1)};
+        std::vector<zor::Text> r =
+            zor::test::studentRow({{zor::col::kDepartment, kDepartments[i % 4]},
+                                   {zor::col::kGrade, "2018级"},
+                                   {zor::col::kName, name},
+                                   {zor::col::kSex, sex},
+                                   {zor::col::kPeopleId, id},
+                                   {zor::col::kBirthDate, born},
+                                   {zor::col::kEnrolMonth, "201809"},
+                                   {zor::col::kGraduationMonth, "202207"},
+                                   {zor::col::kAddress, address},
+                                   {zor::col::kResidence, hukou},
+                                   {zor::col::kYearsPaid, std::to_string(i % 6 + 1)}});
         rows.push_back(std::move(r));
     }
     return rows;

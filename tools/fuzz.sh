@@ -22,6 +22,7 @@ ninja -C "$build" -j"$(nproc)"
 
 sources=("$root/tests/fixtures/workbooks")
 [[ -d "$root/../shared/workbooks" ]] && sources+=("$root/../shared/workbooks")
+[[ -d "$root/../shared/legacy" ]] && sources+=("$root/../shared/legacy")
 
 # copy_seeds DIR PATTERN...: the files of the sources whose names match, up to 1 MiB each.
 copy_seeds() {
@@ -43,6 +44,7 @@ seeds() {
     fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
     fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xls*) copy_seeds "$2" '*.xls' ;;
+    fuzz_access*) copy_seeds "$2" '*.mdb' '*.accdb' ;;
     fuzz_tsv*) copy_seeds "$2" '*.tsv' '*.txt' '*.csv' ;;
     fuzz_peopleid)
       local n=0 id

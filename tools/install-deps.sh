@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
   fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl python3-xlrd
   clang-14 libclang-rt-14-dev
+  dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
 )
 missing=()
 for p in "${packages[@]}"; do

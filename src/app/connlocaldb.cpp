@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/access_startup.h"
 #include "app/data_source_connection.h"
 #include "app/database_file.h"
 #include "app/datasource_definition.h"
@@ -66,6 +67,13 @@ std::string readOnlyWarning(const std::string& databasePath) {
 
 std::string localDatabasePath() { return std::filesystem::current_path().string() + "/zor.mdb"; }
 
+bool localDatabaseRefusesWrites() {
+    if (isServerDataSource()) return false;
+    const std::string path = localDatabasePath();
+    std::error_code ec;
+    return std::filesystem::exists(path, ec) && !readOnlyWarning(path).empty();
+}
+
 int connlocaldb(Transaction& sqlca, Operator& op) {
     // A shared server: no file of the working directory is involved.
     if (isServerDataSource()) return connectServerAtStart(sqlca, op);
@@ -79,13 +87,25 @@ int connlocaldb(Transaction& sqlca, Operator& op) {
     }
     // A file the driver cannot read is left as it is: provisioning would not
     // mend it, and every start would provision again.
-    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath); !file.fault.empty()) {
+    if (const DatabaseFileCheck file = checkDatabaseFile(databasePath);
+        file.kind == DatabaseFileKind::Access) {
+        // The earlier installation's database: offered for conversion instead.
+        if (!offerAccessConversion(databasePath, op)) return 1;
+    } else if (!file.fault.empty()) {
         op.message(kRestartTitle, file.fault + "后重新启动程序!");
         return 1;
     }
     const std::string registeredPath = dataSourceValue("DBQ");
 
-    if (connectDataSource(sqlca) && databasePath == registeredPath) {
+    // Only the working directory's own database is connected: another one is
+    // neither upgraded nor used.
+    const StoreConnection connection =
+        databasePath == registeredPath ? connectStore(sqlca) : StoreConnection::Unreachable;
+    if (connection == StoreConnection::Unusable) {
+        op.message(kRestartTitle, sqlca.SQLErrText);
+        return 1;
+    }
+    if (connection == StoreConnection::Connected) {
         const std::string unreadable = unreadableDatabaseMessage(sqlca);
         if (!unreadable.empty()) {
             op.message(kRestartTitle, unreadable);

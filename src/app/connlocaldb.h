@@ -17,4 +17,8 @@ int connlocaldb(Transaction& sqlca, Operator& op);
 // The database path of the working directory: its absolute path + "/zor.mdb".
 std::string localDatabasePath();
 
+// True when the local database can be read but takes no writes (the file or
+// its folder is read-only); false for a server.
+bool localDatabaseRefusesWrites();
+
 }  // namespace zor

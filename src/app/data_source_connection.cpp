@@ -2,6 +2,7 @@
 
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
+#include "data/schema_version.h"
 #include "data/transaction.h"
 
 namespace zor {
@@ -16,7 +17,7 @@ bool isSqliteDriver(const std::string& driver) {
 }
 }  // namespace
 
-bool connectDataSource(Transaction& sqlca) {
+StoreConnection connectStore(Transaction& sqlca) {
     // The driver manager keeps its own copy of what it read of odbc.ini for a
     // while, which writes through odbcinst do not refresh; the driver named
     // first, as the data source names it now, is the one it loads (the driver
@@ -29,12 +30,15 @@ bool connectDataSource(Transaction& sqlca) {
     // hundred megabytes).
     if (isSqliteDriver(driver)) parm += "StepAPI=1;";
     sqlca.DBParm = "ConnectString='" + parm + "UID=;PWD='";
-    if (!sqlca.connect()) return false;
-    if (sqlca.dialect() != Dialect::PostgreSql || ensureServerTables(sqlca)) return true;
+    if (!sqlca.connect()) return StoreConnection::Unreachable;
+    // The upgrade comes first: tables made afterwards are in today's layout.
+    if (upgradeSchema(sqlca) &&
+        (sqlca.dialect() != Dialect::PostgreSql || ensureServerTables(sqlca)))
+        return StoreConnection::Connected;
     const std::string reason = sqlca.SQLErrText;
     sqlca.disconnect();
     sqlca.setResult(false, reason);
-    return false;
+    return StoreConnection::Unusable;
 }
 
 }  // namespace zor

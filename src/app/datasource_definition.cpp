@@ -17,6 +17,8 @@
 #include "app/ini_profile.h"
 #include "data/odbc.h"
 #include "data/schema.h"
+#include "data/schema_upgrades.h"
+#include "data/schema_version.h"
 
 namespace zor {
 
@@ -217,9 +219,13 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
         error = conn.error();
         return false;
     }
-    for (const auto& ddl : schemaDdl()) {
+    // A new store is made in today's layout: it takes no upgrade step.
+    std::vector<std::string> statements = schemaDdl();
+    for (std::string& mark : schemaVersionMarking(Dialect::Sqlite, currentSchemaVersion()))
+        statements.push_back(std::move(mark));
+    for (const auto& sql : statements) {
         odbc::Statement stmt(conn);
-        if (!stmt.executeDirect(ddl)) {
+        if (!stmt.executeDirect(sql)) {
             error = stmt.error();
             return false;
         }

@@ -37,6 +37,12 @@ class Operator {
     }
     // true for Yes.
     virtual bool question(std::string_view title, std::string_view text) = 0;
+    // The print command's question: Yes (the default button: printing was
+    // asked for), No, or Preview to see the pages first.
+    enum class PrintAnswer { Yes, No, Preview };
+    virtual PrintAnswer printQuestion(std::string_view title, std::string_view text) {
+        return question(title, text) ? PrintAnswer::Yes : PrintAnswer::No;
+    }
     // nullopt when the person cancels. `filter` is in the Qt form "名称 (*.xls *.xlsx)".
     virtual std::optional<std::string> openFileName(std::string_view title,
                                                     std::string_view filter) = 0;

@@ -40,9 +40,10 @@ bool ensureServerTables(Transaction& sqlca) {
 }
 
 int connectServerAtStart(Transaction& sqlca, Operator& op) {
-    if (connectDataSource(sqlca)) return 0;
+    const StoreConnection connection = connectStore(sqlca);
+    if (connection == StoreConnection::Connected) return 0;
     const std::string& reason = sqlca.SQLErrText;
-    op.message("提示", reason.starts_with(kTablesNotCreated)
+    op.message("提示", connection == StoreConnection::Unusable
                            ? reason
                            : std::string(kServerUnreachable) + reason);
     return 1;

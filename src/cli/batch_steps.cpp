@@ -57,13 +57,11 @@ bool openDataSource(Transaction& sqlca, std::ostream& err) {
         }
     }
     prepareLocaleForOdbc();
-    if (connectDataSource(sqlca)) return true;
-    const std::string& reason = sqlca.SQLErrText;
-    if (!server)
-        err << "无法连接数据源 zor：";
-    else if (!reason.starts_with(kTablesNotCreated))
-        err << kServerUnreachable;
-    err << reason << '\n';
+    const StoreConnection connection = connectStore(sqlca);
+    if (connection == StoreConnection::Connected) return true;
+    if (connection == StoreConnection::Unreachable)
+        err << (server ? kServerUnreachable : std::string_view("无法连接数据源 zor："));
+    err << sqlca.SQLErrText << '\n';
     return false;
 }
 

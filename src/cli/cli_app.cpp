@@ -5,8 +5,10 @@
 #include <istream>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
+#include "app/version.h"
 #include "cli/cli_command.h"
 #include "cli/cmd_backup.h"
 #include "cli/cmd_check.h"
@@ -15,6 +17,7 @@
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
 #include "cli/cmd_load.h"
+#include "cli/cmd_migrate.h"
 #include "cli/cmd_setup_server.h"
 #include "cli/exit_codes.h"
 
@@ -30,6 +33,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<ExportCommand>());
     commands.push_back(std::make_unique<CheckCommand>());
     commands.push_back(std::make_unique<LoadCommand>());
+    commands.push_back(std::make_unique<MigrateCommand>());
     commands.push_back(std::make_unique<DumpCommand>());
     commands.push_back(std::make_unique<SetupServerCommand>());
     commands.push_back(std::make_unique<SetupLocalCommand>());
@@ -43,6 +47,7 @@ int runCli(int argc, const char* const* argv, std::istream& in, std::ostream& ou
            std::ostream& err) {
     CLI::App app{"zor 学生信息采集工具的命令行程序", "zor-cli"};
     app.require_subcommand(1);
+    app.set_version_flag("--version", "zor-cli " + std::string(kVersion), "显示版本号并退出");
 
     auto commands = allCommands();
     std::vector<CLI::App*> subs;

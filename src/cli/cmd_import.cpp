@@ -16,7 +16,8 @@ const char* ImportCommand::description() const {
 }
 
 void ImportCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
+    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt) 或 Access 数据库 (.mdb .accdb)")
+        ->required();
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // zor-cli import FILE: the rows "导入文件" would load from a workbook (header
-// skipped), twelve tab-separated fields each, on standard output.
+// skipped), one tab-separated field per student column, on standard output.
 #include <string>
 
 #include "cli/cli_command.h"

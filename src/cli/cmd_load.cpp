@@ -7,9 +7,11 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
+#include "data/department_takeover.h"
 #include "data/student_save.h"
 #include "data/transaction.h"
 #include "data/views.h"
+#include "exchange/access/access_students.h"
 #include "validation/batch_check.h"
 
 namespace zor {
@@ -19,7 +21,8 @@ const char* LoadCommand::description() const {
 }
 
 void LoadCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt)")->required();
+    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt) 或 Access 数据库 (.mdb .accdb)")
+        ->required();
     sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
     addTodayOption(sub, today_);
 }
@@ -33,6 +36,13 @@ int LoadCommand::run(CliIo& io) {
     entry.setTransObject(sqlca);
     RowBuffer erroneous(col::kStudentCount);
     if (!importInto(file_, entry.rows(), io.err)) return kExitUnreadable;
+    // An Access database brings its departments along.
+    const AccessDepartments departments =
+        isAccessDatabaseFile(file_) ? readAccessDepartments(file_) : AccessDepartments{};
+    if (!departments.error.empty()) {
+        io.err << "导入失败：" << departments.error << '\n';
+        return kExitUnreadable;
+    }
     runBatchCheck(entry.rows(), erroneous, storedPeopleIdLookup(sqlca), today);
     if (!exportIfWanted(erroneous, errors_, io.err)) return kExitUsage;
     const std::size_t correct = entry.rows().rowCount();
@@ -49,6 +59,14 @@ int LoadCommand::run(CliIo& io) {
         return kExitUsage;
     }
     io.out << "saved " << correct << '\n';
+    if (!departments.names.empty()) {
+        const DepartmentsAdded added = addMissingDepartments(sqlca, departments.names);
+        if (!added.ok) {
+            io.err << "保存系信息失败：" << added.reason << '\n';
+            return kExitUsage;
+        }
+        io.out << "departments " << added.added << '\n';
+    }
     return erroneous.rowCount() ? kExitErroneous : kExitOk;
 }
 

@@ -44,7 +44,9 @@ void TsvWriter::write(std::span<const TextView> fields) {
         if (c) out_.append("\t");
         const auto i = static_cast<std::size_t>(c);
         if (i >= fields.size() || !fields[i]) continue;
-        putField(out_, c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i]);
+        // A date as its day, the way the workbook writes it.
+        const bool date = kStudentColumns[i].type == ColumnType::DateTime;
+        putField(out_, date ? dayPart(*fields[i]) : *fields[i]);
     }
     out_.append("\n");
 }

@@ -22,7 +22,7 @@ class TsvWriter {
   public:
     explicit TsvWriter(std::ostream& out) : out_(out) {}
 
-    // One row of twelve fields (missing cells as empty fields, extra ones ignored).
+    // One row of the student fields (missing cells as empty fields, extra ones ignored).
     void write(std::span<const TextView> fields);
     void write(const RowBuffer& rows);
     // Hands what is buffered to the stream and flushes it.
@@ -37,7 +37,7 @@ class TsvReader {
   public:
     explicit TsvReader(std::istream& in) : lines_(in) {}
 
-    // The next row's twelve fields, valid until the next call; false at the
+    // The next row's student fields, valid until the next call; false at the
     // end, or at the first malformed escape or read fault (error() says which).
     bool next(std::span<const TextView>& fields);
     // Empty, or the fault as a text naming the line ("第N行...").

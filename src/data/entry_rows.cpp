@@ -23,16 +23,25 @@ bool holdsEntry(const RowBuffer& rows, std::size_t row, std::span<const CellDefa
     }
     return false;
 }
+
+bool isUnsaved(const RowBuffer& rows, std::size_t r, std::span<const CellDefault> defaults) {
+    const RowState s = rows.state(r);
+    return s == RowState::Changed || (s == RowState::NewModified && holdsEntry(rows, r, defaults));
+}
 }  // namespace
 
 bool hasUnsavedRows(const RowBuffer& rows, std::span<const CellDefault> defaults) {
     if (rows.deletedCount() > 0) return true;
-    for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-        const RowState s = rows.state(r);
-        if (s == RowState::Changed) return true;
-        if (s == RowState::NewModified && holdsEntry(rows, r, defaults)) return true;
-    }
+    for (std::size_t r = 0; r < rows.rowCount(); ++r)
+        if (isUnsaved(rows, r, defaults)) return true;
     return false;
+}
+
+std::size_t unsavedRowCount(const RowBuffer& rows, std::span<const CellDefault> defaults) {
+    std::size_t count = rows.deletedCount();
+    for (std::size_t r = 0; r < rows.rowCount(); ++r)
+        if (isUnsaved(rows, r, defaults)) ++count;
+    return count;
 }
 
 }  // namespace zor

@@ -25,4 +25,7 @@ std::vector<CellDefault> newRowDefaults(std::string_view department, std::string
 // cell, or a cell holding its default, counts as nothing entered).
 bool hasUnsavedRows(const RowBuffer& rows, std::span<const CellDefault> defaults);
 
+// How many rows closing would lose, by the same rule; a pending deletion counts as a row.
+std::size_t unsavedRowCount(const RowBuffer& rows, std::span<const CellDefault> defaults);
+
 }  // namespace zor

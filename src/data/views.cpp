@@ -23,10 +23,6 @@ std::string studentSelect() {
     return "SELECT " + selectList(studentTable()) + " FROM " + quotedName(studentTable().name);
 }
 
-// Headers and widths of the student list; the other student views reuse the widths.
-constexpr std::array<int, col::kStudentCount> kListWidths{503, 366, 238, 210, 571, 498,
-                                                          352, 315, 603, 517, 247, 818};
-
 constexpr std::array<int, 4> kQueryColumns{col::kDepartment, col::kGrade, col::kName,
                                            col::kPeopleId};
 
@@ -34,35 +30,18 @@ std::string_view columnName(int c) {
     return studentTable().columns[static_cast<std::size_t>(c)].name;
 }
 
+// How the grids show a column: its code list, date or mask as the form has
+// them; a drop-down of another view only in the form.
+EditStyle gridStyle(const Column& c) {
+    return c.edit == EditStyle::DropDownView ? EditStyle::TextField : c.edit;
+}
+
 ViewDef makeD1() {
     const Table& t = studentTable();
     ViewDef d{"d_1", &t, {}, {}, 0, {}, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        ViewColumn v{c,
-                     columnName(c),
-                     kListWidths[static_cast<std::size_t>(c)],
-                     EditStyle::TextField,
-                     "",
-                     false,
-                     0};
-        switch (c) {
-            case col::kSex:
-            case col::kResidence:
-            case col::kLowIncome:
-            case col::kYearsPaid:
-                v.edit = EditStyle::CodeList;
-                break;
-            case col::kBirthDate:
-                v.edit = EditStyle::Date;
-                break;
-            case col::kEnrolMonth:
-            case col::kGraduationMonth:
-                v.edit = EditStyle::Mask;
-                break;
-            default:
-                break;
-        }
-        d.columns.push_back(v);
+        const Column& column = t.columns[static_cast<std::size_t>(c)];
+        d.columns.push_back({c, column.name, column.listWidth, gridStyle(column), "", false, 0});
     }
     d.select = studentSelect();
     d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
@@ -74,10 +53,11 @@ ViewDef makeD2() {
     const Table& t = studentTable();
     ViewDef d{"d_2", &t, {}, {}, static_cast<int>(kQueryColumns.size()), {}, {}, {}};
     for (int c = 0; c < col::kStudentCount; ++c) {
-        const bool yearMonth = c == col::kEnrolMonth || c == col::kGraduationMonth;
-        d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)],
-                             yearMonth ? EditStyle::Mask : EditStyle::TextField, "", false,
-                             10 * (c + 1)});
+        // Plain text without code values; the year-month masks stay.
+        const Column& column = t.columns[static_cast<std::size_t>(c)];
+        const EditStyle edit =
+            column.edit == EditStyle::Mask ? EditStyle::Mask : EditStyle::TextField;
+        d.columns.push_back({c, column.name, column.listWidth, edit, "", false, 10 * (c + 1)});
     }
     // One argument per column; an empty text matches an empty text only, never null.
     d.select = studentSelect() + " WHERE ";
@@ -88,38 +68,29 @@ ViewDef makeD2() {
     return d;
 }
 
+// The columns a table's form writes: all but those the save writes by a statement of its own.
+std::vector<int> formWrites(const Table& t) {
+    std::vector<int> out;
+    for (std::size_t c = 0; c < t.columns.size(); ++c)
+        if (t.columns[c].writer == WrittenBy::Form) out.push_back(static_cast<int>(c));
+    return out;
+}
+
+ViewColumn formColumn(const Table& t, int c) {
+    const Column& column = t.columns[static_cast<std::size_t>(c)];
+    return {c,         column.name, column.listWidth, column.edit, column.label, column.required,
+            column.tab};
+}
+
 ViewDef makeD3() {
     const Table& t = studentTable();
-    struct Field {
-        std::string_view label;
-        EditStyle edit;
-        bool required;
-    };
-    const std::array<Field, col::kStudentCount> fields{{
-        {"系:", EditStyle::DropDownView, true},
-        {"年级:", EditStyle::TextField, true},
-        {"姓名:", EditStyle::TextField, true},
-        {"性别:", EditStyle::CodeList, false},
-        {"身份证号:", EditStyle::TextField, true},
-        {"出生日期:", EditStyle::Date, true},
-        {"入学年月:", EditStyle::Mask, false},
-        {"毕业年月:", EditStyle::Mask, true},
-        {"家庭住址:", EditStyle::TextField, true},
-        {"户口所在地:", EditStyle::CodeList, true},
-        {"低保标志:", EditStyle::CodeList, true},
-        {"缴费年限:", EditStyle::CodeList, true},
-    }};
     ViewDef d{"d_3", &t, {}, {}, 0, {}, {}, {}};
-    for (int c = 0; c < col::kStudentCount; ++c) {
-        const Field& f = fields[static_cast<std::size_t>(c)];
-        d.columns.push_back({c, columnName(c), kListWidths[static_cast<std::size_t>(c)], f.edit,
-                             f.label, f.required, 10 * (c + 1)});
-    }
+    for (int c = 0; c < col::kStudentCount; ++c) d.columns.push_back(formColumn(t, c));
     d.select = studentSelect();
     d.chineseOrder = {col::kDepartment, col::kGrade, col::kName};
     d.tieOrder = {col::kDepartment, col::kGrade, col::kName, col::kPeopleId};
     // 缴费年限 is stored by the save command's own statement, never by the form.
-    for (int c = col::kDepartment; c <= col::kLowIncome; ++c) d.updateColumns.push_back(c);
+    d.updateColumns = formWrites(t);
     return d;
 }
 
@@ -131,14 +102,19 @@ std::string departmentSelect() {
 ViewDef makeD4() {
     const Table& t = departmentTable();
     ViewDef d{"d_4", &t, {}, departmentSelect(), 0, {}, {}, {}};
-    d.columns.push_back({0, "系", 832, EditStyle::TextField, "", false, 10});
+    for (int c = 0; c < static_cast<int>(t.columns.size()); ++c) {
+        const Column& column = t.columns[static_cast<std::size_t>(c)];
+        d.columns.push_back(
+            {c, column.name, column.listWidth, gridStyle(column), "", false, column.tab});
+    }
     return d;
 }
 
 ViewDef makeD5() {
     const Table& t = departmentTable();
-    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, {0}, {}, {}};
-    d.columns.push_back({0, "系", 832, EditStyle::TextField, "系:", false, 10});
+    ViewDef d{"d_5", &t, {}, departmentSelect(), 0, formWrites(t), {}, {}};
+    for (int c = 0; c < static_cast<int>(t.columns.size()); ++c)
+        d.columns.push_back(formColumn(t, c));
     return d;
 }
 }  // namespace

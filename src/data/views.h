@@ -18,14 +18,6 @@ namespace zor {
 class Transaction;
 struct PendingWrite;
 
-enum class EditStyle {
-    TextField,     // plain text field
-    CodeList,      // drop-down of the column's code values (display text shown, code stored)
-    DropDownView,  // drop-down of another view's rows (系 from d_4)
-    Mask,          // six digits, year then month
-    Date,          // date, "yyyy-mm-dd"
-};
-
 inline constexpr std::uint32_t kNavy = 8388608;         // label colour of a required column
 inline constexpr std::uint32_t kWindowText = 33554432;  // label colour of an optional column
 

@@ -19,21 +19,34 @@ constexpr double kRowPaddingFactor = 0.3;
 constexpr double kCellPaddingFactor = 0.2;
 constexpr double kFooterRows = 1.5;  // the footer's height, in one-line rows
 
-// The largest size from the list's size down to the smallest legible one that
-// holds the text on one line; otherwise its lines at the list's size.
-PrintCell fitCell(const std::string& text, double room, bool bold, const MeasureText& measure) {
+// The text on one line if it fits, else on as many as it needs, in the printout's size.
+PrintCell fitCell(const std::string& text, double room, const PrintFont& font,
+                  const MeasureText& measure) {
     PrintCell cell;
+    cell.pointSize = font.pointSize;
     if (text.empty()) return cell;
-    for (double size = kPrintPointSize; size >= kPrintMinPointSize - 1e-9; size -= kPointStep) {
-        if (measure(text, PrintFont{size, bold}) <= room) {
-            cell.lines.push_back(text);
-            cell.pointSize = size;
-            return cell;
-        }
-    }
-    const PrintFont font{kPrintPointSize, bold};
-    cell.lines = wrapText(text, room, [&](std::string_view line) { return measure(line, font); });
+    if (measure(text, font) <= room)
+        cell.lines.push_back(text);
+    else
+        cell.lines =
+            wrapText(text, room, [&](std::string_view line) { return measure(line, font); });
     return cell;
+}
+
+// The list's size, or the largest smaller legible one at which the widest of
+// `texts` fits `room`; the smallest legible size when none does.
+double sizeToFit(const std::vector<std::string>& texts, double room, const MeasureText& measure) {
+    const std::string* widest = nullptr;
+    double width = 0;
+    for (const std::string& t : texts)
+        if (const double w = measure(t, PrintFont{}); !widest || w > width) {
+            widest = &t;
+            width = w;
+        }
+    if (!widest) return kPrintPointSize;
+    for (double size = kPrintPointSize; size > kPrintMinPointSize + 1e-9; size -= kPointStep)
+        if (measure(*widest, PrintFont{size, false}) <= room) return size;
+    return kPrintMinPointSize;
 }
 
 double rowHeight(std::size_t lines, double lineHeight) {
@@ -115,6 +128,7 @@ class Paginator {
 
 PrintRowPiece PrintLayout::headerPiece() const {
     PrintRowPiece piece;
+    piece.top = headingHeight;
     piece.lineCount = linesOfRow(headers);
     piece.height = headerHeight;
     return piece;
@@ -154,10 +168,9 @@ std::string printedCellText(const ViewColumn& column, TextView value) {
 }
 
 PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
-                              const MeasureText& measure) {
+                              const MeasureText& measure, const PrintHeading& heading) {
     const ViewDef& view = viewD1();
     PrintLayout layout;
-    layout.lineHeight = area.lineHeight;
     layout.padding = area.lineHeight * kCellPaddingFactor;
 
     // Column edges: the view's widths scaled to the page width.
@@ -169,9 +182,19 @@ PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
                                area.width * std::max(vc.width, 1) / totalUnits);
     auto room = [&](std::size_t i) { return layout.textRight(i) - layout.textLeft(i); };
 
+    // Every text of the printout in one size, the one the identity numbers need.
+    const std::size_t idPosition = positionOf(view, col::kPeopleId);
+    std::vector<std::string> numbers;
+    numbers.reserve(rows.rowCount());
+    for (std::size_t r = 0; r < rows.rowCount(); ++r)
+        numbers.push_back(printedCellText(view.columns[idPosition], rows.get(r, col::kPeopleId)));
+    layout.pointSize = sizeToFit(numbers, room(idPosition), measure);
+    layout.lineHeight = area.lineHeight * layout.pointSize / kPrintPointSize;
+    const PrintFont text{layout.pointSize, false}, bold{layout.pointSize, true};
+
     for (std::size_t i = 0; i < view.columns.size(); ++i)
         layout.headers.push_back(
-            fitCell(std::string(view.columns[i].header), room(i), true, measure));
+            fitCell(std::string(view.columns[i].header), room(i), bold, measure));
 
     layout.cells.reserve(rows.rowCount());
     for (std::size_t r = 0; r < rows.rowCount(); ++r) {
@@ -180,15 +203,20 @@ PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
         for (std::size_t i = 0; i < view.columns.size(); ++i) {
             const ViewColumn& vc = view.columns[i];
             row.push_back(
-                fitCell(printedCellText(vc, rows.get(r, vc.column)), room(i), false, measure));
+                fitCell(i == idPosition ? numbers[r] : printedCellText(vc, rows.get(r, vc.column)),
+                        room(i), text, measure));
         }
     }
 
-    layout.footerHeight = kFooterRows * rowHeight(1, area.lineHeight);
+    layout.footerHeight = kFooterRows * rowHeight(1, layout.lineHeight);
     layout.footerTop = area.height - layout.footerHeight;
 
-    layout.headerHeight = rowHeight(linesOfRow(layout.headers), area.lineHeight);
-    Paginator paginator(layout, layout.headerHeight, layout.footerTop);
+    if (!heading.title.empty()) {
+        layout.heading = heading;
+        layout.headingHeight = kFooterRows * rowHeight(1, layout.lineHeight);
+    }
+    layout.headerHeight = rowHeight(linesOfRow(layout.headers), layout.lineHeight);
+    Paginator paginator(layout, layout.headingHeight + layout.headerHeight, layout.footerTop);
     for (std::size_t r = 0; r < layout.cells.size(); ++r)
         paginator.addRow(r, linesOfRow(layout.cells[r]));
 
@@ -197,7 +225,7 @@ PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
     layout.personCount = personCountText(counts);
     layout.recordCountColumn = positionOf(view, col::kDepartment);
     layout.personCountColumn = positionOf(view, col::kGrade);
-    layout.countsHeight = rowHeight(1, area.lineHeight);
+    layout.countsHeight = rowHeight(1, layout.lineHeight);
     paginator.addCounts(layout.countsHeight);
     return layout;
 }

@@ -3,13 +3,14 @@
 // view d_1 (its headers, its relative column widths, code columns by their
 // display texts, dates as "yyyy-MM-dd"), the header row repeated on every
 // page, the counts "记录数N" and "人数N" under the 系 and 年级 columns after
-// the last row, and "第 n 页 / 共 m 页" at the foot of every page.
+// the last row, and "第 n 页 / 共 m 页" at the foot of every page; with a
+// heading, the list's title and the date above the header row of every page.
 //
-// A text too wide for its cell is set in the largest smaller size that holds
-// it on one line (an identity number keeps all its digits together); if even
-// the smallest legible size is too wide, it wraps onto further lines at the
-// list's size and its row grows. A row is never split across pages, unless it
-// alone is taller than a page.
+// The whole printout is set in one size: the list's size, or the largest
+// smaller legible one at which every identity number fits its cell on one
+// line (its digits are read together). A text too wide for its cell wraps onto
+// further lines and its row grows. A row is never split across pages, unless
+// it alone is taller than a page.
 //
 // Every length is in the units of the page the caller paints on; the caller
 // measures text, so the layout holds for any device and font.
@@ -49,6 +50,13 @@ struct PrintCell {
     double pointSize = kPrintPointSize;
 };
 
+// The heading of every page: the list's title on the left, the date on the
+// right. None when the title is empty.
+struct PrintHeading {
+    std::string title;
+    std::string date;
+};
+
 // One row on one page: the whole row, or, for a row taller than a page, the
 // lines [firstLine, firstLine + lineCount) of its cells that go on this page.
 struct PrintRowPiece {
@@ -74,12 +82,16 @@ struct PrintLineSpan {
 };
 
 struct PrintLayout {
+    double pointSize = kPrintPointSize;  // of every text on the pages
     double lineHeight = 0;
     double padding = 0;         // between a column's edges and its text
     std::vector<double> edges;  // left edge of every column, then the right edge of the last
 
+    PrintHeading heading;
+    double headingHeight = 0;  // at the top of every page; 0 without a heading
+
     std::vector<PrintCell> headers;
-    double headerHeight = 0;                    // at the top of every page
+    double headerHeight = 0;                    // below the heading of every page
     std::vector<std::vector<PrintCell>> cells;  // [row][column position]
     std::vector<PrintPage> pages;
 
@@ -111,6 +123,6 @@ std::string printedCellText(const ViewColumn& column, TextView value);
 
 // Lays out every row of the student list (table columns of 表1) on pages of `area`.
 PrintLayout layoutStudentList(const RowBuffer& rows, const PrintArea& area,
-                              const MeasureText& measure);
+                              const MeasureText& measure, const PrintHeading& heading = {});
 
 }  // namespace zor

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
+#include "exchange/access/access_students.h"
 #include "exchange/xlsx/xlsx_reader.h"
 
 namespace zor {
@@ -67,8 +68,8 @@ namespace {
 // The field of a cell, viewing its text or the date written into `scratch`.
 TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     if (cell.kind == Cell::Kind::Empty || cell.text.empty()) return std::nullopt;
-    switch (column) {
-        case col::kBirthDate: {
+    switch (kStudentColumns[static_cast<std::size_t>(column)].edit) {
+        case EditStyle::Date: {
             if (cell.kind == Cell::Kind::Date) {
                 scratch = formatIsoDay(cell.date);
                 return scratch;
@@ -78,8 +79,7 @@ TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
             scratch = formatIsoDay(*d);
             return scratch;
         }
-        case col::kEnrolMonth:
-        case col::kGraduationMonth:
+        case EditStyle::Mask:
             if (cell.kind == Cell::Kind::Date) {
                 scratch = yearMonth(cell.date);
                 return scratch;
@@ -101,7 +101,7 @@ class StudentRows : public SheetSink {
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
         if (sheetRow == 1) return true;  // the header
         const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        // Skipped only when none of its twelve cells holds a value (formatted
+        // Skipped only when none of its student cells holds a value (formatted
         // but unused rows); an unreadable birth date still keeps its row.
         const bool any = std::any_of(
             cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
@@ -255,6 +255,7 @@ SheetReadResult readInto(const std::string& path, StudentRows& rows) {
 }  // namespace
 
 ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    if (isAccessDatabaseFile(path)) return readAccessStudents(path, sink, progress);
     StudentRows rows(sink, progress);
     SheetReadResult r = readInto(path, rows);
     if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
@@ -262,6 +263,7 @@ ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportPro
 }
 
 bool studentsStream(const std::string& path) {
+    if (isAccessDatabaseFile(path)) return true;  // a table has no merged cells
     switch (detectWorkbookFormat(path)) {
         case WorkbookFormat::DelimitedText:
         case WorkbookFormat::Empty:

@@ -1,6 +1,6 @@
 #pragma once
 // Loading students from a workbook: the rows of its active sheet after the
-// header row, fields mapped to the twelve student columns by position.
+// header row, fields mapped to the student columns by position.
 #include <optional>
 #include <span>
 #include <string>
@@ -15,14 +15,14 @@
 namespace zor {
 
 struct StudentImport {
-    std::vector<std::vector<Text>> rows;  // twelve fields each, in table order, header row skipped
+    std::vector<std::vector<Text>> rows;  // the student columns, in table order; header row skipped
     std::vector<int> sourceLines;         // sheet row number (1-based) of each row
     std::string error;  // empty on success; otherwise the reason, naming the file and the fault
     bool cancelled = false;
 };
 
-// Reads the file (any format readActiveSheet knows). Fewer than twelve fields
-// leave the rest null, more are ignored, rows without any value are skipped,
+// Reads the file (any format readActiveSheet knows). A row shorter than the
+// table leaves the rest null, more are ignored, rows without any value are skipped,
 // merged cells are empty but their first. `出生日期` is read as a date
 // ("yyyy-MM-dd"; null when the cell holds no readable date), a date in
 // `入学年月`/`毕业年月` becomes "yyyyMM". On an error or a cancel, rows is empty.
@@ -33,7 +33,7 @@ StudentImport importStudentFile(const std::string& path, ImportProgress* progres
 class StudentSink {
   public:
     virtual ~StudentSink() = default;
-    // One student's twelve fields (views valid during the call only) and its
+    // One student's fields (views valid during the call only) and its
     // sheet row; false stops the read (it then counts as cancelled).
     virtual bool student(std::span<const TextView> fields, int sourceLine) = 0;
     // A merged range, reported after every student: cells of students already

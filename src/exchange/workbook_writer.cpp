@@ -194,7 +194,8 @@ std::string StudentWorkbookWriter::add(std::span<const TextView> fields) {
     for (int c = 0; c < s.columns; ++c) {
         const auto i = static_cast<std::size_t>(c);
         if (i >= fields.size() || !fields[i]) continue;
-        const std::string_view v = c == col::kBirthDate ? dayPart(*fields[i]) : *fields[i];
+        const bool date = c < col::kStudentCount && kStudentColumns[i].type == ColumnType::DateTime;
+        const std::string_view v = date ? dayPart(*fields[i]) : *fields[i];
         if (v.empty()) continue;  // null: the cell stays empty
         // A value the file cannot hold is refused, naming the record; the
         // temporary file goes, and an existing workbook stays as it was.
@@ -239,7 +240,7 @@ std::string StudentWorkbookWriter::finish() {
 namespace {
 
 // Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
-// the twelve student columns, and with the reasons' layout the reason as a 13th.
+// the student columns, and with the reasons' layout the reason after them.
 // Rows written between two reports to the progress.
 constexpr std::size_t kRowsPerReport = 4096;
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes a student list as an .xlsx workbook in the exchange layout that the
-// import reads back: the twelve column names of 表1 in row 1 (A1 centred),
-// one student per row below, columns A:L formatted as text "@", every value a
+// import reads back: the column names of 表1 in row 1 (A1 centred), one
+// student per row below, the columns (A:L) formatted as text "@", every value a
 // string cell (codes stay codes, "=1+1" stays text, identity numbers keep all
 // their digits), an empty cell for null, 出生日期 as "yyyy-MM-dd", and column
 // widths fitted to the content.
@@ -38,7 +38,7 @@ enum class ExportLayout {
 // What exportStudents returns when `progress` said stop: nothing was written.
 inline constexpr std::string_view kExportCancelled = "导出已取消";
 
-// Writes the rows (twelve columns in table order; missing cells count as null,
+// Writes the rows (the student columns in table order; missing cells count as null,
 // extra ones are ignored) to `path`. Returns an empty string on success, else
 // the reason in Chinese (the window puts "导出失败：" before it). `progress`
 // hears of the rows written now and then; its false stops the export before
@@ -63,7 +63,7 @@ class StudentWorkbookWriter {
     // text may pass 1 GiB (the zip then needs 64-bit sizes).
     std::string open(const std::string& path, bool large,
                      ExportLayout layout = ExportLayout::Students);
-    // One student's twelve fields in table order (and the reason, for that layout).
+    // One student's fields in table order (and the reason, for that layout).
     std::string add(std::span<const TextView> fields);
     // Sets the widths, closes the workbook and puts it in place.
     std::string finish();

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ui/about_box.h"
 #include "ui/qt_operator.h"
 #include "ui/zord_window.h"
 #include "ui/zorl_window.h"
@@ -66,6 +67,7 @@ int runWindows(QApplication& app, Transaction& sqlca) {
     // The program ends when its last window closes: zorl, or zord if still open.
     QApplication::setQuitOnLastWindowClosed(true);
     ZorlWindow zorl(windowOperator(), sqlca);
+    addAboutShortcut(zorl, windowOperator());
     zorl.show();
     if (const QString dir = screenshotDir(); !dir.isEmpty()) saveScreenshots(app, zorl, dir);
     return app.exec();

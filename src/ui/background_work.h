@@ -5,7 +5,9 @@
 // so no other command touches the rows or the connection until the work is
 // done. The work changes nothing a widget shows unless that widget has let go
 // of it for the while (the rows: ZorlWindow::letGoOfRows); anything else the
-// command applies afterwards, on the window's thread.
+// command applies afterwards, on the window's thread. What the work throws
+// (out of memory, above all) comes back to the window's thread as the
+// operator's words, for the command to report; the program goes on.
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -15,11 +17,14 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <atomic>
+#include <exception>
+#include <new>
+#include <optional>
+#include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 
+#include "parallel/side_task.h"
 #include "ui/busy_cursor.h"
 
 namespace zor {
@@ -33,6 +38,33 @@ inline constexpr int kProgressAfterMs = 400;
 inline int& progressAfterMs() {
     static int ms = kProgressAfterMs;
     return ms;
+}
+
+// Tests set a failure here for the next work to throw as it starts (as out of
+// memory would), to see the window report it and go on.
+inline std::exception_ptr& nextWorkFailure() {
+    static std::exception_ptr failure;
+    return failure;
+}
+
+// How work in the background ended.
+struct WorkEnd {
+    bool cancelled = false;  // the operator pressed the cancel button
+    std::string failure;     // the operator's words for what stopped the work; empty when none
+    bool failed() const { return !failure.empty(); }
+};
+
+// The operator's words for what a work threw.
+inline std::string failureText(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::bad_alloc&) {
+        return "内存不足";
+    } catch (const std::exception& e) {
+        return std::string("意外错误（") + e.what() + "）";
+    } catch (...) {
+        return "意外错误";
+    }
 }
 
 // Hands the memory freed by the work (a fetch's copies, the rows replaced) back
@@ -72,12 +104,10 @@ class WorkDialog : public QProgressDialog {
 
 // Runs `work` and, every few milliseconds while it runs, `poll(dialog)` (to show
 // progress or pass a cancel on). An empty `cancelText` offers no cancel.
-// Returns true when the operator pressed the cancel button.
 template <typename Work, typename Poll>
-bool runInBackground(QWidget* parent, const QString& label, const QString& cancelText, Work&& work,
-                     Poll&& poll) {
+[[nodiscard]] WorkEnd runInBackground(QWidget* parent, const QString& label,
+                                      const QString& cancelText, Work&& work, Poll&& poll) {
     const BusyCursor busy;
-    std::atomic<bool> finished{false};
     WorkDialog dialog(label, cancelText, parent);
     const int showAfterMs = progressAfterMs();
     dialog.setMinimumDuration(showAfterMs);
@@ -87,50 +117,67 @@ bool runInBackground(QWidget* parent, const QString& label, const QString& cance
         QCoreApplication::processEvents();
         poll(dialog);
     }
+    WorkEnd end;
+    auto ended = [&](std::exception_ptr failure) {
+        if (failure) end.failure = failureText(failure);
+        // A cancel counts even when the work ended before the window noticed it.
+        end.cancelled = dialog.wasCanceled();
+        return end;
+    };
+    auto run = [&work, injected = std::exchange(nextWorkFailure(), nullptr)] {
+        if (injected) std::rethrow_exception(injected);
+        work();
+        returnFreedMemory();
+    };
     QEventLoop loop;
-    std::thread worker;
+    std::optional<SideTask> worker;
     try {
-        worker = std::thread([&] {
-            work();
-            returnFreedMemory();
-            finished = true;
+        worker.emplace(run, [&loop] {
             // The window goes on at once, not at its next look.
             QMetaObject::invokeMethod(
                 &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         });
     } catch (const std::system_error&) {
         // No thread to spare: the work runs here and the window waits.
-        work();
-        return dialog.wasCanceled();
+        try {
+            run();
+        } catch (...) {
+            return ended(std::current_exception());
+        }
+        return ended(nullptr);
     }
     QElapsedTimer clock;
     clock.start();
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        if (finished || (!shown && clock.elapsed() >= showAfterMs)) {
+        if (worker->done() || (!shown && clock.elapsed() >= showAfterMs)) {
             loop.quit();
             return;
         }
         poll(dialog);
     });
     timer.start(30);
-    if (!shown && !finished) loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!finished) {
+    if (!shown && !worker->done()) loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!worker->done()) {
         if (!shown) {
             shown = true;
             dialog.show();
         }
         loop.exec();
     }
-    worker.join();
-    // A cancel counts even when the work ended before the window noticed it.
-    return dialog.wasCanceled();
+    try {
+        worker->join();
+    } catch (...) {
+        return ended(std::current_exception());
+    }
+    return ended(nullptr);
 }
 
 // Work with no cancel and nothing to show but that it runs.
 template <typename Work>
-void runInBackground(QWidget* parent, const QString& label, Work&& work) {
-    runInBackground(parent, label, QString(), std::forward<Work>(work), [](QProgressDialog&) {});
+[[nodiscard]] WorkEnd runInBackground(QWidget* parent, const QString& label, Work&& work) {
+    return runInBackground(parent, label, QString(), std::forward<Work>(work),
+                           [](QProgressDialog&) {});
 }
 
 }  // namespace zor

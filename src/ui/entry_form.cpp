@@ -115,6 +115,8 @@ void EntryForm::build() {
                 break;
         }
         f.widget->setObjectName(name);
+        // A screen reader names the field by its label, whatever value it shows.
+        f.widget->setAccessibleName(name);
         f.widget->setFocusPolicy(Qt::StrongFocus);
         f.widget->installEventFilter(this);
         f.label->setBuddy(f.widget);
@@ -388,6 +390,26 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
                                    edit);
                 return true;
             }
+            // A code list showing a long value from outside its codes: the
+            // whole value, then how to type a code.
+            QComboBox* combo = column >= 0 ? fields_[std::size_t(column)].combo : nullptr;
+            if (combo && !edit && isCut(*combo)) {
+                const QString codes = combo->toolTip();
+                QToolTip::showText(
+                    static_cast<QHelpEvent*>(event)->globalPos(),
+                    codes.isEmpty() ? combo->currentText() : combo->currentText() + '\n' + codes,
+                    combo);
+                return true;
+            }
+            break;
+        }
+        case QEvent::ShortcutOverride: {
+            // Ctrl+Z in a field holding no new typing takes back the row's last
+            // change (the window's key), not the field's own typing.
+            const int column = columnOf(watched);
+            if (column >= 0 && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Undo) &&
+                !hasUnacceptedText())
+                return true;
             break;
         }
         case QEvent::KeyPress: {

@@ -1,11 +1,17 @@
 // zor: the student information collection program.
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/connlocaldb.h"
+#include "app/data_folder.h"
+#include "app/operator.h"
+#include "app/start_options.h"
+#include "app/version.h"
 #include "data/transaction.h"
 #include "ui/application.h"
 #include "ui/malloc_arenas.h"
@@ -30,18 +36,34 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const zor::StartOptions options = zor::readStartOptions(argc, argv);
+    if (options.version || options.help) {
+        const std::string text =
+            options.help ? zor::startUsage() : "zor " + std::string(zor::kVersion) + "\n";
+        std::fputs(text.c_str(), stdout);
+        return 0;
+    }
     zor::limitMallocArenas();
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "zor: 没有可用的显示器 (no display: DISPLAY is not set).\n"
                      "在没有图形界面的机器上可用 Xvfb 运行 (run it under Xvfb):\n"
-                     "  xvfb-run -a ./build/zor\n");
+                     "  xvfb-run -a zor\n");
         return 2;
     }
     zor::prepareLocaleForOdbc();
     QApplication app(argc, argv);
     QApplication::setApplicationName("zor");
+    QApplication::setApplicationVersion(QString::fromUtf8(zor::kVersion));
+    // The installed icon of the hicolor theme, for the task bar.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zor")));
     zor::installQtTranslations(app, zor::dialogLocale());
+    // The menu entry starts zor in the operator's own data folder.
+    if (std::string reason;
+        options.dataFolder && !zor::enterDataFolder(zor::operatorDataFolder(), reason)) {
+        zor::windowOperator().message("提示", reason + "。程序无法启动!");
+        return 1;
+    }
     zor::Transaction& sqlca = zor::SQLCA();
     if (zor::connlocaldb(sqlca, zor::windowOperator()) != 0) return 1;
     return zor::runWindows(app, sqlca);

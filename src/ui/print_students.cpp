@@ -75,6 +75,17 @@ class ListPainter {
 
     void paintPage(std::size_t page) {
         const PrintPage& p = layout_.pages[page];
+        const PrintFont text{layout_.pointSize, false};
+        if (layout_.headingHeight > 0) {
+            painter_.setPen(Qt::black);
+            painter_.setFont(fonts_.font(PrintFont{layout_.pointSize, true}));
+            const QRectF line(0, 0, pageWidth_, layout_.headingHeight);
+            painter_.drawText(line, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                              fromUtf8(layout_.heading.title));
+            painter_.setFont(fonts_.font(text));
+            painter_.drawText(line, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine,
+                              fromUtf8(layout_.heading.date));
+        }
         const PrintRowPiece header = layout_.headerPiece();
         for (std::size_t i = 0; i < layout_.columnCount(); ++i) {
             const QRectF cell = cellRect(i, header);
@@ -90,12 +101,12 @@ class ListPainter {
             }
         }
         if (p.hasCounts) {
-            painter_.setFont(fonts_.font(PrintFont{}));
+            painter_.setFont(fonts_.font(text));
             // The counts are short; should a huge count not fit, it still shows in full.
             drawCount(layout_.recordCountColumn, p.countsTop, layout_.recordCount);
             drawCount(layout_.personCountColumn, p.countsTop, layout_.personCount);
         }
-        painter_.setFont(fonts_.font(PrintFont{}));
+        painter_.setFont(fonts_.font(text));
         painter_.drawText(QRectF(0, layout_.footerTop, pageWidth_, layout_.footerHeight),
                           Qt::AlignHCenter | Qt::AlignBottom | Qt::TextSingleLine,
                           fromUtf8(pageFooterText(page + 1, layout_.pages.size())));
@@ -159,6 +170,11 @@ void setPdfOutput(QPrinter& printer, const QString& fileName) {
 }
 
 int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device, WorkProgress* progress) {
+    return printStudentList(rows, device, PrintHeading{}, progress);
+}
+
+int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device, const PrintHeading& heading,
+                     WorkProgress* progress) {
     QPainter painter;
     if (!painter.begin(&device)) return 0;
 
@@ -170,7 +186,8 @@ int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device, WorkProgr
     area.lineHeight = fonts.lineHeight(PrintFont{});
     const PrintLayout layout = layoutStudentList(
         rows, area,
-        [&](std::string_view text, const PrintFont& font) { return fonts.width(text, font); });
+        [&](std::string_view text, const PrintFont& font) { return fonts.width(text, font); },
+        heading);
 
     ListPainter list(painter, fonts, layout, area.width);
     const std::size_t pages = layout.pages.size();

@@ -9,6 +9,7 @@ namespace zor {
 
 class RowBuffer;
 class WorkProgress;
+struct PrintHeading;
 
 // Sets up the page the list is made for: A4 landscape, 10 mm margins. The
 // window calls it before the printer dialog, which may change it.
@@ -24,6 +25,9 @@ void setPdfOutput(QPrinter& printer, const QString& fileName);
 // begun, goes to the printer whole (an abort leaves the pages painted so far
 // to be printed all the same on this platform's printers).
 int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device,
+                     WorkProgress* progress = nullptr);
+// The same with a heading (the list's title and the date) on every page.
+int printStudentList(const RowBuffer& rows, QPagedPaintDevice& device, const PrintHeading& heading,
                      WorkProgress* progress = nullptr);
 
 }  // namespace zor

@@ -4,6 +4,7 @@
 #include "app/operator.h"
 
 class QFileDialog;
+class QString;
 class QWidget;
 
 namespace zor {
@@ -13,6 +14,7 @@ class QtOperator : public Operator {
     void message(std::string_view title, std::string_view text) override;
     void failure(std::string_view title, std::string_view text, std::string_view details) override;
     bool question(std::string_view title, std::string_view text) override;
+    PrintAnswer printQuestion(std::string_view title, std::string_view text) override;
     std::optional<std::string> openFileName(std::string_view title,
                                             std::string_view filter) override;
     std::optional<std::string> saveFileName(std::string_view title, std::string_view filter,
@@ -22,6 +24,10 @@ class QtOperator : public Operator {
   private:
     static QWidget* parentWidget();
     static void prepareFileDialog(QFileDialog& dialog);
+    // Where a file dialog opens: the folder of the file chosen last, at first
+    // the data folder (the working directory, where zor.mdb is).
+    static QString startFolder();
+    static void rememberFolder(const QString& file);
 };
 
 }  // namespace zor

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTableView>
@@ -16,6 +17,7 @@
 #include "data/schema.h"
 #include "exchange/student_counts.h"
 #include "ui/delete_children_first.h"
+#include "ui/list_order_model.h"
 #include "ui/row_buffer_model.h"
 #include "ui/whole_text_tip.h"
 
@@ -26,23 +28,42 @@ namespace {
 // digits are 6 pixels wide; they grow with the digits of the font in use, and
 // never leave the header text, or a code column's longest display text
 // ("未说明性别"), cut.
-int columnWidth(const QFontMetrics& fm, const ViewColumn& column, const QString& header) {
-    const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / 6.0);
-    const int width = int(column.width * 250 / 1143 * scale);
+// The least a column takes: its header beside the sort arrow, and a code
+// column's longest display text.
+int leastWidth(const QFontMetrics& fm, const ViewColumn& column, const QString& header) {
     int text = fm.horizontalAdvance(header);
     if (column.edit == EditStyle::CodeList)
         for (const CodeValue& cv : codeValues(column.column))
             text = std::max(text, fm.horizontalAdvance(QString::fromUtf8(
                                       cv.display.data(), qsizetype(cv.display.size()))));
-    return std::max(width, text + 12);
+    return text + 12;
 }
+
+int columnWidth(const QFontMetrics& fm, const ViewColumn& column, const QString& header) {
+    const double scale = std::max(1.0, fm.horizontalAdvance(QLatin1Char('0')) / 6.0);
+    const int width = int(column.width * 250 / 1143 * scale);
+    return std::max(width, leastWidth(fm, column, header));
+}
+
+// The rows whose texts a column's width is fitted to: enough to see what the
+// list holds, few enough to measure at once however long the list.
+constexpr int kMeasuredRows = 200;
 }  // namespace
 
 StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* parent)
     : QWidget(parent), view_(view) {
     table_ = new QTableView(this);
     model_ = new RowBufferModel(view, reasonColumns, this);
-    table_->setModel(model_);
+    order_ = new ListOrderModel(model_, this);
+    table_->setModel(order_);
+    find_ = new QLineEdit(this);
+    find_->setObjectName("find");
+    find_->setPlaceholderText(
+        QStringLiteral("查找（任一列的部分文字，姓名也可用拼音首字母），Esc 清除"));
+    find_->setAccessibleName(QStringLiteral("查找"));
+    find_->setClearButtonEnabled(true);
+    find_->hide();
+    find_->installEventFilter(this);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // One stop in the window's tab order: the arrow keys move within the list,
     // Tab goes on to the next control.
@@ -61,15 +82,25 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     QHeaderView* hh = table_->horizontalHeader();
     hh->setSectionResizeMode(QHeaderView::Interactive);
     hh->setHighlightSections(false);
+    // A click on a header sorts by its column (the arrow shows once sorted).
+    hh->setSectionsClickable(true);
+    hh->setSortIndicatorShown(false);
+    connect(hh, &QHeaderView::sectionClicked, this, &StudentListView::sortBy);
     const auto& columns = view.def().columns;
     for (std::size_t c = 0; c < columns.size(); ++c)
-        table_->setColumnWidth(int(c),
-                               columnWidth(table_->fontMetrics(), columns[c],
-                                           model_->headerData(int(c), Qt::Horizontal).toString()));
+        designWidths_.push_back(columnWidth(table_->fontMetrics(), columns[c],
+                                            model_->headerData(int(c), Qt::Horizontal).toString()));
     if (reasonColumns) {
-        table_->setColumnWidth(int(columns.size()), 160);
-        table_->setColumnWidth(int(columns.size()) + 1, 50);
+        designWidths_.push_back(160);
+        designWidths_.push_back(50);
     }
+    settingWidths_ = true;
+    for (std::size_t c = 0; c < designWidths_.size(); ++c)
+        table_->setColumnWidth(int(c), designWidths_[c]);
+    settingWidths_ = false;
+    connect(hh, &QHeaderView::sectionResized, this, [this] {
+        if (!settingWidths_) widthsSetByOperator_ = true;
+    });
     table_->viewport()->installEventFilter(this);
     table_->installEventFilter(this);
 
@@ -79,10 +110,14 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     compute1_->setObjectName("compute_1");
     compute2_ = new QLabel(footer_);
     compute2_->setObjectName("compute_2");
+    shownCount_ = new QLabel(footer_);
+    shownCount_->setObjectName("shown_count");
+    shownCount_->hide();
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    layout->addWidget(find_);
     layout->addWidget(table_);
     layout->addWidget(footer_);
 
@@ -92,6 +127,13 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
         countsDirty_ = true;
         updateCounts();
     });
+    connect(find_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        order_->setFindText(text);
+        updateShownCount();
+    });
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(order_, signal, this, &StudentListView::updateShownCount);
+    connect(order_, &QAbstractItemModel::modelReset, this, &StudentListView::updateShownCount);
     connect(model_, &RowBufferModel::valueChanged, this, [this](int, int column) {
         if (column == view_.def().table->keyColumn) scheduleCounts();
     });
@@ -101,10 +143,12 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
     connect(vh, &QHeaderView::geometriesChanged, this, &StudentListView::placeCounts);
     connect(table_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                view_.currentRow = current.isValid() ? std::size_t(current.row()) : RowBuffer::kEnd;
+                const long row = bufferRow(current);
+                view_.currentRow = row > 0 ? std::size_t(row - 1) : RowBuffer::kEnd;
             });
     updateCounts();
     placeCounts();
+    fitColumnsToContent();
 }
 
 StudentListView::~StudentListView() {
@@ -113,14 +157,21 @@ StudentListView::~StudentListView() {
     deleteChildrenFirst(*this);
 }
 
-long StudentListView::currentRow() const {
-    const QModelIndex i = table_->currentIndex();
-    return i.isValid() ? long(i.row()) + 1 : 0;
+long StudentListView::bufferRow(const QModelIndex& shown) const {
+    const QModelIndex source = order_->mapToSource(shown);
+    return source.isValid() ? long(source.row()) + 1 : 0;
 }
 
+QModelIndex StudentListView::shownIndex(long row, int column) const {
+    if (row < 1 || row > model_->rowCount()) return {};
+    return order_->mapFromSource(model_->index(int(row - 1), column));
+}
+
+long StudentListView::currentRow() const { return bufferRow(table_->currentIndex()); }
+
 void StudentListView::scrollToRow(long row) {
-    if (row < 1 || row > model_->rowCount()) return;
-    const QModelIndex i = model_->index(int(row - 1), 0);
+    const QModelIndex i = shownIndex(row);
+    if (!i.isValid()) return;
     table_->selectionModel()->setCurrentIndex(i, QItemSelectionModel::NoUpdate);
     table_->scrollTo(i);
 }
@@ -130,33 +181,122 @@ void StudentListView::selectRow(long row, bool on) {
     const auto flag = (on ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
                       QItemSelectionModel::Rows;
     if (row == 0) {
-        if (model_->rowCount() == 0) return;
         if (!on) {
             sel->clearSelection();
             return;
         }
-        const QItemSelection all(model_->index(0, 0),
-                                 model_->index(model_->rowCount() - 1, model_->columnCount() - 1));
+        if (order_->rowCount() == 0) return;
+        const QItemSelection all(order_->index(0, 0),
+                                 order_->index(order_->rowCount() - 1, order_->columnCount() - 1));
         sel->select(all, flag);
         return;
     }
-    if (row < 1 || row > model_->rowCount()) return;
-    sel->select(model_->index(int(row - 1), 0), flag);
+    const QModelIndex i = shownIndex(row);
+    if (i.isValid()) sel->select(i, flag);
 }
 
 bool StudentListView::isRowSelected(long row) const {
-    if (row < 1 || row > model_->rowCount()) return false;
-    return table_->selectionModel()->isRowSelected(int(row - 1), {});
+    const QModelIndex i = shownIndex(row);
+    return i.isValid() && table_->selectionModel()->isRowSelected(i.row(), {});
 }
 
 std::vector<std::size_t> StudentListView::chosenRows() const {
     std::vector<std::size_t> rows;
     for (const QModelIndex& i : table_->selectionModel()->selectedRows())
-        rows.push_back(std::size_t(i.row()));
+        rows.push_back(std::size_t(bufferRow(i) - 1));
     if (rows.empty() && table_->currentIndex().isValid())
-        rows.push_back(std::size_t(table_->currentIndex().row()));
+        rows.push_back(std::size_t(bufferRow(table_->currentIndex()) - 1));
     std::sort(rows.begin(), rows.end());
     return rows;
+}
+
+void StudentListView::sortBy(int column) {
+    if (column < 0 || column >= order_->columnCount()) return;
+    const Qt::SortOrder direction =
+        order_->sortColumn() == column && order_->sortOrder() == Qt::AscendingOrder
+            ? Qt::DescendingOrder
+            : Qt::AscendingOrder;
+    const long current = currentRow();
+    order_->sort(column, direction);
+    QHeaderView* hh = table_->horizontalHeader();
+    hh->setSortIndicatorShown(true);
+    hh->setSortIndicator(column, direction);
+    // The row the operator was on stays the current one, wherever it went.
+    if (current > 0) scrollToRow(current);
+}
+
+void StudentListView::openFind() {
+    find_->show();
+    find_->setFocus(Qt::ShortcutFocusReason);
+    find_->selectAll();
+}
+
+void StudentListView::closeFind() {
+    find_->clear();
+    find_->hide();
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
+QString StudentListView::shownCountText() const { return shownCount_->text(); }
+
+void StudentListView::updateShownCount() {
+    const bool finding = !order_->findText().isEmpty();
+    shownCount_->setText(
+        QStringLiteral("显示 %1 / %2").arg(order_->rowCount()).arg(order_->allCount()));
+    shownCount_->adjustSize();
+    shownCount_->setVisible(finding);
+    placeCounts();
+}
+
+void StudentListView::fitColumnsToContent() {
+    if (widthsSetByOperator_ || model_->rowsAway()) return;
+    const QFontMetrics fm = table_->fontMetrics();
+    const int columns = int(designWidths_.size());
+    const int measured = std::min(order_->rowCount(), kMeasuredRows);
+    const auto& defs = view_.def().columns;
+    std::vector<int> natural(std::size_t(columns), 0);
+    for (int c = 0; c < columns; ++c) {
+        const QString header = order_->headerData(c, Qt::Horizontal).toString();
+        int width = c < int(defs.size()) ? leastWidth(fm, defs[std::size_t(c)], header) + 12
+                                         : fm.horizontalAdvance(header) + 24;
+        for (int r = 0; r < measured; ++r)
+            width = std::max(
+                width,
+                fm.horizontalAdvance(order_->index(r, c).data(Qt::DisplayRole).toString()) + 12);
+        natural[std::size_t(c)] = width;
+    }
+    // Each column takes what it needs up to its width; what the narrow ones
+    // leave goes to the cut ones, in the measure each falls short.
+    long spare = 0, shortfall = 0;
+    for (int c = 0; c < columns; ++c) {
+        const int design = designWidths_[std::size_t(c)], need = natural[std::size_t(c)];
+        if (need < design)
+            spare += design - need;
+        else
+            shortfall += need - design;
+    }
+    settingWidths_ = true;
+    for (int c = 0; c < columns; ++c) {
+        const int design = designWidths_[std::size_t(c)], need = natural[std::size_t(c)];
+        int width = need;
+        if (need > design && shortfall > spare)
+            width = design + int((need - design) * spare / shortfall);
+        table_->setColumnWidth(c, width);
+    }
+    settingWidths_ = false;
+}
+
+QList<int> StudentListView::columnWidths() const {
+    QList<int> widths;
+    for (int c = 0; c < order_->columnCount(); ++c) widths << table_->columnWidth(c);
+    return widths;
+}
+
+void StudentListView::setColumnWidths(const QList<int>& widths) {
+    if (widths.size() != order_->columnCount()) return;
+    for (int c = 0; c < int(widths.size()); ++c)
+        if (widths[c] > 0) table_->setColumnWidth(c, widths[c]);
+    widthsSetByOperator_ = true;
 }
 
 QString StudentListView::recordCountText() const {
@@ -205,7 +345,8 @@ void StudentListView::takeRowsBack(std::optional<PeopleIdCounts> counts) {
     }
     picture_->hide();
     picture_->setPixmap({});
-    placeCounts();
+    fitColumnsToContent();
+    updateShownCount();
 }
 
 void StudentListView::scheduleCounts() {
@@ -231,9 +372,44 @@ void StudentListView::placeCounts() {
     compute2_->move(std::max(0, x2 + 2), 2);
     compute1_->setVisible(x1 + hh->sectionSize(0) > origin);
     compute2_->setVisible(x2 + hh->sectionSize(1) > origin);
+    shownCount_->move(std::max(0, footer_->width() - shownCount_->width() - 4), 2);
 }
 
 bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == find_ && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        if (ke->key() == Qt::Key_Escape) {
+            closeFind();
+            return true;
+        }
+        // Enter or the down arrow goes on to the rows found.
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter ||
+            ke->key() == Qt::Key_Down) {
+            table_->setFocus(Qt::OtherFocusReason);
+            if (!table_->currentIndex().isValid() && order_->rowCount() > 0)
+                table_->setCurrentIndex(order_->index(0, 0));
+            return true;
+        }
+    }
+    if (watched == table_ && event->type() == QEvent::KeyPress) {
+        const auto* ke = static_cast<QKeyEvent*>(event);
+        const auto modifiers = ke->modifiers() & ~Qt::KeypadModifier;
+        const bool chooseKey =
+            ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter || ke->key() == Qt::Key_Space;
+        if (keysChooseRows_ && chooseKey && modifiers == Qt::NoModifier) {
+            if (table_->currentIndex().isValid()) emit rowChosenByKey(currentRow());
+            return true;
+        }
+        if (ke->key() == Qt::Key_S && modifiers == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            const QModelIndex i = table_->currentIndex();
+            sortBy(i.isValid() ? i.column() : 0);
+            return true;
+        }
+        if (ke->key() == Qt::Key_Escape && find_->isVisible()) {
+            closeFind();
+            return true;
+        }
+    }
     if (watched == table_ && event->type() == QEvent::KeyPress) {
         // Shift+F10 opens the context menu at the current cell, as the menu key
         // does where the platform turns it into a context menu of its own.
@@ -250,8 +426,7 @@ bool StudentListView::eventFilter(QObject* watched, QEvent* event) {
     }
     if (watched == table_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
         const auto* me = static_cast<QMouseEvent*>(event);
-        const QModelIndex i = table_->indexAt(me->position().toPoint());
-        emit doubleClicked(i.isValid() ? long(i.row()) + 1 : 0);
+        emit doubleClicked(bufferRow(table_->indexAt(me->position().toPoint())));
         return true;
     }
     return QWidget::eventFilter(watched, event);

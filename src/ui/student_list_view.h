@@ -11,10 +11,12 @@
 #include "exchange/student_counts.h"
 
 class QLabel;
+class QLineEdit;
 class QTableView;
 
 namespace zor {
 
+class ListOrderModel;
 class RowBufferModel;
 
 class StudentListView : public QWidget {
@@ -27,6 +29,29 @@ class StudentListView : public QWidget {
 
     QTableView* table() const { return table_; }
     RowBufferModel* model() const { return model_; }
+    // What the table shows: the rows in their shown order, those the find text matches.
+    ListOrderModel* order() const { return order_; }
+
+    // The rows shown in the order of `column` (a view column), ascending, or
+    // descending when already ascending by it; the header shows the arrow.
+    void sortBy(int column);
+    // The find field above the table: opened with the focus in it, closed and
+    // emptied (every row shown again), the focus back in the table.
+    void openFind();
+    void closeFind();
+    QLineEdit* findField() const { return find_; }
+    // "显示 n / N" under the list while a find text hides rows.
+    QString shownCountText() const;
+
+    // Column widths to the rows' texts, the widths of the view in all: a
+    // narrow column gives its room to one whose texts are cut. Not once the
+    // operator has set a width (by hand, or remembered from before).
+    void fitColumnsToContent();
+    QList<int> columnWidths() const;
+    void setColumnWidths(const QList<int>& widths);
+
+    // Enter and Space on a row do what a double-click does.
+    void setKeysChooseRows(bool on) { keysChooseRows_ = on; }
 
     // Row numbers count from 1, 0 meaning none, as the window's commands use them.
     long currentRow() const;
@@ -51,6 +76,8 @@ class StudentListView : public QWidget {
   signals:
     // A double-click: the row under the pointer, 0 when there is none.
     void doubleClicked(long row);
+    // Enter or Space on the current row (with setKeysChooseRows).
+    void rowChosenByKey(long row);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -61,13 +88,24 @@ class StudentListView : public QWidget {
     void showCounts(const PeopleIdCounts& counts) const;
     void scheduleCounts();
     void placeCounts();
+    void updateShownCount();
+    // The buffer's row (from 1) of a row the table shows, and back; 0 / invalid for none.
+    long bufferRow(const QModelIndex& shown) const;
+    QModelIndex shownIndex(long row, int column = 0) const;
 
     DataView& view_;
     QTableView* table_;
     RowBufferModel* model_;
+    ListOrderModel* order_;
+    QLineEdit* find_;
     QWidget* footer_;
     QLabel* compute1_;
     QLabel* compute2_;
+    QLabel* shownCount_;
+    std::vector<int> designWidths_;  // the view's widths, in pixels
+    bool widthsSetByOperator_ = false;
+    bool settingWidths_ = false;
+    bool keysChooseRows_ = false;
     QLabel* picture_ = nullptr;  // the list as it was while its rows are away
     mutable bool countsDirty_ = true;
     bool countsScheduled_ = false;

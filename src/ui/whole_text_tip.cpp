@@ -1,6 +1,7 @@
 #include "ui/whole_text_tip.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QLineEdit>
 #include <QStyle>
@@ -50,6 +51,18 @@ bool isCut(const QLineEdit& edit) {
                            ->subElementRect(QStyle::SE_LineEditContents, &option, &edit)
                            .marginsRemoved(edit.textMargins());
     return edit.fontMetrics().horizontalAdvance(text) > room.width() - 4;
+}
+
+bool isCut(const QComboBox& combo) {
+    const QString text = combo.currentText();
+    if (text.isEmpty()) return false;
+    QStyleOptionComboBox option;
+    option.initFrom(&combo);
+    option.editable = combo.isEditable();
+    option.currentText = text;
+    const QRect room = combo.style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                     QStyle::SC_ComboBoxEditField, &combo);
+    return combo.fontMetrics().horizontalAdvance(text) > room.width() - 4;
 }
 
 }  // namespace zor

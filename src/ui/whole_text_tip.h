@@ -4,6 +4,7 @@
 // beyond reach.
 #include <QStyledItemDelegate>
 
+class QComboBox;
 class QLineEdit;
 
 namespace zor {
@@ -24,5 +25,7 @@ class WholeTextTipDelegate : public QStyledItemDelegate {
 
 // True when a line edit's text is wider than the room it has.
 bool isCut(const QLineEdit& edit);
+// True when a drop-down's current text is wider than the room it shows it in.
+bool isCut(const QComboBox& combo);
 
 }  // namespace zor

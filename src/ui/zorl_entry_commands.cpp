@@ -2,9 +2,11 @@
 // a field as the operator leaves it.
 #include <QGroupBox>
 #include <QPushButton>
+#include <QTableView>
 
 #include "app/operator.h"
 #include "data/schema.h"
+#include "data/store_fault.h"
 #include "data/student_save.h"
 #include "data/transaction.h"
 #include "ui/background_work.h"
@@ -29,6 +31,8 @@ void ZorlWindow::insertRow() {
 }
 
 void ZorlWindow::clearScreen() {
+    if (!confirmDiscard(true)) return;
+    forgetChosenRow();
     errorView_.rows().reset();
     entryView_.rows().reset();
     entryView_.rows().insertRow();
@@ -36,18 +40,9 @@ void ZorlWindow::clearScreen() {
     insertButton_->setEnabled(true);
     deleteButton_->setEnabled(true);
     // The identity number moves to the front: the operator types it first.
-    static constexpr std::array<std::pair<int, int>, 9> kTabs{{
-        {col::kPeopleId, 10},
-        {col::kName, 20},
-        {col::kSex, 30},
-        {col::kBirthDate, 40},
-        {col::kEnrolMonth, 50},
-        {col::kGraduationMonth, 60},
-        {col::kAddress, 80},
-        {col::kResidence, 90},
-        {col::kLowIncome, 110},
-    }};
-    for (const auto& [column, tab] : kTabs) entryForm_->setTabPosition(column, tab);
+    for (int c = 0; c < col::kStudentCount; ++c)
+        if (const int tab = kStudentColumns[std::size_t(c)].tabAfterClear; tab > 0)
+            entryForm_->setTabPosition(c, tab);
     saveButton_->setEnabled(false);
     entryForm_->focusFirstField();
 }
@@ -55,11 +50,13 @@ void ZorlWindow::clearScreen() {
 void ZorlWindow::listAll() {
     // The rows in hand go first, so that the fetched ones take their room; both
     // off the window's thread. A failed or cancelled read leaves the list empty.
+    if (!confirmDiscard(false)) return;
+    forgetChosenRow();
     long count = -1;
     PeopleIdCounts students;
     letGoOfRows(false);
     SharedProgress progress;
-    const bool cancelled = runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在读取学生信息…"), QStringLiteral("取消"),
         [&] {
             entryView_.rows().reset();
@@ -71,9 +68,11 @@ void ZorlWindow::listAll() {
             students = countsOf(entryView_.rows());
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    takeRowsBack(students);
-    // The message box comes without the busy cursor.
-    if (count < 0 && !cancelled) reportReadFailure(op_, "读取学生信息失败", trans_);
+    if (!reportFailure(end, "读取学生信息失败")) {
+        takeRowsBack(students);
+        // The message box comes without the busy cursor.
+        if (count < 0 && !end.cancelled) reportReadFailure(op_, "读取学生信息失败", trans_);
+    }
     l_s.assign(1, '2');  // "2"
 }
 
@@ -85,39 +84,48 @@ void ZorlWindow::save() {
     std::optional<std::string> fault;
     StoreResult stored;
     SharedProgress progress(QStringLiteral("正在保存…"));
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在保存…"), QStringLiteral("取消"),
         [&] {
             fault = requiredFieldMessage(viewD3(), entryView_.rows());
             if (!fault) stored = writeEntryRows(entryView_, trans_, &progress);
         },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (reportFailure(end, "保存失败")) return;
     if (fault) {
         op_.message("", *fault);
         return;
     }
     if (stored.cancelled) return;
-    if (stored.ok) {
-        // Every row's mark changes at once: the list hears of it once.
-        studentList_->model()->holdCellNotices();
-        entryView_.rows().acceptUpdate();
-        studentList_->model()->releaseCellNotices();
-    }
-    if (stored.ok)
-        op_.message("", "保存成功");
-    else
+    if (!stored.ok) {
+        // The database refused (locked, read-only, full, gone): the rows are as
+        // they were and the same save may be tried again, so "保存" stays
+        // enabled and the focus where it was.
+        if (storeFault(stored.details) == StoreFault::ReadOnly) markReadOnly();
         op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
+        return;
+    }
+    // Every row's mark changes at once: the list hears of it once.
+    studentList_->model()->holdCellNotices();
+    entryView_.rows().acceptUpdate();
+    studentList_->model()->releaseCellNotices();
+    // What is stored can no longer be taken back.
+    history_.clear();
+    op_.message("", "保存成功");
     saveButton_->setEnabled(false);
 }
 
 void ZorlWindow::enableSaveAfterCheck() {
     listGroup_->setTitle(QStringLiteral("正确学生信息"));
+    studentList_->table()->setAccessibleName(QStringLiteral("正确学生信息列表"));
     saveButton_->setEnabled(true);
 }
 
 void ZorlWindow::checkEnteredField(int column, const QString& text) {
     const std::size_t row = entryView_.currentRow;
     if (row >= entryView_.rows().rowCount()) return;
+    // What the row holds before the field and the checks write it is what Ctrl+Z brings back.
+    history_.beginEdit(row, column);
     const std::string typed = text.toStdString();
     const Column& c = studentTable().columns[std::size_t(column)];
     const TextView entered = (c.type == ColumnType::DateTime && typed.empty())

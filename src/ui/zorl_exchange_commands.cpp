@@ -1,11 +1,14 @@
 // "数据校验", "导入文件", "导出文件", "导出有误信息" and "打印" of the main window.
+#include <QDate>
 #include <QGroupBox>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <filesystem>
 
 #include "app/operator.h"
+#include "exchange/print_layout.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
@@ -23,12 +26,15 @@ namespace zor {
 void ZorlWindow::checkRows() {
     PeopleIdCounts students, errors;
     letGoOfRows(true);
-    runInBackground(this, QStringLiteral("正在校验…"), [&] {
+    const WorkEnd end = runInBackground(this, QStringLiteral("正在校验…"), [&] {
         runBatchCheck(studentView_.rows(), errorView_.rows(), storedPeopleIdLookup(trans_));
         students = countsOf(studentView_.rows());
         errors = countsOf(errorView_.rows());
     });
+    if (reportFailure(end, "数据校验失败")) return;
     takeRowsBack(students, errors);
+    // Rows moved to the erroneous list leave the row numbers behind them changed.
+    forgetChosenRow();
     op_.message("", "数据校验完毕!");
     enableSaveAfterCheck();
 }
@@ -56,17 +62,20 @@ namespace {
 ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
     ImportOutcome result;
-    const bool cancelled = runInBackground(
+    const WorkEnd end = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    if (cancelled) result.cancelled = true;
+    if (end.failed()) return ImportOutcome{.error = end.failure};
+    if (end.cancelled) result.cancelled = true;
     return result;
 }
 }  // namespace
 
 void ZorlWindow::importFile() {
-    const auto path = op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt)");
+    if (!confirmDiscard(true)) return;
+    const auto path =
+        op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt *.mdb *.accdb)");
     if (!path) {
         op_.message("", "获取文件失败!");
         return;
@@ -84,15 +93,17 @@ void ZorlWindow::importFile() {
     // go and the new ones come off the window's thread too.
     PeopleIdCounts students;
     letGoOfRows(true);
-    runInBackground(this, QStringLiteral("正在读取文件…"), [&] {
+    const WorkEnd end = runInBackground(this, QStringLiteral("正在读取文件…"), [&] {
         entryView_.rows().reset();
         errorView_.rows().reset();
         studentView_.rows().appendRowsFrom(read);
         students = countsOf(studentView_.rows());
     });
+    if (reportFailure(end, "导入失败")) return;
     // The form starts again at the first row read, as on a list emptied and filled.
     entryView_.currentRow = RowBuffer::kEnd;
     takeRowsBack(students, PeopleIdCounts{});
+    forgetChosenRow();
 }
 
 void ZorlWindow::exportStudents() { exportList(studentView_, ExportLayout::Students); }
@@ -110,10 +121,11 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
     // place leaves an existing file as it was.
     SharedProgress progress(QStringLiteral("正在写入文件…"));
     std::string error;
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在导出文件…"), QStringLiteral("取消"),
         [&] { error = zor::exportStudents(list.rows(), *path, layout, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    if (end.failed()) error = end.failure;
     if (error == kExportCancelled) return;
     if (!error.empty())
         op_.message("", "导出失败：" + error);
@@ -122,20 +134,49 @@ void ZorlWindow::exportList(DataView& list, ExportLayout layout) {
 }
 
 void ZorlWindow::printList() {
-    if (!op_.question("提示", "是否确认打印!")) return;
+    switch (op_.printQuestion("提示", "是否确认打印!")) {
+        case Operator::PrintAnswer::No:
+            return;
+        case Operator::PrintAnswer::Preview:
+            previewList();
+            return;
+        case Operator::PrintAnswer::Yes:
+            break;
+    }
     QPrinter printer(QPrinter::HighResolution);
     prepareStudentListPrinter(printer);
     // The dialog starts from the list's page.
     PrinterChoice choice = printerChoiceOf(printer);
     if (!op_.choosePrinter(choice)) return;
     applyPrinterChoice(choice, printer);
+    const PrintHeading heading = printHeading();
     // Painted off the window's thread (the rows are only read), page by page
     // in the dialog. No cancel: the printer gets the run whole either way.
     SharedProgress progress;
-    runInBackground(
+    const WorkEnd end = runInBackground(
         this, QStringLiteral("正在打印…"), QString(),
-        [&] { printStudentList(studentView_.rows(), printer, &progress); },
+        [&] { printStudentList(studentView_.rows(), printer, heading, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
+    reportFailure(end, "打印失败");
+}
+
+// The heading of every printed page: the list's title as the window shows it, and the day.
+PrintHeading ZorlWindow::printHeading() const {
+    return {listGroup_->title().toStdString(),
+            QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")).toStdString()};
+}
+
+// The pages as they will print, painted as the print run paints them; the
+// preview's own button prints them.
+void ZorlWindow::previewList() {
+    QPrinter printer(QPrinter::HighResolution);
+    prepareStudentListPrinter(printer);
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("打印预览"));
+    const PrintHeading heading = printHeading();
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [this, &heading](QPrinter* p) { printStudentList(studentView_.rows(), *p, heading); });
+    dialog.exec();
 }
 
 }  // namespace zor

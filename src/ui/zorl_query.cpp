@@ -30,14 +30,20 @@ void ZorlWindow::query() {
     // it found students do the lists let go of the entry rows for their copies.
     // Both off the window's thread, without a cancel.
     long found = -1;
-    runInBackground(this, QStringLiteral("正在查询…"), [&] {
-        queryView_.rows().reset();
-        found = queryView_.retrieve(arguments);
-    });
+    if (reportFailure(runInBackground(this, QStringLiteral("正在查询…"),
+                                      [&] {
+                                          queryView_.rows().reset();
+                                          found = queryView_.retrieve(arguments);
+                                      }),
+                      "查询失败"))
+        return;
+    // Nothing is dropped unless the operator agrees; then nothing changes at all.
+    if (found > 0 && !confirmDiscard(false)) return;
     if (found > 0) {
+        forgetChosenRow();
         PeopleIdCounts students;
         letGoOfRows(false);
-        runInBackground(this, QStringLiteral("正在查询…"), [&] {
+        const WorkEnd end = runInBackground(this, QStringLiteral("正在查询…"), [&] {
             const RowBuffer& result = queryView_.rows();
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
@@ -46,7 +52,8 @@ void ZorlWindow::query() {
             entryView_.rows().replaceWithFetched(std::move(rows));
             students = countsOf(entryView_.rows());
         });
-        takeRowsBack(students);
+        // (the rows in hand may be those found already: the save mode follows)
+        if (!reportFailure(end, "查询失败")) takeRowsBack(students);
     }
     // The message box comes without the busy cursor.
     if (found < 0)

@@ -1,6 +1,7 @@
 #include "ui/zorl_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,20 +10,24 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTableView>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <filesystem>
 
+#include "app/connlocaldb.h"
 #include "app/ini_profile.h"
 #include "app/operator.h"
 #include "data/chinese_order.h"
 #include "data/entry_rows.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "ui/background_work.h"
 #include "ui/delete_children_first.h"
 #include "ui/entry_form.h"
 #include "ui/failure_message.h"
+#include "ui/named_combo_accessible.h"
 #include "ui/screen_fit.h"
 #include "ui/student_list_view.h"
 #include "ui/window_font.h"
@@ -56,6 +61,7 @@ ZorlWindow::ZorlWindow(Operator& op, Transaction& trans, QWidget* parent)
       queryView_(viewD2()),
       errorView_(viewD1()),
       departmentView_(viewD4()) {
+    installNamedComboAccessibility();
     // ShareData before any control shows the rows: dw_2 lists dw_1's very rows.
     studentView_.shareData(entryView_);
     buildControls();
@@ -81,8 +87,11 @@ void ZorlWindow::buildControls() {
         if (shortcut) {
             // The key does what a click does: the field being edited gives up
             // its text (and has it checked) before the command runs, and a
-            // text the form refuses keeps the command from running.
-            auto* key = new QShortcut(QKeySequence(QString::fromLatin1(shortcut)), b);
+            // text the form refuses keeps the command from running. The key
+            // belongs to the window, not the button: a disabled button's key
+            // is still taken, and does nothing, instead of reaching the field
+            // with the focus as a typed letter.
+            auto* key = new QShortcut(QKeySequence(QString::fromLatin1(shortcut)), this);
             connect(key, &QShortcut::activated, b, [this, b] {
                 if (!b->isEnabled() || !b->isVisible()) return;
                 if (!entryForm_->acceptText()) return;
@@ -99,6 +108,7 @@ void ZorlWindow::buildControls() {
     exportErrorsButton_ = makeButton("cb_17", QStringLiteral("导出有误信息"), nullptr);
     errorList_ = new StudentListView(errorView_, true, this);
     errorList_->setObjectName("dw_4");
+    errorList_->table()->setAccessibleName(QStringLiteral("有误学生信息列表"));
     checkButton_ = makeButton("cb_14", QStringLiteral("数据校验"), "Alt+V");
     departmentsButton_ = makeButton("cb_13", QStringLiteral("系信息维护"), nullptr);
     deleteAllButton_ = makeButton("cb_12", QStringLiteral("全部删除"), "Alt+L");
@@ -110,10 +120,13 @@ void ZorlWindow::buildControls() {
     criterionList_->setObjectName("ddlb_1");
     criterionList_->addItems(sortedCriteria());
     criterionList_->setCurrentIndex(-1);
+    criterionList_->setAccessibleName(QStringLiteral("查询条件"));
     equalsLabel_ = new QLabel(QStringLiteral("等于"), this);
     equalsLabel_->setObjectName("st_1");
     queryText_ = new QLineEdit(this);
     queryText_->setObjectName("sle_2");
+    queryText_->setAccessibleName(QStringLiteral("查询内容"));
+    equalsLabel_->setBuddy(queryText_);
     queryButton_ = makeButton("cb_7", QStringLiteral("查询"), nullptr);
     // The query view is never shown; it only fetches rows.
     queryGrid_ = new QWidget(this);
@@ -122,6 +135,8 @@ void ZorlWindow::buildControls() {
     clearButton_ = makeButton("cb_6", QStringLiteral("清屏"), "Alt+C");
     studentList_ = new StudentListView(studentView_, false, this);
     studentList_->setObjectName("dw_2");
+    studentList_->table()->setAccessibleName(QStringLiteral("学生基本信息列表"));
+    studentList_->setKeysChooseRows(true);
     closeButton_ = makeButton("cb_4", QStringLiteral("关闭"), "Alt+X");
     saveButton_ = makeButton("cb_3", QStringLiteral("保存"), "Alt+S");
     insertButton_ = makeButton("cb_2", QStringLiteral("插入"), "Alt+I");
@@ -155,6 +170,13 @@ void ZorlWindow::buildControls() {
     connect(criterionList_, &QComboBox::currentIndexChanged, this, &ZorlWindow::chooseCriterion);
     connect(queryText_, &QLineEdit::returnPressed, this, &ZorlWindow::query);
     connect(studentList_, &StudentListView::doubleClicked, this, &ZorlWindow::chooseRow);
+    connect(studentList_, &StudentListView::rowChosenByKey, this, &ZorlWindow::chooseRowByKey);
+    // Ctrl+Z takes back the last change of a row; a field being typed in keeps
+    // the key for its own typing (entry_form.h).
+    connect(new QShortcut(QKeySequence::Undo, this), &QShortcut::activated, this,
+            &ZorlWindow::undoLastChange);
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this,
+            &ZorlWindow::findInList);
     connect(entryForm_, &EntryForm::clicked, this, &ZorlWindow::refreshDepartments);
     connect(entryForm_, &EntryForm::itemChanged, this, &ZorlWindow::checkEnteredField);
     // A double-click in the erroneous list does nothing; its context menu (the
@@ -207,6 +229,17 @@ void ZorlWindow::buildLayout() {
     errorRow->addWidget(errorGroup_, 1);
     errorRow->addLayout(errorSide);
 
+    // The operator shares the height between the two lists.
+    splitter_ = new QSplitter(Qt::Vertical, this);
+    splitter_->setObjectName("lists");
+    splitter_->setChildrenCollapsible(false);
+    for (QLayout* pane : {static_cast<QLayout*>(listRow), static_cast<QLayout*>(errorRow)}) {
+        auto* holder = new QWidget(splitter_);
+        pane->setContentsMargins(0, 0, 0, 0);
+        holder->setLayout(pane);
+        splitter_->addWidget(holder);
+    }
+
     // Left to right along the bottom edge.
     auto* bottom = new QHBoxLayout;
     for (QPushButton* b :
@@ -219,8 +252,7 @@ void ZorlWindow::buildLayout() {
     main->addLayout(top);
     main->addWidget(formGroup_);
     main->addLayout(queryRow);
-    main->addLayout(listRow, 1);
-    main->addLayout(errorRow, 1);
+    main->addWidget(splitter_, 1);
     main->addLayout(bottom);
 
     // The window's tab order: by tab position, ties in declaration order; the
@@ -237,6 +269,7 @@ void ZorlWindow::buildLayout() {
     }
 
     fitToScreen(*this, QSize(720, 720));
+    restoreLayout();
 }
 
 void ZorlWindow::open() {
@@ -251,9 +284,13 @@ void ZorlWindow::open() {
     ls_nianji = profileString(ini, "configer", "nianji", "");
     setDefaults(0);
     saveButton_->setEnabled(false);
+    history_.attach(&entryView_.rows());
+    if (localDatabaseRefusesWrites()) markReadOnly();
     // The operator starts typing at once.
     entryForm_->focusFirstField();
 }
+
+void ZorlWindow::markReadOnly() { setWindowTitle(QStringLiteral("学生信息采集（只读）")); }
 
 void ZorlWindow::setDefaults(std::size_t row) {
     for (const CellDefault& d : newRowDefaults(ls_xi, ls_nianji))
@@ -276,6 +313,16 @@ void ZorlWindow::chooseRow(long row) {
     i_row = row;
 }
 
+void ZorlWindow::chooseRowByKey(long row) {
+    chooseRow(row);
+    entryForm_->focusFirstField();
+}
+
+void ZorlWindow::forgetChosenRow() {
+    i_row = 0;
+    studentList_->selectRow(0, false);
+}
+
 void ZorlWindow::highlightChosenRow() {
     studentList_->selectRow(0, false);
     if (i_row <= 0) return;
@@ -284,6 +331,9 @@ void ZorlWindow::highlightChosenRow() {
 }
 
 void ZorlWindow::letGoOfRows(bool errorsToo) {
+    // The work replaces or moves the rows: what was changed in them before
+    // can no longer be taken back.
+    history_.attach(nullptr);
     entryForm_->letGoOfRows();
     studentList_->letGoOfRows();
     if (errorsToo) errorList_->letGoOfRows();
@@ -294,6 +344,15 @@ void ZorlWindow::takeRowsBack(std::optional<PeopleIdCounts> students,
     entryForm_->takeRowsBack();
     studentList_->takeRowsBack(students);
     errorList_->takeRowsBack(errors);
+    // (a failure before the rows were let go leaves the history as it was)
+    if (!history_.attached()) history_.attach(&entryView_.rows());
+}
+
+bool ZorlWindow::reportFailure(const WorkEnd& end, std::string_view what) {
+    if (!end.failed()) return false;
+    takeRowsBack(std::nullopt, std::nullopt);  // counted afresh
+    op_.message("", std::string(what) + "：" + end.failure);
+    return true;
 }
 
 PeopleIdCounts ZorlWindow::countsOf(const RowBuffer& rows) {
@@ -319,13 +378,39 @@ bool ZorlWindow::hasUnsavedRows() const {
     return zor::hasUnsavedRows(entryView_.rows(), newRowDefaults(ls_xi, ls_nianji));
 }
 
+bool ZorlWindow::confirmDiscard(bool errorsToo) {
+    std::size_t count = unsavedRowCount(entryView_.rows(), newRowDefaults(ls_xi, ls_nianji));
+    // A text still being typed is a row's change too.
+    if (count == 0 && entryForm_->hasUnacceptedText()) count = 1;
+    // The erroneous rows were never stored: they are there to be corrected.
+    if (errorsToo) count += errorView_.rows().rowCount();
+    if (count == 0) return true;
+    return op_.question("", "有 " + std::to_string(count) + " 行尚未保存，是否放弃？");
+}
+
 void ZorlWindow::closeEvent(QCloseEvent* event) {
-    if ((hasUnsavedRows() || entryForm_->hasUnacceptedText()) &&
-        !op_.question("", "有未保存的数据，是否放弃？")) {
+    if (!confirmDiscard(true)) {
         event->ignore();
         return;
     }
+    saveLayout();
     event->accept();
+}
+
+void ZorlWindow::undoLastChange() {
+    const std::optional<RowEdit> edit = history_.undo();
+    if (!edit) return;
+    // The operator sees the row and the field the change is taken back in.
+    const long row = long(edit->row) + 1;
+    entryForm_->scrollToRow(row);
+    studentList_->scrollToRow(row);
+    if (edit->field >= 0) entryForm_->field(edit->field)->setFocus(Qt::OtherFocusReason);
+}
+
+void ZorlWindow::findInList() {
+    QWidget* focus = QApplication::focusWidget();
+    StudentListView* list = errorList_->isAncestorOf(focus) ? errorList_ : studentList_;
+    list->openFind();
 }
 
 std::string ZorlWindow::withReason(std::string_view text) const {

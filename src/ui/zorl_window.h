@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "data/edit_history.h"
 #include "data/views.h"
 #include "exchange/student_counts.h"
 #include "exchange/workbook_writer.h"
@@ -19,14 +20,17 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSplitter;
 
 namespace zor {
 
 class EntryForm;
 class Operator;
 class StudentListView;
+struct PrintHeading;
 class Transaction;
 class ZordWindow;
+struct WorkEnd;
 
 class ZorlWindow : public QWidget {
     Q_OBJECT
@@ -56,6 +60,13 @@ class ZorlWindow : public QWidget {
     // True when closing would lose something: a new row holding a value beyond
     // the defaults, a changed stored row, or a pending deletion.
     bool hasUnsavedRows() const;
+    // Before a command that drops the rows in hand (and with `errorsToo` the
+    // erroneous ones): true when nothing unsaved would go, or the operator
+    // agrees to "有 N 行尚未保存，是否放弃？".
+    bool confirmDiscard(bool errorsToo);
+    // The history Ctrl+Z takes changes back from.
+    EditHistory& editHistory() { return history_; }
+    QSplitter* splitter() const { return splitter_; }
 
     // What the batch check does at its end: relabel the list and enable "保存".
     void enableSaveAfterCheck();
@@ -78,6 +89,8 @@ class ZorlWindow : public QWidget {
     void printList();                 // cb_10 "打印"
     void openDepartments();           // cb_13 "系信息维护"
     void moveErrorsBack();            // dw_4 context menu "移回学生列表"
+    void undoLastChange();            // Ctrl+Z
+    void findInList();                // Ctrl+F
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -89,6 +102,17 @@ class ZorlWindow : public QWidget {
     void setDefaults(std::size_t row);
     // Highlights the row i_row names, and only that one.
     void highlightChosenRow();
+    // After the rows were replaced: no row is chosen, none highlighted.
+    void forgetChosenRow();
+    // Enter or Space on a row of the student list: a double-click, then the form.
+    void chooseRowByKey(long row);
+    void previewList();
+    PrintHeading printHeading() const;
+    void markReadOnly();
+    // The window's size and place, the splitter and the lists' column widths,
+    // as the operator left them (restored only where they fit the screen).
+    void restoreLayout();
+    void saveLayout() const;
     void checkEnteredField(int column, const QString& text);
     void exportList(DataView& list, ExportLayout layout);
     // Work off the window's thread that changes the entry rows (and with
@@ -101,6 +125,10 @@ class ZorlWindow : public QWidget {
                       std::optional<PeopleIdCounts> errors = std::nullopt);
     // The counts under a list of these rows (made on any thread).
     static PeopleIdCounts countsOf(const RowBuffer& rows);
+    // After work in the background that failed: the form and the lists take
+    // back the rows (as far as the work got) and the operator hears `what`
+    // and the failure ("数据校验失败：内存不足"). False when the work did not fail.
+    bool reportFailure(const WorkEnd& end, std::string_view what);
     // Writes only the pending deletions of the entry rows, in one transaction;
     // the other pending rows wait for the checked save. False after a rollback.
     bool writeDeletions();
@@ -152,6 +180,9 @@ class ZorlWindow : public QWidget {
     QGroupBox* queryGroup_ = nullptr;            // gb_3, hidden
     QGroupBox* errorGroup_ = nullptr;            // gb_4, frames dw_4
     QAction* moveBackAction_ = nullptr;          // dw_4's "移回学生列表"
+    QSplitter* splitter_ = nullptr;              // between the two lists
+
+    EditHistory history_;
 
     QPointer<ZordWindow> departmentWindow_;
 };

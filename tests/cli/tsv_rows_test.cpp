@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "data/schema.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -41,6 +42,22 @@ TEST(TsvRows, FieldsEscapesAndLineEnds) {
     ASSERT_EQ(r.rows.size(), 2u);
     EXPECT_EQ(r.rows[0], (std::vector<Text>{"a\tb", "c\\d", std::nullopt}));
     EXPECT_EQ(r.rows[1], (std::vector<Text>{"\n\r", std::nullopt, std::nullopt}));
+}
+
+TEST(TsvRows, AWholeStudentComesBackColumnForColumn) {
+    std::vector<Text> student = test::studentRow();
+    student[col::kBirthDate] = "2000-05-06 00:00:00.000";  // as the store gives it
+    std::vector<TextView> fields;
+    for (const Text& t : student) fields.push_back(t ? TextView(*t) : std::nullopt);
+    std::ostringstream out;
+    TsvWriter writer(out);
+    writer.write(fields);
+    writer.flush();
+    std::istringstream in(out.str());
+    const TsvRead r = readAll(in, col::kStudentCount);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.rows.size(), 1u);
+    EXPECT_EQ(r.rows[0], test::studentRow());  // the date as its day
 }
 
 TEST(TsvRows, RefusesWhatNoCellCanHoldNamingTheLine) {

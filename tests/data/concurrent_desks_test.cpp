@@ -13,6 +13,7 @@
 #include "data/transaction_scope.h"
 #include "data/views.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 #include "validation/batch_check.h"
 
 namespace zor {
@@ -25,8 +26,7 @@ constexpr const char* kIdB = "410105200102030025";
 constexpr const char* kIdC = "410105199911110038";
 
 Row student(const std::string& id, const std::string& name = "张三") {
-    return {"数学系",          "2023", name, "1", id, "2000-05-06", "202309", "202707",
-            "郑州市金水路1号", "1",    "0",  "3"};
+    return test::studentRow({{col::kName, name}, {col::kPeopleId, id}});
 }
 
 // One desk: its connection and its entry rows, saved as "保存" saves them.

@@ -20,6 +20,7 @@
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -28,8 +29,7 @@ namespace fs = std::filesystem;
 
 std::vector<Text> student(int n) {
     const std::string id = "41010520000506" + std::to_string(1000 + n);
-    return {"数学系", "2023",   "学生" + std::to_string(n), "1", id,  "2000-05-06",
-            "202309", "202707", "郑州市金水路1号",          "1", "0", "3"};
+    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, id}});
 }
 
 class DatabaseBackupTest : public test::OdbcSandboxTest {

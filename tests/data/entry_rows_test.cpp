@@ -70,7 +70,24 @@ TEST(UnsavedRows, OnlyWhatAnOperatorEnteredOrChangedCounts) {
         for (const auto& d : defaults) rows.set(0, d.column, d.value);
         c.act(rows);
         EXPECT_EQ(hasUnsavedRows(rows, defaults), c.unsaved) << c.what;
+        EXPECT_EQ(unsavedRowCount(rows, defaults), c.unsaved ? 1u : 0u) << c.what;
     }
+}
+
+TEST(UnsavedRows, TheCountTakesEveryLosableRowOnceAndADeletionAsARow) {
+    const auto defaults = newRowDefaults("数学系", "2023");
+    RowBuffer rows(col::kStudentCount);
+    std::vector<PackedRow> fetched = fetchedStudent();
+    fetched.push_back(fetchedStudent().front());
+    fetched.push_back(fetchedStudent().front());
+    rows.replaceWithFetched(std::move(fetched));
+    rows.set(0, col::kName, "李四");
+    rows.set(0, col::kAddress, "郑州");  // the same row changed twice
+    rows.deleteRow(1);
+    rows.insertRow();  // a blank new row: nothing to lose
+    const std::size_t typed = rows.insertRow();
+    rows.set(typed, col::kName, "王五");
+    EXPECT_EQ(unsavedRowCount(rows, defaults), 3u);
 }
 
 TEST(UnsavedRows, AnEmptyConfigurationMakesAnyDepartmentAnEntry) {

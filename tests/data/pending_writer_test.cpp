@@ -14,6 +14,7 @@
 #include "data/transaction.h"
 #include "support/recorded_progress.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -23,8 +24,7 @@ using Row = std::vector<Text>;
 std::string idOf(int n) { return "41010520000506" + std::to_string(1000 + n); }
 
 Row student(int n) {
-    return {"数学系", "2023",   "学生" + std::to_string(n), "1", idOf(n), "2000-05-06",
-            "202309", "202707", "郑州市金水路1号",          "1", "0",     "3"};
+    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, idOf(n)}});
 }
 
 class PendingWriterTest : public test::StoreTest {

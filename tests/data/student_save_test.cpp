@@ -5,14 +5,12 @@
 
 #include "data/transaction.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
 
-std::vector<Text> fullStudent(std::string id) {
-    return {"数学系",          "2023", "张三", "1", id, "2000-05-06", "202309", "202707",
-            "郑州市金水路1号", "1",    "0",    "3"};
-}
+std::vector<Text> fullStudent(std::string id) { return test::studentRow({{col::kPeopleId, id}}); }
 
 TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
     for (const ViewColumn& c : viewD3().columns)

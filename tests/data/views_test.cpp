@@ -10,6 +10,7 @@
 #include "data/transaction.h"
 #include "support/recorded_progress.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -19,8 +20,7 @@ using Row = std::vector<Text>;
 // A student row with the given department, name and identity number; the rest
 // filled so that it is a plausible record.
 Row student(std::string xi, std::string name, std::string id) {
-    return {xi,  "2023", name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
-            "1", "0",    "3"};
+    return test::studentRow({{col::kDepartment, xi}, {col::kName, name}, {col::kPeopleId, id}});
 }
 
 class ViewsTest : public test::StoreTest {

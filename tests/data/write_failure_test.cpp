@@ -10,6 +10,7 @@
 #include "data/transaction.h"
 #include "support/file_access.h"
 #include "support/odbc_sandbox.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -17,8 +18,7 @@ namespace {
 std::string idOf(int n) { return "41010520000506" + std::to_string(1000 + n); }
 
 std::vector<Text> student(int n) {
-    return {"数学系", "2023",   "学生" + std::to_string(n), "1", idOf(n), "2000-05-06",
-            "202309", "202707", "郑州市金水路1号",          "1", "0",     "3"};
+    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, idOf(n)}});
 }
 
 std::string repeated(std::string_view s, int times) {

@@ -20,6 +20,7 @@ TEST(FuzzFindings, EveryFoundInputPassesItsCheck) {
         {"fuzz_text_import", checkTextImport},      {"fuzz_xls_container", checkXlsContainer},
         {"fuzz_xls_records", checkXlsRecords},      {"fuzz_tsv_round_trip", checkTsvRoundTrip},
         {"fuzz_peopleid", checkPeopleIdProperties}, {"fuzz_xlsx_markup", checkXlsxPlainMarkup},
+        {"fuzz_access_bytes", checkAccessBytes},
     };
     int replayed = 0;
     for (const auto& [name, check] : harnesses) {

@@ -1,7 +1,9 @@
 // The printed list's layout, measured with a simple font: a CJK character is
 // as wide as its point size, any other character half as wide. On the page
 // used here the 姓名 column holds three ideographs at the list's size, like
-// the real list on A4, and one page has room for ten one-line rows.
+// the real list on A4, and one page has room for ten one-line rows. The
+// students' 15-character numbers fit at the list's size, an 18-character one
+// only at 8.5 points.
 #include "exchange/print_layout.h"
 
 #include <gtest/gtest.h>
@@ -27,22 +29,24 @@ double measure(std::string_view s, const PrintFont& font) {
     return w;
 }
 
-// Header row, ten one-line rows and the footer.
-const PrintArea kArea{760, kOneLineRow * 11 + 1.5 * kOneLineRow, kLine};
+// The header row (two lines: "低保标志" wraps in its narrow column), ten
+// one-line rows and the footer.
+constexpr double kHeaderRow = 2.6 * kLine;
+const PrintArea kArea{760, kHeaderRow + kOneLineRow * 10 + 1.5 * kOneLineRow, kLine};
 
 std::vector<Text> student(int i) {
     std::vector<Text> r(col::kStudentCount);
     r[col::kDepartment] = "计算机系";
     r[col::kGrade] = "2018级";
     r[col::kName] = "学生";
-    r[col::kPeopleId] = "4101051990030700" + std::to_string(10 + i % 90);
+    r[col::kPeopleId] = "410105900307" + std::to_string(100 + i % 900);
     return r;
 }
 
-PrintLayout layoutOf(std::vector<std::vector<Text>> list) {
+PrintLayout layoutOf(std::vector<std::vector<Text>> list, const PrintHeading& heading = {}) {
     RowBuffer rows(col::kStudentCount);
     rows.appendRows(std::move(list));
-    return layoutStudentList(rows, kArea, measure);
+    return layoutStudentList(rows, kArea, measure, heading);
 }
 
 std::size_t position(int column) {
@@ -76,11 +80,16 @@ TEST(PrintLayout, ColumnsFollowTheListsWidthsAcrossThePage) {
     for (std::size_t i = 0; i < columns.size(); ++i)
         EXPECT_NEAR(layout.edges[i + 1] - layout.edges[i], kArea.width * columns[i].width / units,
                     1e-9);
+    // A header too wide for its column wraps in the list's size, as any text does.
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        ASSERT_EQ(layout.headers[i].lines.size(), 1u) << columns[i].header;
-        EXPECT_EQ(layout.headers[i].lines[0], columns[i].header);
+        std::string joined;
+        for (const std::string& line : layout.headers[i].lines) joined += line;
+        EXPECT_EQ(joined, columns[i].header);
+        EXPECT_DOUBLE_EQ(layout.headers[i].pointSize, kPrintPointSize);
+        EXPECT_EQ(layout.headers[i].lines.size(), columns[i].header == "低保标志" ? 2u : 1u)
+            << columns[i].header;
     }
-    EXPECT_DOUBLE_EQ(layout.headerHeight, kOneLineRow);
+    EXPECT_DOUBLE_EQ(layout.headerHeight, kHeaderRow);
 }
 
 struct CellCase {
@@ -91,16 +100,16 @@ struct CellCase {
     double pointSize;
 };
 
-TEST(PrintLayout, ATooWideTextShrinksToOneLineOrWrapsAtTheListsSize) {
+TEST(PrintLayout, ATooWideTextWrapsInThePrintoutsOneSize) {
     const std::vector<CellCase> cases = {
         {"a short name", col::kName, "张三", {"张三"}, 9},
-        {"four characters in a smaller size", col::kName, "欧阳娜娜", {"欧阳娜娜"}, 7},
+        {"four characters wrap, never shrink", col::kName, "欧阳娜娜", {"欧阳娜", "娜"}, 9},
         {"a long name wraps, never cut",
          col::kName,
          "古丽娜尔·买买提",
          {"古丽娜", "尔·买", "买提"},
          9},
-        {"an identity number keeps its digits together",
+        {"an identity number keeps its digits together, the whole list in its size",
          col::kPeopleId,
          "41010519900307001X",
          {"41010519900307001X"},
@@ -135,14 +144,20 @@ TEST(PrintLayout, ATooWideTextShrinksToOneLineOrWrapsAtTheListsSize) {
         const std::size_t i = position(c.column);
         const PrintCell& cell = layout.cells.at(0).at(i);
         EXPECT_EQ(cell.lines, c.lines);
-        EXPECT_DOUBLE_EQ(cell.pointSize, c.pointSize);
+        EXPECT_DOUBLE_EQ(layout.pointSize, c.pointSize);
+        EXPECT_DOUBLE_EQ(layout.lineHeight, kLine * c.pointSize / kPrintPointSize);
+        for (const PrintCell& other : layout.cells.at(0))
+            EXPECT_DOUBLE_EQ(other.pointSize, c.pointSize);
+        for (const PrintCell& header : layout.headers)
+            EXPECT_DOUBLE_EQ(header.pointSize, c.pointSize);
         for (const std::string& line : cell.lines)
             EXPECT_LE(measure(line, PrintFont{cell.pointSize, false}),
                       layout.textRight(i) - layout.textLeft(i))
                 << line;
         // The row grows to its tallest cell.
         const PrintRowPiece& piece = layout.pages.at(0).rows.at(0);
-        EXPECT_DOUBLE_EQ(piece.height, (static_cast<double>(c.lines.size()) + 0.6) * kLine);
+        EXPECT_DOUBLE_EQ(piece.height,
+                         (static_cast<double>(c.lines.size()) + 0.6) * layout.lineHeight);
         EXPECT_FALSE(piece.split);
     }
 }
@@ -154,11 +169,11 @@ TEST(PrintLayout, PagesHoldAsManyRowsAsFitAndTheCountsFollowTheLast) {
         double countsTop;  // on the last page
     };
     const std::vector<Case> cases = {
-        {0, {0}, kOneLineRow},
-        {1, {1}, 2 * kOneLineRow},
-        {9, {9}, 10 * kOneLineRow},
-        {10, {10, 0}, kOneLineRow},  // the counts line goes over to a page of its own
-        {25, {10, 10, 5}, 6 * kOneLineRow},
+        {0, {0}, kHeaderRow},
+        {1, {1}, kHeaderRow + kOneLineRow},
+        {9, {9}, kHeaderRow + 9 * kOneLineRow},
+        {10, {10, 0}, kHeaderRow},  // the counts line goes over to a page of its own
+        {25, {10, 10, 5}, kHeaderRow + 5 * kOneLineRow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.rows) + " rows");
@@ -247,6 +262,27 @@ TEST(PrintLayout, CountsAndFooterTexts) {
     EXPECT_EQ(layout.personCountColumn, position(col::kGrade));
     EXPECT_EQ(pageFooterText(2, 13), "第 2 页 / 共 13 页");
     EXPECT_DOUBLE_EQ(layout.footerTop + layout.footerHeight, kArea.height);
+}
+
+// A heading above the header row of every page: the rows start below both.
+TEST(PrintLayout, AHeadingTopsEveryPage) {
+    std::vector<std::vector<Text>> list;
+    for (int i = 0; i < 12; ++i) list.push_back(student(i));
+    const PrintLayout plain = layoutOf(list);
+    EXPECT_DOUBLE_EQ(plain.headingHeight, 0);
+    EXPECT_EQ(rowsPerPage(plain), (std::vector<std::size_t>{10, 2}));
+
+    const PrintLayout headed = layoutOf(list, {"正确学生信息", "2024-01-31"});
+    EXPECT_EQ(headed.heading.title, "正确学生信息");
+    EXPECT_EQ(headed.heading.date, "2024-01-31");
+    EXPECT_DOUBLE_EQ(headed.headingHeight, 1.5 * kOneLineRow);
+    EXPECT_DOUBLE_EQ(headed.headerPiece().top, headed.headingHeight);
+    for (const PrintPage& page : headed.pages) {
+        ASSERT_FALSE(page.rows.empty());
+        EXPECT_DOUBLE_EQ(page.rows.front().top, headed.headingHeight + headed.headerHeight);
+        EXPECT_LE(page.rows.back().top + page.rows.back().height, headed.footerTop + 1e-9);
+    }
+    EXPECT_EQ(rowsPerPage(headed), (std::vector<std::size_t>{8, 4}));
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "exchange/student_import.h"
 #include "exchange/workbook_reader.h"
 #include "support/shell_command.h"
+#include "support/student_row.h"
 
 namespace zor {
 namespace {
@@ -143,20 +144,14 @@ std::string cellRef(int column, int row) {
 }
 
 std::vector<Text> student(std::string name, std::string id) {
-    std::vector<Text> r(col::kStudentCount);
-    r[col::kDepartment] = "计算机系";
-    r[col::kGrade] = "2018级";
-    r[col::kName] = std::move(name);
-    r[col::kSex] = "1";
-    r[col::kPeopleId] = std::move(id);
-    r[col::kBirthDate] = "1990-03-07";
-    r[col::kEnrolMonth] = "201809";
-    r[col::kGraduationMonth] = "202207";
-    r[col::kAddress] = "郑州市金水路1号";
-    r[col::kResidence] = "1";
-    r[col::kLowIncome] = "0";
-    r[col::kYearsPaid] = "4";
-    return r;
+    return test::studentRow({{col::kDepartment, "计算机系"},
+                             {col::kGrade, "2018级"},
+                             {col::kName, std::move(name)},
+                             {col::kPeopleId, std::move(id)},
+                             {col::kBirthDate, "1990-03-07"},
+                             {col::kEnrolMonth, "201809"},
+                             {col::kGraduationMonth, "202207"},
+                             {col::kYearsPaid, "4"}});
 }
 
 TEST_F(WorkbookWriterTest, WritesHeadersFormatsAndRowsOfTheExchangeLayout) {
@@ -169,7 +164,7 @@ TEST_F(WorkbookWriterTest, WritesHeadersFormatsAndRowsOfTheExchangeLayout) {
     EXPECT_EQ(sheet.maxRow, 3);
     const auto& columns = studentTable().columns;
     for (int c = 0; c < col::kStudentCount; ++c) {
-        const std::string letter(1, char('A' + c));
+        const std::string letter(columns[c].sheetColumn);
         ASSERT_TRUE(sheet.columns.count(letter)) << letter;
         EXPECT_EQ(sheet.columns.at(letter).format, "@") << letter;
         const CellInfo& head = sheet.cells.at(cellRef(c, 1));

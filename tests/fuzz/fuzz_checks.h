@@ -45,4 +45,9 @@ std::string checkTsvRoundTrip(std::string_view input);
 // valid one (length, check character, a real day in range, sex, 15-form).
 std::string checkPeopleIdProperties(std::string_view input);
 
+// fuzz_access_bytes: the input as an Access database through the student import
+// and the department read: a refusal names the file; rows hold twelve UTF-8
+// fields and a birth date that is a day.
+std::string checkAccessBytes(std::string_view input);
+
 }  // namespace zor::fuzz

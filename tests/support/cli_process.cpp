@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <sys/wait.h>
+
 #include <unistd.h>
+#include <csignal>
 
 #include <atomic>
 #include <cstdlib>
@@ -59,6 +61,10 @@ CliProcess::~CliProcess() {
     std::error_code ec;
     fs::remove(out_, ec);
     fs::remove(err_, ec);
+}
+
+void CliProcess::signal(int number) {
+    if (pid_ > 0 && !waited_) ::kill(pid_, number);
 }
 
 CliOutcome CliProcess::wait() {

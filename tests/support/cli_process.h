@@ -29,6 +29,8 @@ class CliProcess {
 
     // Waits for the end; the outcome.
     CliOutcome wait();
+    // Sends the program a signal (SIGKILL: a desk switched off half way).
+    void signal(int number);
 
   private:
     pid_t pid_ = -1;

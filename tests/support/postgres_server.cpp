@@ -296,7 +296,9 @@ bool PostgresServer::execute(std::string_view sql, std::string& error,
 }
 
 bool PostgresServer::dropTables(std::string& error) const {
-    return execute(R"(DROP TABLE IF EXISTS "表1"; DROP TABLE IF EXISTS "表2")", error);
+    return execute(
+        R"(DROP TABLE IF EXISTS "表1"; DROP TABLE IF EXISTS "表2"; DROP TABLE IF EXISTS zor_schema)",
+        error);
 }
 
 fs::path PostgresServer::psqlPath() const {

@@ -48,8 +48,8 @@ class PostgresServer {
     bool execute(std::string_view sql, std::string& error,
                  std::string_view database = kServerDatabase) const;
 
-    // Drops the two tables of the database zor, so that the next start finds a
-    // server without them. False with the reason.
+    // Drops the two tables of the database zor and the table of its version,
+    // so that the next start finds a new database. False with the reason.
     bool dropTables(std::string& error) const;
 
     // The psql program of the same server version.

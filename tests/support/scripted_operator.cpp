@@ -28,6 +28,16 @@ bool ScriptedOperator::question(std::string_view title, std::string_view text) {
     return yes;
 }
 
+Operator::PrintAnswer ScriptedOperator::printQuestion(std::string_view title,
+                                                      std::string_view text) {
+    if (printAnswers_.empty()) return Operator::printQuestion(title, text);
+    shown_.push_back({std::string(title), std::string(text), true});
+    details_.emplace_back();
+    const PrintAnswer answer = printAnswers_.front();
+    printAnswers_.pop_front();
+    return answer;
+}
+
 std::optional<std::string> ScriptedOperator::nextFile(std::string_view title) {
     dialogTitles_.emplace_back(title);
     if (files_.empty()) return std::nullopt;

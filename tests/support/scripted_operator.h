@@ -21,6 +21,8 @@ class ScriptedOperator : public Operator {
     };
 
     void setNextAnswer(bool yes) { answers_.push_back(yes); }
+    // The next print question's answer (without one, the yes/no answers serve).
+    void setNextPrintAnswer(PrintAnswer answer) { printAnswers_.push_back(answer); }
     void setNextFileName(std::optional<std::string> name) { files_.push_back(std::move(name)); }
     // The next printer dialog's answer: the choice confirmed, or nullopt for cancel.
     void setNextPrinterChoice(std::optional<PrinterChoice> choice) {
@@ -40,6 +42,7 @@ class ScriptedOperator : public Operator {
     void message(std::string_view title, std::string_view text) override;
     void failure(std::string_view title, std::string_view text, std::string_view details) override;
     bool question(std::string_view title, std::string_view text) override;
+    PrintAnswer printQuestion(std::string_view title, std::string_view text) override;
     std::optional<std::string> openFileName(std::string_view title,
                                             std::string_view filter) override;
     std::optional<std::string> saveFileName(std::string_view title, std::string_view filter,
@@ -57,6 +60,7 @@ class ScriptedOperator : public Operator {
     std::vector<Shown> shown_;
     std::vector<std::string> details_;
     std::deque<bool> answers_;
+    std::deque<PrintAnswer> printAnswers_;
     std::deque<std::optional<std::string>> files_;
     std::vector<std::string> dialogTitles_;
     std::deque<std::optional<PrinterChoice>> printerChoices_;

@@ -14,6 +14,7 @@
 
 #include "data/row_buffer.h"
 #include "data/schema.h"
+#include "exchange/print_layout.h"
 #include "support/recorded_progress.h"
 #include "support/shell_command.h"
 
@@ -60,10 +61,11 @@ class PrintStudentsTest : public ::testing::Test {
     }
 
     // Prints to a PDF file; returns the pages printStudentList reported.
-    int printToPdf(const RowBuffer& rows, WorkProgress* progress = nullptr) {
+    int printToPdf(const RowBuffer& rows, WorkProgress* progress = nullptr,
+                   const PrintHeading& heading = {}) {
         QPrinter printer(QPrinter::HighResolution);
         setPdfOutput(printer, QString::fromStdString(pdf().string()));
-        return printStudentList(rows, printer, progress);
+        return printStudentList(rows, printer, heading, progress);
     }
     fs::path pdf() const { return dir_ / "list.pdf"; }
     std::string pageText(int page) const {
@@ -137,6 +139,23 @@ TEST_F(PrintStudentsTest, AMultiPageListRepeatsHeadersAndEndsWithTheCounts) {
     EXPECT_TRUE(has(last, "记录数149")) << last;
     EXPECT_TRUE(has(last, "人数148")) << last;
     EXPECT_TRUE(has(last, "学生149"));
+}
+
+TEST_F(PrintStudentsTest, EveryPageBeginsWithTheListsTitleAndTheDay) {
+    RowBuffer rows(col::kStudentCount);
+    std::vector<std::vector<Text>> list;
+    for (int i = 0; i < 80; ++i) list.push_back(student(i));
+    rows.appendRows(std::move(list));
+    const int pages = printToPdf(rows, nullptr, {"正确学生信息", "2024-01-31"});
+    ASSERT_GT(pages, 1);
+    for (int page = 1; page <= pages; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string text = pageText(page);
+        // Above the header row: the title comes before the first header.
+        EXPECT_LT(text.find("正确学生信息"), text.find(std::string(viewD1().columns[0].header)));
+        EXPECT_TRUE(has(text, "2024-01-31")) << text;
+        EXPECT_TRUE(has(text, pageFooterText(std::size_t(page), std::size_t(pages))));
+    }
 }
 
 // The print run tells of each page before it is painted, and of the end.

@@ -7,11 +7,16 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <ostream>
@@ -139,6 +144,78 @@ TEST(QtOperatorFailure, TheDetailsAreTheBoxsDetailedText) {
                   QStringLiteral("保存失败\n身份证号 410105200005060011 已存在（第 12 行）"));
         EXPECT_EQ(seen.details, QString::fromStdString(details));
     }
+}
+
+// Runs `act` on the first visible top-level widget of type W once it shows.
+template <typename W>
+void onDialog(std::function<void(W&)> act) {
+    QTimer::singleShot(0, qApp, [act] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<W*>(w); dialog && dialog->isVisible()) {
+                act(*dialog);
+                return;
+            }
+        ADD_FAILURE() << "no dialog";
+    });
+}
+
+// Printing was asked for: Enter prints. 预览 stands beside 是 and 否. Other
+// questions keep 否 as their default.
+TEST(QtOperatorQuestions, ThePrintQuestionDefaultsToYesAndOffersAPreview) {
+    QtOperator op;
+    QString defaultButton;
+    onDialog<QMessageBox>([&](QMessageBox& box) {
+        defaultButton = box.defaultButton() ? box.defaultButton()->text() : QString();
+        QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(op.printQuestion("提示", "是否确认打印!"), Operator::PrintAnswer::Yes);
+    EXPECT_EQ(defaultButton, QMessageBox(QMessageBox::Question, "", "", QMessageBox::Yes)
+                                 .button(QMessageBox::Yes)
+                                 ->text());
+
+    onDialog<QMessageBox>([](QMessageBox& box) {
+        auto* preview = box.findChild<QPushButton*>("preview");
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->text(), QStringLiteral("预览"));
+        preview->click();
+    });
+    EXPECT_EQ(op.printQuestion("提示", "是否确认打印!"), Operator::PrintAnswer::Preview);
+
+    onDialog<QMessageBox>([](QMessageBox& box) { box.button(QMessageBox::No)->click(); });
+    EXPECT_EQ(op.printQuestion("提示", "是否确认打印!"), Operator::PrintAnswer::No);
+
+    onDialog<QMessageBox>([](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); });
+    EXPECT_FALSE(op.question("", "有 1 行尚未保存，是否放弃？"));
+}
+
+// A file dialog opens in the data folder (the working directory), then in the
+// folder of the file chosen last, for opening and saving alike.
+TEST(QtOperatorFiles, TheFileDialogsOpenWhereTheLastFileWas) {
+    QTemporaryDir data, elsewhere;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(data.path()));
+    QFile(QDir(elsewhere.path()).filePath("students.csv")).open(QIODevice::WriteOnly);
+    QtOperator op;
+    QStringList opened;
+    const auto choose = [&](const QString& file) {
+        onDialog<QFileDialog>([&opened, file](QFileDialog& dialog) {
+            opened << QDir(dialog.directory()).canonicalPath();
+            if (file.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            dialog.selectFile(file);
+            static_cast<QDialog&>(dialog).accept();
+        });
+    };
+    choose(QDir(elsewhere.path()).filePath("students.csv"));
+    const auto picked = op.openFileName("选择文件", "(*.csv)");
+    choose({});
+    EXPECT_FALSE(op.saveFileName("保存文件", "(*.xlsx)", "xlsx"));
+    QDir::setCurrent(previous);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(opened, (QStringList{QDir(data.path()).canonicalPath(),
+                                   QDir(elsewhere.path()).canonicalPath()}));
 }
 
 }  // namespace

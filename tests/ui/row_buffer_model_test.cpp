@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "data/schema.h"
+#include "support/student_row.h"
 #include "ui/student_list_view.h"
 
 namespace zor {
@@ -21,8 +22,12 @@ namespace {
 using Row = std::vector<Text>;
 
 Row row(Text sex, Text id, Text birth, Text hukou = "1") {
-    return {"计算机系", "2023",   "张三", sex,   id,  birth,
-            "202309",   "202707", "郑州", hukou, "0", "3"};
+    return test::studentRow({{col::kDepartment, "计算机系"},
+                             {col::kSex, sex},
+                             {col::kPeopleId, id},
+                             {col::kBirthDate, birth},
+                             {col::kAddress, "郑州"},
+                             {col::kResidence, hukou}});
 }
 
 TEST(RowBufferModel, ShowsCodesByTheirTextsAndDatesAsDays) {

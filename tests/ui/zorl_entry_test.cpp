@@ -24,7 +24,9 @@ TEST_F(ZorlTest, ClearLeavesOneDefaultRowAndPutsTheIdentityNumberFirst) {
     button("cb_2")->click();
     w.errorView().rows().appendRows({student("x", "y", "z", kId1)});
     w.enableSaveAfterCheck();
+    op.setNextAnswer(true);  // the erroneous row goes
     button("cb_6")->click();
+    EXPECT_EQ(texts(), std::vector<std::string>{"有 1 行尚未保存，是否放弃？"});
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(w.errorView().rows().rowCount(), 0u);
     EXPECT_EQ(rows().get(0, col::kDepartment), TextView("计算机系"));

@@ -65,11 +65,15 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     writeFile("broken.xlsx", std::string("PK\x03\x04", 4) + "not a workbook");
     window->errorView().rows().appendRows({student("x", "y", "z", kId3)});
 
+    // The erroneous row would go: each import asks first.
+    op.setNextAnswer(true);
     op.setNextFileName(std::nullopt);
     button("cb_9")->click();
-    EXPECT_EQ(texts(), std::vector<std::string>{"获取文件失败!"});
+    EXPECT_EQ(texts(), (std::vector<std::string>{"有 1 行尚未保存，是否放弃？", "获取文件失败!"}));
     EXPECT_EQ(op.dialogTitles(), std::vector<std::string>{"选择文件"});
 
+    op.clear();
+    op.setNextAnswer(true);
     op.setNextFileName(path("broken.xlsx"));
     button("cb_9")->click();
     ASSERT_EQ(texts().size(), 2u);
@@ -77,9 +81,11 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     EXPECT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);
 
+    op.clear();
+    op.setNextAnswer(true);
     op.setNextFileName(path("students.csv"));
     button("cb_9")->click();
-    EXPECT_EQ(texts().size(), 2u);
+    EXPECT_EQ(texts().size(), 1u);
     ASSERT_EQ(rows().rowCount(), 2u);
     EXPECT_EQ(rows().get(1, col::kName), TextView("李四"));
     EXPECT_EQ(rows().sourceLine(1), 3);
@@ -106,6 +112,7 @@ TEST_F(ZorlExchangeTest, AfterAnImportTheFormShowsTheFirstRowRead) {
                            student("x", "y", "丙", kId3)});
         doubleClickListRow(int(shown));
         ASSERT_EQ(window->entryForm()->currentRow(), shown);
+        op.setNextAnswer(true);  // the three rows typed in go
         op.setNextFileName(path("students.csv"));
         button("cb_9")->click();
         ASSERT_EQ(rows().rowCount(), 3u);
@@ -172,12 +179,13 @@ TEST_F(ZorlExchangeTest, CancellingTheReadLeavesTheLists) {
     });
     window->errorView().rows().appendRows({student("x", "y", "z", kId3)});
     fill(0, student("计算机系", "2023", "王五", kId1));
+    op.setNextAnswer(true);
     op.setNextFileName(fifo);
     button("cb_9")->click();
     done = true;
     writer.join();
     EXPECT_TRUE(sawDialog);
-    EXPECT_TRUE(op.shown().empty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"有 2 行尚未保存，是否放弃？"});
     ASSERT_EQ(rows().rowCount(), 1u);
     EXPECT_EQ(rows().get(0, col::kName), TextView("王五"));
     EXPECT_EQ(window->errorView().rows().rowCount(), 1u);

@@ -19,6 +19,7 @@
 #include "data/views.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"
+#include "support/student_row.h"
 #include "ui/entry_form.h"
 #include "ui/row_buffer_model.h"
 #include "ui/student_list_view.h"
@@ -37,14 +38,27 @@ inline constexpr const char* kId4 = "410105200207080045";
 // A complete student record.
 inline Row student(std::string xi, std::string grade, std::string name, std::string id,
                    std::string years = "3") {
-    return {xi,  grade, name, "1", id, "2000-05-06", "202309", "202707", "郑州市金水路1号",
-            "1", "0",   years};
+    return studentRow({{col::kDepartment, xi},
+                       {col::kGrade, grade},
+                       {col::kName, name},
+                       {col::kPeopleId, id},
+                       {col::kYearsPaid, years}});
 }
 
 // Types text into a widget as key presses (QTest::keyClicks takes ASCII only).
 inline void typeText(QWidget* w, const QString& text) {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// The window's name for the control that has the focus: the nearest named
+// widget up from it (a list's grid and a drop-down's line edit have none).
+inline std::string focusName() {
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        const QString name = w->objectName();
+        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) return name.toStdString();
+    }
+    return "<none>";
 }
 
 // A button of a window, by the window's name for it ("cb_3").
@@ -60,6 +74,14 @@ class ZorlTest : public OdbcSandboxTest {
     ZorlWindow& openWindow() {
         window = std::make_unique<ZorlWindow>(op, db());
         return *window;
+    }
+    // Opens the window shown and active, for keys to reach it.
+    ZorlWindow& showWindow() {
+        ZorlWindow& w = openWindow();
+        w.show();
+        QApplication::setActiveWindow(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
+        return w;
     }
     void TearDown() override {
         window.reset();

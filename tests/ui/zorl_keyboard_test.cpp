@@ -14,16 +14,6 @@
 namespace zor::test {
 namespace {
 
-// The window's name for the control that has the focus: the nearest named
-// widget up from it (a list's grid and a drop-down's line edit have none).
-std::string focusName() {
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
-        const QString name = w->objectName();
-        if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_"))) return name.toStdString();
-    }
-    return "<none>";
-}
-
 // Presses a key on whatever has the focus, as a person would.
 void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
     QWidget* w = QApplication::focusWidget();
@@ -53,13 +43,6 @@ const std::vector<std::string> kAfterTheForm{"dw_2",  "cb_4",  "cb_1",  "cb_14",
 
 class ZorlKeyboardTest : public ZorlTest {
   protected:
-    ZorlWindow& showWindow() {
-        ZorlWindow& w = openWindow();
-        w.show();
-        QApplication::setActiveWindow(&w);
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&w));
-        return w;
-    }
     // Types into whatever has the focus, key by key (the first key may open an editor).
     static void type(const QString& text) {
         for (const QChar ch : text) typeText(QApplication::focusWidget(), QString(ch));
@@ -114,6 +97,7 @@ TEST_F(ZorlKeyboardTest, TabVisitsEveryControlOnceAndComesBack) {
     back.insert(back.end(), atOpen.rbegin(), atOpen.rend() - 1);
     EXPECT_EQ(tabWalk(Qt::Key_Backtab), back);
 
+    op.setNextAnswer(true);             // the erroneous row may go
     press(Qt::Key_C, Qt::AltModifier);  // 清屏
     std::vector<std::string> afterClear{"身份证号", "系",         "姓名",     "年级",
                                         "性别",     "出生日期",   "入学年月", "毕业年月",
@@ -182,9 +166,11 @@ TEST_F(ZorlKeyboardTest, AStudentIsEnteredCheckedAndSavedByKeysAlone) {
     key(Qt::Key_V, Qt::AltModifier);  // 数据校验
     key(Qt::Key_S, Qt::AltModifier);  // 保存
     EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功"}));
-    const Row expected{
-        "计算机系",        "2023", "张三", "2", kId2, "2001-02-03 00:00:00.000", "202309", "202707",
-        "郑州市金水路1号", "1",    "0",    "4"};
+    const Row expected = studentRow({{col::kDepartment, "计算机系"},
+                                     {col::kSex, "2"},
+                                     {col::kPeopleId, kId2},
+                                     {col::kBirthDate, "2001-02-03 00:00:00.000"},
+                                     {col::kYearsPaid, "4"}});
     for (int c = 0; c < col::kStudentCount; ++c)
         EXPECT_EQ(storedColumn(studentTable().columns[std::size_t(c)].name.data()),
                   std::vector<Text>{expected[std::size_t(c)]})

@@ -156,8 +156,8 @@ TEST_F(ZorlTest, ClosingAsksOnlyWhenSomethingWouldBeLost) {
     EXPECT_TRUE(window->isVisible());
     op.setNextAnswer(true);
     EXPECT_TRUE(window->close());
-    EXPECT_EQ(texts(), (std::vector<std::string>{"有未保存的数据，是否放弃？",
-                                                 "有未保存的数据，是否放弃？"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"有 1 行尚未保存，是否放弃？",
+                                                 "有 1 行尚未保存，是否放弃？"}));
     EXPECT_TRUE(op.shown()[0].isQuestion);
     EXPECT_EQ(op.shown()[0].title, "");
 }

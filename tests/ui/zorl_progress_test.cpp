@@ -114,6 +114,7 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
          "cb_9",
          [&] {
              writeStudentsFile("students.csv");
+             op.setNextAnswer(true);  // 王五, typed in, goes
              op.setNextFileName(path("students.csv"));
          },
          {{"正在读取文件…", true, true}, {"正在读取文件…", false, true}}},
@@ -150,8 +151,8 @@ TEST_F(ZorlProgressTest, EachLongCommandShowsProgressWithACancelOnlyWhereNothing
     }
     // Each did its work: two students imported, checked and saved beside the
     // one stored, listed, exported and printed; the one found by the query deleted.
-    EXPECT_EQ(texts(), (std::vector<std::string>{"数据校验完毕!", "保存成功", "是否确认打印!",
-                                                 "全部删除成功"}));
+    EXPECT_EQ(texts(), (std::vector<std::string>{"有 1 行尚未保存，是否放弃？", "数据校验完毕!",
+                                                 "保存成功", "是否确认打印!", "全部删除成功"}));
     EXPECT_EQ(StudentImport(importStudentFile(path("list.xlsx"))).rows.size(), 3u);
     EXPECT_GT(fs::file_size(path("list.pdf")), 1000u);
     EXPECT_EQ(rows().rowCount(), 0u);
@@ -247,9 +248,11 @@ TEST_F(ZorlProgressTest, ACancelledSaveStoresNothingAndCanBeSavedAgain) {
 TEST_F(ZorlProgressTest, ACancelledListAllLeavesTheListEmpty) {
     store({student("计算机系", "2023", "张三", kId1), student("外语系", "2021", "赵六", kId4)});
     fill(0, student("数学系", "2022", "李四", kId2));
+    op.setNextAnswer(true);  // 李四, typed in, goes
     const auto seen = clickWatching("cb_1", pressCancel);
     EXPECT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(texts().empty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"有 1 行尚未保存，是否放弃？"});
+    op.clear();
     EXPECT_EQ(rows().rowCount(), 0u);
     EXPECT_EQ(window->studentList()->model()->rowCount(), 0);
     clickWatching("cb_1");

@@ -147,7 +147,7 @@ TEST_F(ZorlQueryTest, DoubleClickOutsideTheRowsHighlightsAllAndChoosesNone) {
     EXPECT_EQ(window->chosenRow(), 0);
     for (long r = 1; r <= 3; ++r) EXPECT_TRUE(window->studentList()->isRowSelected(r));
     button("cb_8")->click();
-    EXPECT_TRUE(op.shown().empty());
+    EXPECT_EQ(texts(), std::vector<std::string>{"请先选择要删除的学生"});
     EXPECT_EQ(rows().rowCount(), 3u);
     // The erroneous list's double-click does nothing.
     QTableView* errors = window->errorList()->table();

@@ -13,6 +13,7 @@
 #include "support/postgres_server.h"
 #include "support/scripted_operator.h"
 #include "support/store_fixture.h"
+#include "support/student_row.h"
 #include "ui/zorl_window.h"
 
 namespace zor::test {
@@ -52,8 +53,10 @@ TEST_F(ZorlOnServerTest, OpensTheMainWindowAndSharesTheRowsWithAnotherDesk) {
     ASSERT_EQ(connlocaldb(other, otherOp), 0);
     DataView entry(viewD3());
     entry.setTransObject(other);
-    entry.rows().appendRows({{"数学系", "2023", "李四", "2", "410105200102030025", "2001-02-03",
-                              "202309", "202707", "郑州市金水路1号", "1", "0", "3"}});
+    entry.rows().appendRows({test::studentRow({{col::kName, "李四"},
+                                               {col::kSex, "2"},
+                                               {col::kPeopleId, "410105200102030025"},
+                                               {col::kBirthDate, "2001-02-03"}})});
     ASSERT_EQ(entry.update(), 1) << other.SQLErrText;
 
     ZorlWindow window(op, sqlca);
@@ -76,8 +79,9 @@ TEST_F(ZorlOnServerTest, TheProgramStartsWithoutARestart) {
     fs::create_directory(pictures);
     const fs::path zor = fs::path(ZOR_CLI_PATH).parent_path() / "zor";
     const std::string command =
-        "cd '" + sandbox.dir().string() + "' && QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR='" +
-        pictures.string() + "' timeout 60 '" + zor.string() + "' >start.log 2>&1";
+        "cd '" + sandbox.dir().string() + "' && XDG_CONFIG_HOME='" + sandbox.dir().string() +
+        "/config' QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR='" + pictures.string() +
+        "' timeout 60 '" + zor.string() + "' >start.log 2>&1";
     const int status = std::system(command.c_str());
     const std::string log = readFile(sandbox.dir() / "start.log");
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;

@@ -1,7 +1,7 @@
 #pragma once
-// The cells of a worksheet decoded in blocks of rows: on worker threads for a
+// The cells of a worksheet decoded in blocks of rows: on the worker pool for a
 // large sheet, while the calling thread hands the finished blocks to the sink
-// in sheet order. Workers run at most a few blocks ahead, so memory stays small.
+// in sheet order. The pool runs at most a few blocks ahead, so memory stays small.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -10,6 +10,7 @@
 
 #include "exchange/workbook_reader.h"
 #include "exchange/xls/xls_globals.h"
+#include "parallel/worker_pool.h"
 
 namespace zor::xls {
 
@@ -26,7 +27,7 @@ struct RowBlock {
 
 struct BlockPlan {
     std::uint32_t columnLimit = kMaxSheetColumns;
-    unsigned threads = 0;  // 0: everything on the calling thread
+    WorkerPool* pool = nullptr;  // null: everything on the calling thread
 };
 
 // Decodes the cell records, sorted by row, and calls `deliver` with each block

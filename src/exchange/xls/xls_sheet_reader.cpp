@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
-#include <thread>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "exchange/xls/byte_order.h"
 #include "exchange/xls/xls_cells.h"
 #include "exchange/xls/xls_row_blocks.h"
+#include "parallel/side_task.h"
 
 namespace zor::xls {
 
@@ -87,25 +88,21 @@ SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlo
     SheetOutcome outcome;
     const bool threads = options.threadBlockBytes > 0;
     // The shared strings are read on a thread of their own while the sheet is scanned.
-    std::exception_ptr stringsFailure;
     auto readStrings = [&] {
-        try {
-            if (globals.stringsOffset != WorkbookGlobals::kNoStrings)
-                globals.strings.read(stream, globals.stringsOffset);
-        } catch (...) {
-            stringsFailure = std::current_exception();
-        }
+        if (globals.stringsOffset != WorkbookGlobals::kNoStrings)
+            globals.strings.read(stream, globals.stringsOffset);
     };
     SheetScan scan;
     {
-        std::jthread strings;
-        if (threads)
-            strings = std::jthread(readStrings);
-        else
-            readStrings();
+        std::optional<SideTask> strings;
+        try {
+            if (threads) strings.emplace(readStrings);
+        } catch (const std::system_error&) {  // no thread to be had
+        }
+        if (!strings) readStrings();
         outcome.fault = scanSheet(stream, bof, globals.biff, scan);
+        if (strings) strings->join();  // (throws what the read threw)
     }
-    if (stringsFailure) std::rethrow_exception(stringsFailure);
     if (outcome.fault.empty() &&
         scan.lastString >= static_cast<std::int64_t>(globals.strings.size()))
         outcome.fault = "已损坏（单元格引用的共享字符串不存在）";
@@ -115,7 +112,7 @@ SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlo
 
     BlockPlan plan;
     if (options.maxColumns) plan.columnLimit = std::min(options.maxColumns, plan.columnLimit);
-    if (threads) plan.threads = std::min(4u, std::max(1u, std::thread::hardware_concurrency()) - 1);
+    if (threads) plan.pool = &WorkerPool::shared();
     const bool complete = decodeInBlocks(globals, stream, scan.cells, plan, [&](RowBlock& block) {
         std::uint32_t from = 0;
         for (std::size_t k = 0; k < block.ends.size(); ++k) {

@@ -1,14 +1,11 @@
 #include "exchange/xlsx/xlsx_block_pipeline.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
-#include <thread>
 
 #include <zlib.h>
 
@@ -16,6 +13,8 @@
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_worksheet.h"
+#include "parallel/block_pipeline.h"
+#include "parallel/side_task.h"
 
 namespace zor::xlsx {
 
@@ -30,7 +29,9 @@ std::uint32_t combineChecksums(std::uint32_t first, std::uint32_t second, std::s
 
 // The block-wise read. A producer thread inflates the sheet and cuts the
 // text before a row start tag once a block is long enough, and hands each
-// block to a worker; the calling thread delivers the parsed blocks in order.
+// block to the worker pool; the calling thread delivers the parsed blocks in
+// order. What the calling thread needs of the producer's findings (the
+// sheet's dimension, the opening a single parser repeats) comes in the items.
 // A block is cut only where no comment, CDATA section or processing
 // instruction can hide a tag; past such a place the rest of the sheet goes
 // to one parser on the calling thread, continuing where the blocks stopped.
@@ -43,12 +44,8 @@ class ParallelRead {
           context_(context),
           sink_(sink),
           options_(options),
-          delivery_(sink) {
-        // Each block in flight holds its text and its cells: about one per
-        // core keeps them all busy while the memory stays small.
-        unsigned hw = std::max(2u, std::thread::hardware_concurrency());
-        maxInFlight_ = std::min<std::size_t>(hw, 22) + 2;
-    }
+          pipeline_(WorkerPool::shared()),
+          delivery_(sink) {}
 
     SheetOutcome run() {
         SheetOutcome outcome;
@@ -58,19 +55,14 @@ class ParallelRead {
             outcome.fault = std::move(fault);
             return outcome;
         }
-        std::thread producer;
+        std::optional<SideTask> producer;
         try {
-            producer = std::thread([this] {
+            producer.emplace([this] {
                 try {
                     produce();
-                } catch (...) {  // out of memory: the consumer must still hear of the end
-                    try {
-                        pushEnd("太大，内存不足");
-                    } catch (...) {
-                        std::lock_guard lock(mutex_);
-                        producerFailed_ = true;
-                        itemReady_.notify_all();
-                    }
+                    pipeline_.finish();
+                } catch (...) {  // out of memory: the consumer hears of it after the blocks before
+                    pipeline_.fail(std::current_exception());
                 }
             });
         } catch (const std::system_error&) {  // no thread to be had: one parser does it all
@@ -84,13 +76,8 @@ class ParallelRead {
         } catch (const std::exception& e) {
             fault_ = std::string("无法读取（") + e.what() + "）";
         }
-        {
-            std::lock_guard lock(mutex_);
-            stop_ = true;
-        }
-        spaceFreed_.notify_all();
-        producer.join();
-        queue_.clear();  // waits for blocks still being parsed
+        pipeline_.stop();  // the producer's next add ends it; blocks being parsed are waited for
+        producer.reset();
         if (single_) XML_ParserFree(parser_);
         bool checksumOk = zip_.closeEntry(checksum_);
         outcome.fault = fault_;
@@ -107,10 +94,12 @@ class ParallelRead {
         enum class Kind { Block, Text, End } kind = Kind::End;
         std::size_t line = 1;  // of the item's first byte in the part
         std::size_t bytes = 0;
-        std::future<ParsedBlock> block;
-        std::string text;        // Kind::Text: sheet text for the single parser
-        bool fromStart = false;  // Kind::Text: no blocks came before
-        std::string fault;       // Kind::End: the inflation failed
+        ParsedBlock block;
+        std::uint32_t dimensionRows = 0;  // Kind::Block: the head's, 0 when it gave none
+        std::string text;                 // Kind::Text: sheet text for the single parser
+        bool fromStart = false;           // Kind::Text: no blocks came before
+        std::string opening;              // Kind::Text after blocks: what the parser reads first
+        std::string fault;                // Kind::End: the inflation failed
         // The checksum of the part's bytes before the item's own that no
         // item carries (the head), and of the item's text (Kind::Text; a
         // block's comes with it).
@@ -118,73 +107,71 @@ class ParallelRead {
         std::size_t leadBytes = 0;
     };
 
-    // The buffers of blocks done with, for the next blocks: fresh ones would
-    // grow (copied at each step) and fault their pages in, block after block.
-    template <class T>
-    T spare(std::vector<T>& from) {
+    // The text buffers of blocks parsed, for the producer's next blocks:
+    // fresh ones would grow (copied at each step) and fault their pages in,
+    // block after block. (The parsed blocks' room goes back through the pipeline.)
+    std::string spareText() {
         std::lock_guard lock(spareMutex_);
-        if (from.empty()) return T{};
-        T room = std::move(from.back());
-        from.pop_back();
+        if (spareTexts_.empty()) return {};
+        std::string room = std::move(spareTexts_.back());
+        spareTexts_.pop_back();
         return room;
     }
-    template <class T>
-    void keepSpare(std::vector<T>& into, T&& room) {
+    void keepSpareText(std::string&& room) {
         std::lock_guard lock(spareMutex_);
-        if (into.size() < maxInFlight_) into.push_back(std::move(room));
+        if (spareTexts_.size() < WorkerPool::shared().blocksInFlight())
+            spareTexts_.push_back(std::move(room));
     }
 
     // Producer side --------------------------------------------------------
 
-    bool push(Item item) {
+    // The checksum of the bytes before the item that no item carries.
+    void takeLead(Item& item) {
         item.leadChecksum = leadChecksum_;
         item.leadBytes = leadBytes_;
         leadChecksum_ = 0;
         leadBytes_ = 0;
-        std::unique_lock lock(mutex_);
-        spaceFreed_.wait(lock, [&] { return stop_ || queue_.size() < maxInFlight_; });
-        if (stop_) return false;
-        queue_.push_back(std::move(item));
-        itemReady_.notify_one();
-        return true;
     }
 
-    bool pushText(std::string text, bool fromStart, std::size_t line) {
+    // `afterBlocks`: the first text of a single parser that continues behind
+    // the blocks, reading the opening first.
+    bool pushText(std::string text, bool fromStart, std::size_t line, bool afterBlocks = false) {
         Item item;
         item.kind = Item::Kind::Text;
+        takeLead(item);
         item.textChecksum = checksumOf(text);
         item.text = std::move(text);
         item.fromStart = fromStart;
+        if (afterBlocks) item.opening = *opening_;
         item.line = line;
-        return push(std::move(item));
+        return pipeline_.add(std::move(item));
     }
 
-    bool pushEnd(std::string fault = {}) {
+    bool pushEnd(std::string fault) {
         Item item;
         item.fault = std::move(fault);
-        return push(std::move(item));
+        return pipeline_.add(std::move(item));
     }
 
     bool pushBlock(std::string text, bool last) {
-        Item item;
-        item.kind = Item::Kind::Block;
-        item.line = line_;
-        item.bytes = text.size();
+        Item head;
+        head.kind = Item::Kind::Block;
+        head.line = line_;
+        head.bytes = text.size();
+        head.dimensionRows = head_.hasDimension() ? head_.dimensionRows() : 0;
+        takeLead(head);
         line_ += countLines(text);
+        // (the job is copied into the pool's queue: the text is shared, not copied)
         auto shared = std::make_shared<std::string>(std::move(text));
-        auto job = [this, shared, last] {
-            ParsedBlock b = parseSheetBlock(opening_, *shared, last, context_, options_.maxColumns,
-                                            spare(spareBlocks_));
-            b.checksum = checksumOf(*shared);
-            keepSpare(spareTexts_, std::move(*shared));
-            return b;
-        };
-        try {
-            item.block = std::async(std::launch::async, job);
-        } catch (const std::system_error&) {  // no thread to be had: parsed when collected
-            item.block = std::async(std::launch::deferred, job);
-        }
-        return push(std::move(item));
+        return pipeline_.add([this, shared, last, opening = opening_,
+                              head = std::make_shared<Item>(std::move(head))](Item& item) {
+            ParsedBlock room = std::move(item.block);
+            item = std::move(*head);
+            item.block = parseSheetBlock(*opening, *shared, last, context_, options_.maxColumns,
+                                         std::move(room));
+            item.block.checksum = checksumOf(*shared);
+            keepSpareText(std::move(*shared));
+        });
     }
 
     void produce() {
@@ -206,10 +193,7 @@ class ParallelRead {
             if (single) {
                 if (n > 0 && !pushText(std::move(pending), false, 0)) return;
                 pending.clear();
-                if (atEnd) {
-                    pushEnd();
-                    return;
-                }
+                if (atEnd) return;
                 continue;
             }
             if (!headDone) {
@@ -221,11 +205,10 @@ class ParallelRead {
                     if (!pushText(std::move(pending), true, 1)) return;
                     pending.clear();
                     single = true;
-                    if (atEnd) pushEnd();
                     if (atEnd) return;
                     continue;
                 }
-                opening_ = head_.opening();
+                opening_ = std::make_shared<const std::string>(head_.opening());
                 pattern_ = head_.rowPattern();
                 line_ = 1 + countLines(std::string_view(pending).substr(0, first));
                 leadChecksum_ = checksumOf(std::string_view(pending).substr(0, first));
@@ -240,21 +223,20 @@ class ParallelRead {
                 bool hidden = holdsMarkupDeclaration(piece);
                 if (cut == std::string::npos && pending.size() <= maxPending) break;
                 if (cut == std::string::npos || hidden) {
-                    if (!pushText(std::move(pending), false, line_)) return;
+                    if (!pushText(std::move(pending), false, line_, true)) return;
                     pending.clear();
                     single = true;
                     break;
                 }
                 // The block keeps the buffer; only the start of the next row moves.
                 std::string text = std::move(pending);
-                pending = spare(spareTexts_);
+                pending = spareText();
                 pending.assign(text, cut, std::string::npos);
                 text.resize(cut);
                 if (!pushBlock(std::move(text), false)) return;
             }
             if (atEnd) {
-                if (!single && !pushBlock(std::move(pending), true)) return;
-                pushEnd();
+                if (!single) pushBlock(std::move(pending), true);
                 return;
             }
         }
@@ -268,48 +250,33 @@ class ParallelRead {
         checksum_ = combineChecksums(checksum_, own, bytes);
     }
 
-    Item pop() {
-        std::unique_lock lock(mutex_);
-        itemReady_.wait(lock, [&] { return !queue_.empty() || producerFailed_; });
-        if (queue_.empty()) {
-            Item end;
-            end.fault = "太大，内存不足";
-            return end;
-        }
-        Item item = std::move(queue_.front());
-        queue_.pop_front();
-        spaceFreed_.notify_one();
-        return item;
-    }
-
     void consume() {
-        for (;;) {
-            Item item = pop();
+        Item item;
+        while (pipeline_.next(item)) {
             switch (item.kind) {
                 case Item::Kind::Block:
                     if (!deliverBlock(item)) return;
+                    pipeline_.recycle(std::move(item));
                     break;
                 case Item::Kind::Text:
                     sumUp(item, item.textChecksum, item.text.size());
                     if (!single_) startSingle(item);
                     if (!feed(item.text, false)) return;
                     break;
-                case Item::Kind::End:
-                    if (!item.fault.empty())
-                        fault_ = item.fault;
-                    else if (single_)
-                        feed({}, true);
+                case Item::Kind::End:  // the inflation failed
+                    fault_ = item.fault;
                     return;
             }
         }
+        if (single_) feed({}, true);
     }
 
     bool deliverBlock(Item& item) {
-        ParsedBlock b = item.block.get();
+        const ParsedBlock& b = item.block;
         sumUp(item, b.checksum, item.bytes);
         bytesDone_ += item.bytes;
-        if (head_.hasDimension() && !dimensionSent_) {  // the head was parsed before any block
-            sink_.rowEstimate(head_.dimensionRows());
+        if (item.dimensionRows > 0 && !dimensionSent_) {
+            sink_.rowEstimate(item.dimensionRows);
             dimensionSent_ = true;
         }
         for (const auto& r : b.rows) {
@@ -327,8 +294,7 @@ class ParallelRead {
             return false;
         }
         merges_.insert(merges_.end(), b.merges.begin(), b.merges.end());
-        keepSpare(spareBlocks_, std::move(b));
-        if (!head_.hasDimension() && bytesDone_ > 0)
+        if (item.dimensionRows == 0 && bytesDone_ > 0)
             sink_.rowEstimate(static_cast<std::size_t>(static_cast<double>(delivery_.delivered()) *
                                                        static_cast<double>(entry_.uncompressed) /
                                                        static_cast<double>(bytesDone_)));
@@ -343,7 +309,7 @@ class ParallelRead {
         parser_ = XML_ParserCreate(nullptr);
         attachHandler(parser_, *sheet_);
         lineBase_ = first.fromStart ? 0 : first.line - 1;
-        if (!first.fromStart) feed(opening_, false);
+        if (!first.fromStart) feed(first.opening, false);
     }
 
     bool feed(std::string_view s, bool final) {
@@ -378,23 +344,18 @@ class ParallelRead {
 
     // producer
     SheetHead head_;
-    std::string opening_, pattern_;
+    std::shared_ptr<const std::string> opening_;  // set before the first block, never again
+    std::string pattern_;
     std::size_t line_ = 1;
     std::uint32_t leadChecksum_ = 0;
     std::size_t leadBytes_ = 0;
 
-    // spare room, used by the producer, the workers and the consumer
+    // spare text buffers, from the workers to the producer
     std::mutex spareMutex_;
-    std::vector<ParsedBlock> spareBlocks_;
     std::vector<std::string> spareTexts_;
 
-    // hand-over
-    std::mutex mutex_;
-    std::condition_variable itemReady_, spaceFreed_;
-    std::deque<Item> queue_;
-    std::size_t maxInFlight_ = 8;
-    bool stop_ = false;
-    bool producerFailed_ = false;
+    // hand-over; the consumer is the calling thread
+    BlockPipeline<Item> pipeline_;
 
     // consumer
     RowDelivery delivery_;

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "exchange/xlsx/xlsx_block_pipeline.h"
 #include "exchange/xlsx/xlsx_package.h"
 #include "exchange/xlsx/xlsx_shared_strings.h"
 #include "exchange/xlsx/xlsx_workbook_parts.h"
+#include "parallel/side_task.h"
 
 namespace zor {
 
@@ -107,16 +108,16 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     // the strings they name.
     SharedStringTable strings;
     ZipArchive stringsZip;
-    std::thread stringsReader;
-    struct JoinOnExit {  // also when the sheet's read throws
-        std::thread& thread;
+    std::optional<SideTask> stringsReader;
+    struct StopOnExit {  // also when the sheet's read throws
+        std::optional<SideTask>& task;
         SharedStringTable& table;
-        ~JoinOnExit() {
-            if (!thread.joinable()) return;
+        ~StopOnExit() {
+            if (!task) return;
             table.stopFilling();
-            thread.join();
+            task.reset();
         }
-    } joinOnExit{stringsReader, strings};
+    } stopOnExit{stringsReader, strings};
     {
         std::string stringsPart;
         if (const Relationship* r = findByType(workbookRels, "/sharedStrings"))
@@ -132,7 +133,7 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
                            ? stringsZip.find(stringsPart)
                            : nullptr) {
             try {
-                stringsReader = std::thread([&stringsZip, &strings, own] {
+                stringsReader.emplace([&stringsZip, &strings, own] {
                     try {
                         readSharedStrings(stringsZip, *own, strings);
                     } catch (...) {  // out of memory: the sheet must still hear of the end
@@ -148,10 +149,10 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     }
     // The strings' fault comes first, whatever befell the rest meanwhile.
     auto stringsDone = [&] {
-        if (stringsReader.joinable()) stringsReader.join();
+        if (stringsReader) stringsReader->join();
         return strings.fault();
     };
-    if (!stringsReader.joinable() && !strings.fault().empty()) return fail(strings.fault());
+    if (!stringsReader && !strings.fault().empty()) return fail(strings.fault());
     StylesHandler styles;
     {
         const ZipArchive::Entry* e = nullptr;

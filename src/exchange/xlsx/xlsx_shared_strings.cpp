@@ -1,16 +1,13 @@
 #include "exchange/xlsx/xlsx_shared_strings.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
 #include <memory>
-#include <system_error>
-#include <thread>
 
 #include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_plain_markup.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
 #include "exchange/xlsx/xlsx_string_table.h"
+#include "parallel/block_pipeline.h"
 
 namespace zor::xlsx {
 
@@ -131,19 +128,17 @@ std::size_t lastItemStart(std::string_view s, const std::string& item) {
 
 // Inflates the part on the calling thread and publishes its strings as they
 // come. Large plain tables are cut before their items into blocks parsed on
-// workers; past a place where a comment, CDATA or processing instruction may
-// hide a tag, one expat parser reads on from the last cut (or from the start,
-// when the head is not plain), its strings published after each chunk.
+// the worker pool, the calling thread taking each in order when it needs room; past a place where a
+// comment, CDATA or processing instruction may hide a tag, one expat parser reads on from the last
+// cut (or from the start, when the head is not plain), its strings published after each chunk.
 class StringsRead {
   public:
     StringsRead(ZipArchive& zip, const ZipArchive::Entry& entry, SharedStringTable& out)
-        : zip_(zip), entry_(entry), out_(out) {
-        // Eight blocks keep pace with the one inflating thread; each held
-        // block costs its text twice (XML and strings).
-        const unsigned cores = std::thread::hardware_concurrency();
-        blocks_ = entry.uncompressed >= kParallelFrom && cores > 1;
-        maxInFlight_ = std::min<std::size_t>(std::max(2u, cores), 8);
-    }
+        : zip_(zip),
+          entry_(entry),
+          out_(out),
+          blocks_(entry.uncompressed >= kParallelFrom && WorkerPool::shared().threads() > 1),
+          pipeline_(WorkerPool::shared()) {}
     ~StringsRead() {
         if (parser_) XML_ParserFree(parser_);
     }
@@ -152,8 +147,8 @@ class StringsRead {
         // The checksum is taken here, by the faster routine, not by minizip.
         if (std::string fault = zip_.openEntry(entry_, true); !fault.empty()) return fault;
         std::string fault = produce();
-        while (fault.empty() && !inFlight_.empty()) fault = collect();
-        inFlight_.clear();  // waits for what is still being parsed
+        while (fault.empty() && pipeline_.pending() > 0) fault = collect();
+        pipeline_.stop();  // waits for what is still being parsed
         const bool checksumOk = zip_.closeEntry(checksum_);
         if (fault.empty() && !single_.stopped() && !checksumOk)
             fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
@@ -162,7 +157,7 @@ class StringsRead {
 
   private:
     struct Block {
-        std::future<ParsedStrings> parsed;
+        ParsedStrings parsed;
         std::size_t line = 1;  // of its first byte in the part
     };
 
@@ -212,7 +207,7 @@ class StringsRead {
             if (atEnd && !hidden) hidden = holdsMarkupDeclaration(pending);
             if (hidden) {
                 // the blocks before are published first, in order
-                while (!inFlight_.empty())
+                while (pipeline_.pending() > 0)
                     if (std::string fault = collect(); !fault.empty()) return fault;
                 if (std::string fault = startSingle(true); !fault.empty()) return fault;
                 if (std::string fault = feed(pending, atEnd); !fault.empty() || atEnd) return fault;
@@ -224,27 +219,24 @@ class StringsRead {
     }
 
     std::string push(std::string text, bool last) {
-        while (inFlight_.size() >= maxInFlight_)
+        while (!pipeline_.hasRoom())
             if (std::string fault = collect(); !fault.empty()) return fault;
-        Block b;
-        b.line = line_;
+        const std::size_t line = line_;
         line_ += countLines(text);
+        // (the job is copied into the pool's queue: the text is shared, not copied)
         auto shared = std::make_shared<std::string>(std::move(text));
-        auto job = [this, shared, last] { return parseBlock(opening_, *shared, last); };
-        try {
-            b.parsed = std::async(std::launch::async, job);
-        } catch (const std::system_error&) {  // no thread to be had: parsed when collected
-            b.parsed = std::async(std::launch::deferred, job);
-        }
-        inFlight_.push_back(std::move(b));
+        pipeline_.add([this, shared, last, line](Block& b) {
+            b.line = line;
+            b.parsed = parseBlock(opening_, *shared, last);
+        });
         return {};
     }
 
     // Publishes the oldest block's strings.
     std::string collect() {
-        Block b = std::move(inFlight_.front());
-        inFlight_.pop_front();
-        ParsedStrings parsed = b.parsed.get();
+        Block b;
+        pipeline_.next(b);  // (one is pending: the producer is this thread)
+        ParsedStrings& parsed = b.parsed;
         if (!parsed.fault.empty()) {
             if (parsed.strings.stopped() && parsed.fault == parsed.strings.fault())
                 return parsed.fault;
@@ -281,12 +273,11 @@ class StringsRead {
     ZipArchive& zip_;
     const ZipArchive::Entry& entry_;
     SharedStringTable& out_;
-    bool blocks_ = false;
-    std::string opening_;
+    const bool blocks_;
+    std::string opening_;  // set before the first block, never again
     std::size_t openingLines_ = 0;
     std::size_t line_ = 1;
-    std::deque<Block> inFlight_;
-    std::size_t maxInFlight_ = 8;
+    BlockPipeline<Block> pipeline_;
     XML_Parser parser_ = nullptr;
     SharedStrings single_;
     long lineOffset_ = 0;

@@ -1,0 +1,43 @@
+#pragma once
+// The version of the layout a store holds (schema_upgrades.h lists the
+// versions and the steps between them). The embedded store keeps it in its
+// file's header (PRAGMA user_version), the server in a table of one row.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/sql_dialect.h"
+
+namespace zor {
+
+class Transaction;
+struct SchemaUpgrade;
+
+// The server's table of the version: one row, one column "version".
+inline constexpr std::string_view kSchemaVersionTable = "zor_schema";
+
+// The version the connected store holds: 0 for one that keeps none. False,
+// with SQLErrText set, when it cannot be read.
+bool readSchemaVersion(Transaction& trans, int& version);
+
+// The statements that mark a store with `version`.
+std::vector<std::string> schemaVersionMarking(Dialect dialect, int version);
+
+// "数据库的版本为 3，比本程序所用的版本 2 新……": a store a newer zor has
+// upgraded, which this program must not write.
+std::string newerStoreText(int storeVersion, int programVersion);
+
+// Brings the connected store to currentSchemaVersion(): the steps from its
+// version on run in one transaction (which another desk's upgrade waits for),
+// and the store is marked with the new version. A store without the students'
+// table takes no step (a new server database, whose tables are then made in
+// today's layout, or a broken file, which the start-up check reports). False,
+// with the operator's words in SQLErrText and nothing changed, when the store
+// is newer than the program or refuses a step.
+bool upgradeSchema(Transaction& trans);
+// The same with steps of the caller's (the tests'), the last version being
+// their number.
+bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps);
+
+}  // namespace zor

@@ -1,0 +1,175 @@
+// zor-cli migrate: an Access database's students and departments taken over
+// into either store, the working directory's Access zor.mdb converted in
+// place, and a conversion killed half way leaving the Access file as it was.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "data/transaction.h"
+#include "support/cli_process.h"
+#include "support/odbc_sandbox.h"
+#include "support/shared_workbooks.h"
+#include "support/store_fixture.h"
+
+namespace zor {
+namespace {
+
+namespace fs = std::filesystem;
+using test::runZorCli;
+constexpr std::string_view kLegacy = "../legacy";
+
+fs::path legacy(const std::string& name) { return test::sharedWorkbooks(kLegacy) / name; }
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void copyWritable(const fs::path& from, const fs::path& to) {
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << readBytes(from);
+}
+
+std::vector<std::string> column(Transaction& db, const std::string& sql) {
+    std::vector<PackedRow> rows;
+    const ColumnType types[] = {ColumnType::String};
+    EXPECT_GE(db.query(sql, {}, types, rows), 0) << db.SQLErrText;
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(std::string(r.get(0).value_or("<null>")));
+    return out;
+}
+
+// The eleven students of the small database that pass every check, by number
+// (the 15-digit number in its 18-digit form).
+const std::vector<std::string> kTakenOver = {
+    "120101200010157331", "120101200101026716", "150102200111099849", "220102200408316179",
+    "230103200210234862", "33010619050802504X", "410105200209288034", "42011120020102931X",
+    "430104200110097825", "45010320060908203X", "460105200008155664"};
+
+class MigrateCommand : public test::StoreTest {};
+
+TEST_P(MigrateCommand, TakesOverStudentsAndDepartmentsAndSetsTheRestAside) {
+    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    const fs::path old = sandbox->dir() / "old" / "学校.mdb";
+    fs::create_directories(old.parent_path());
+    copyWritable(legacy("zor-legacy-small.mdb"), old);
+    const std::string before = readBytes(old);
+
+    const auto r = runZorCli({"migrate", old.string(), "--today", "2025-01-01"}, sandbox->dir());
+    const fs::path setAside = old.parent_path() / "zor-access-erroneous-20250101.xlsx";
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_EQ(r.out,
+              "students 11 set-aside 9 departments 4\nset-aside " + setAside.string() + "\n");
+    EXPECT_TRUE(fs::exists(setAside));
+    EXPECT_EQ(readBytes(old), before);  // another file than zor.mdb is only read
+
+    EXPECT_EQ(column(db(), R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
+    EXPECT_EQ(column(db(), R"(SELECT "姓名" FROM "表1" WHERE "身份证号" = '220102200408316179')"),
+              std::vector<std::string>{"张华\U0002CC56"});
+    std::vector<std::string> departments = column(db(), R"(SELECT "系" FROM "表2")");
+    std::sort(departments.begin(), departments.end());
+    EXPECT_EQ(departments, (std::vector<std::string>{"会计系", "外语系", "机械工程系", "法学系"}));
+
+    // Again: every student is stored already, every department there.
+    const auto again =
+        runZorCli({"migrate", old.string(), "--today", "2025-01-01"}, sandbox->dir());
+    EXPECT_EQ(again.code, 3) << again.err;
+    EXPECT_EQ(again.out.substr(0, again.out.find('\n')), "students 0 set-aside 20 departments 0");
+    EXPECT_EQ(column(db(), R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
+}
+
+TEST_P(MigrateCommand, RefusesWhatIsNoAccessDatabase) {
+    const fs::path text = sandbox->dir() / "students.mdb";
+    std::ofstream(text) << "系,年级\n";
+    const auto r = runZorCli({"migrate", text.string()}, sandbox->dir());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.err.find("不是 Access 数据库文件"), std::string::npos) << r.err;
+}
+
+ZOR_ON_BOTH_STORES(MigrateCommand);
+
+class ConvertCommand : public ::testing::Test {
+  protected:
+    test::OdbcSandbox sandbox;
+    fs::path zorMdb() const { return sandbox.dir() / "zor.mdb"; }
+    fs::path kept() const { return sandbox.dir() / "zor-access-20250101.mdb"; }
+    fs::path building() const { return sandbox.dir() / ".zor-access-converting.mdb"; }
+    std::vector<std::string> stored(const std::string& sql) {
+        Transaction t;
+        t.DBParm = "DRIVER={SQLite3};Database=" + zorMdb().string() + ";NoCreat=1";
+        EXPECT_TRUE(t.connect()) << t.SQLErrText;
+        return column(t, sql);
+    }
+};
+
+TEST_F(ConvertCommand, TurnsTheAccessZorMdbIntoTheStoreAndKeepsTheOriginal) {
+    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    copyWritable(legacy("zor-legacy-small.accdb"), zorMdb());
+    const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.out.find("students 11 set-aside 9 departments 4\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("kept " + kept().string()), std::string::npos) << r.out;
+    EXPECT_EQ(readBytes(kept()), readBytes(legacy("zor-legacy-small.accdb")));
+    EXPECT_TRUE(readBytes(zorMdb()).starts_with("SQLite format 3"));
+    EXPECT_EQ(stored(R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
+    EXPECT_FALSE(fs::exists(building()));
+    // zor.mdb is the system's own now: nothing more to convert.
+    const auto again = runZorCli({"migrate"}, sandbox.dir());
+    EXPECT_EQ(again.code, 2);
+    EXPECT_NE(again.err.find("不是 Access 数据库文件"), std::string::npos) << again.err;
+}
+
+TEST_F(ConvertCommand, AnUnreadableAccessFileChangesNothing) {
+    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    const std::string cut = readBytes(legacy("zor-legacy-small.mdb")).substr(0, 40000);
+    std::ofstream(zorMdb(), std::ios::binary) << cut;
+    const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("不完整"), std::string::npos) << r.err;
+    EXPECT_EQ(readBytes(zorMdb()), cut);
+    EXPECT_FALSE(fs::exists(kept()));
+    EXPECT_FALSE(fs::exists(building()));
+}
+
+// Killed at many points of its work, the conversion leaves zor.mdb the Access
+// file byte for byte or the whole new store, never anything between; a run
+// to the end after the kills converts it all.
+TEST_F(ConvertCommand, AConversionKilledHalfWayLeavesTheAccessFileAndCanRunAgain) {
+    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    const std::string original = readBytes(legacy("zor-legacy-10000.mdb"));
+    copyWritable(legacy("zor-legacy-10000.mdb"), zorMdb());
+    int interrupted = 0;
+    for (int delay = 0; delay < 120 && interrupted < 3; delay += 4) {
+        test::CliProcess run({"migrate", "--today", "2025-01-01"}, sandbox.dir());
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        run.signal(SIGKILL);
+        const int code = run.wait().code;
+        if (readBytes(zorMdb()) == original) {
+            if (code == -1 && fs::exists(building())) ++interrupted;
+            if (fs::exists(kept())) {
+                EXPECT_EQ(readBytes(kept()), original);
+            }
+            continue;
+        }
+        // It got to the end before the kill: the whole store; start over.
+        ASSERT_EQ(stored(R"(SELECT COUNT(*) FROM "表1")"), std::vector<std::string>{"9466"});
+        ASSERT_EQ(readBytes(kept()), original);
+        fs::remove(zorMdb());
+        fs::rename(kept(), zorMdb());
+    }
+    EXPECT_GT(interrupted, 0) << "no kill came while the new store was being built";
+
+    const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.out.find("students 9466 set-aside 534 departments 16\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(readBytes(kept()), original);
+    EXPECT_EQ(stored(R"(SELECT COUNT(*) FROM "表1")"), std::vector<std::string>{"9466"});
+    EXPECT_EQ(stored(R"(SELECT COUNT(*) FROM "表2")"), std::vector<std::string>{"16"});
+    EXPECT_FALSE(fs::exists(building()));
+}
+
+}  // namespace
+}  // namespace zor
