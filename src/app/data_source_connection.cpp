@@ -35,9 +35,9 @@ StoreConnection connectStore(Transaction& sqlca) {
     if (upgradeSchema(sqlca) &&
         (sqlca.dialect() != Dialect::PostgreSql || ensureServerTables(sqlca)))
         return StoreConnection::Connected;
-    const std::string reason = sqlca.SQLErrText;
+    const std::string reason = sqlca.SQLErrText, details = sqlca.SQLErrDetails;
     sqlca.disconnect();
-    sqlca.setResult(false, reason);
+    sqlca.setResult(false, reason, details);
     return StoreConnection::Unusable;
 }
 

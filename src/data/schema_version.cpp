@@ -100,7 +100,8 @@ bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
     const int current = static_cast<int>(steps.size());
     int version = 0;
     if (!readSchemaVersion(trans, version)) {
-        trans.setResult(false, unreadableVersionText(trans.SQLErrText));
+        const std::string diagnostics = trans.SQLErrText;
+        trans.setResult(false, unreadableVersionText(diagnostics), diagnostics);
         return false;
     }
     if (version == current) return true;

@@ -122,14 +122,14 @@ TEST_F(EmbeddedFailureTest, ADatabaseWithoutItsTablesIsNotBlamedOnARow) {
     }
 }
 
-// A read of a database another program holds locked: the cause in words after
-// its wait, the driver's words as the details.
+// A database another program holds locked: the cause in words after its
+// wait (at the connection's first read), the driver's words as the details.
 TEST_F(EmbeddedFailureTest, ALockedReadNamesTheLock) {
     const test::ExclusiveLock lock(database());
     ASSERT_TRUE(lock.held());
     const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
     EXPECT_EQ(dump.code, 1);
-    EXPECT_TRUE(holds(dump.err, "读取学生信息失败：数据库正被其他程序使用")) << dump.err;
+    EXPECT_TRUE(holds(dump.err, "数据库正被其他程序使用")) << dump.err;
     EXPECT_TRUE(holds(dump.err, "\n详细信息：")) << dump.err;
     EXPECT_TRUE(holds(dump.err, "database is locked")) << dump.err;
     const CliOutcome backup = runZorCli({"backup"}, sandbox.dir());
