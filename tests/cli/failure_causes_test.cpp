@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -120,6 +121,26 @@ TEST_F(EmbeddedFailureTest, ADatabaseWithoutItsTablesIsNotBlamedOnARow) {
         EXPECT_TRUE(holds(load.err, "详细信息：")) << load.err;
         EXPECT_TRUE(holds(load.err, "no such table")) << load.err;
     }
+}
+
+// One row the save would refuse for a blank required field no longer stops
+// the load: the check sets it aside with the save's words, the rest is stored.
+TEST_F(EmbeddedFailureTest, ARowWithABlankRequiredFieldIsSetAsideAndTheRestStored) {
+    const fs::path students = writeStudents(sandbox.dir(), 5);
+    std::ifstream in(students);
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::size_t address = text.find("郑州市金水路2号");
+    text.erase(address, std::string("郑州市金水路2号").size());
+    std::ofstream(students, std::ios::trunc) << text;
+    const fs::path errors = sandbox.dir() / "errors.xlsx";
+    const CliOutcome load =
+        runZorCli({"load", students.string(), "--errors", errors.string()}, sandbox.dir());
+    EXPECT_EQ(load.code, 3) << load.err;
+    EXPECT_TRUE(holds(load.out, "rows 5 correct 4 erroneous 1")) << load.out;
+    EXPECT_TRUE(holds(load.out, "saved 4")) << load.out;
+    const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 4);
+    EXPECT_FALSE(holds(dump.out, "学生2\t")) << dump.out;
 }
 
 // A database another program holds locked: the cause in words after its
