@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,36 @@ class SetupServerOnServer : public ::testing::Test {
     test::PostgresServer* server = nullptr;
     test::OdbcSandbox sandbox;
 };
+
+// Debian's odbcinst.ini turns the PostgreSQL driver's log on: a run on the
+// server leaves no log of it, readable by all, in the temporary folder.
+TEST_F(SetupServerOnServer, ARunOnTheServerLeavesNoDriverLog) {
+    auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
+    args.insert(args.end(), {"--port", std::to_string(server->port()), "--sslmode", "disable"});
+    ASSERT_EQ(runZorCli(args, sandbox.dir()).code, 0);
+    // A data source written by hand, as an administrator may, without the
+    // driver's log settings: those of odbcinst.ini apply.
+    std::istringstream written(readFile(sandbox.odbcIni()));
+    std::string byHand;
+    for (std::string line; std::getline(written, line);)
+        if (!line.starts_with("CommLog") && !line.starts_with("Debug")) byHand += line + "\n";
+    std::ofstream(sandbox.odbcIni(), std::ios::trunc) << byHand;
+    std::vector<std::string> logs;
+    for (const auto& run : {std::vector<std::string>{"dump"}, std::vector<std::string>{"backup"}}) {
+        test::CliProcess cli(run, sandbox.dir());
+        const std::string ownLog = "_" + std::to_string(cli.pid()) + ".log";
+        cli.wait();
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+            const std::string name = e.path().filename().string();
+            // psqlodbc_<program>_<user><pid>.log
+            if (name.starts_with("psqlodbc_") &&
+                name.ends_with(std::to_string(cli.pid()) + ".log") &&
+                !std::isdigit(static_cast<unsigned char>(name[name.size() - ownLog.size()])))
+                logs.push_back(name);
+        }
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{});
+}
 
 TEST_F(SetupServerOnServer, WritesTheServerDataSourceWithoutAPassword) {
     auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
