@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     std::string fault;
     const double zor = bestOf(runs, [&] {
         CountingSink sink;
-        const zor::SheetReadResult r = zor::readDelimitedText(path, sink, {});
-        if (!r.error.empty()) fault = r.error;
+        const zor::ReadOutcome r = zor::readDelimitedText(path, sink, {});
+        if (!r.fault.empty()) fault = r.fault;
         zorCounts = sink;
     });
     const double c = bestOf(runs, [&] {

@@ -40,7 +40,7 @@ seeds() {
   case "$1" in
     fuzz_xlsx_parts) python3 "$root/tests/fuzz/xlsx_parts_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xlsx_markup) python3 "$root/tests/fuzz/xlsx_markup_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
-    fuzz_xlsx*) copy_seeds "$2" '*.xlsx' '*.xlsm' ;;
+    fuzz_xlsx*) copy_seeds "$2" '*.xlsx' '*.xlsm' '*.xlsb' '*.ods' '*.numbers' ;;
     fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
     fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xls*) copy_seeds "$2" '*.xls' ;;

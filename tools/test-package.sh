@@ -27,7 +27,8 @@ for p in libsqliteodbc odbcinst qt6-translations-l10n libqt6widgets6 libodbc2 li
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "odbc-postgresql, fcitx5-frontend-qt6" ] ||
   fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
-dpkg-deb -f "$deb" Description | grep -q '学生信息采集' || fail "no Chinese in the Description"
+description=$(dpkg-deb -f "$deb" Description)
+grep -q "学生信息采集" <<<"$description" || fail "no Chinese in the Description"
 
 step "lintian"
 lintian --fail-on error --display-level '>=warning' "$deb" 2>&1 | grep -v 'root privileges' || true

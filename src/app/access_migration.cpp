@@ -116,9 +116,9 @@ long countAccessStudents(const std::string& accessPath, std::string& error) {
         }
         long count = 0;
     } counter;
-    const ImportOutcome read = readAccessStudents(accessPath, counter);
-    error = read.error;
-    return read.error.empty() ? counter.count : -1;
+    const ReadOutcome read = readAccessStudents(accessPath, counter);
+    error = read.fault;
+    return read.fault.empty() ? counter.count : -1;
 }
 
 TakeOverResult takeOverAccess(const std::string& accessPath, Transaction& trans,
@@ -132,9 +132,9 @@ TakeOverResult takeOverAccess(const std::string& accessPath, Transaction& trans,
     DataView entry(viewD3());
     entry.setTransObject(trans);
     RowBuffer erroneous(col::kStudentCount);
-    const ImportOutcome read = importStudentsInto(accessPath, entry.rows());
-    if (!read.error.empty()) {
-        result.error = read.error;
+    const ReadOutcome read = importStudentsInto(accessPath, entry.rows());
+    if (!read.fault.empty()) {
+        result.error = read.fault;
         return result;
     }
     runBatchCheck(entry.rows(), erroneous, storedPeopleIdLookup(trans), today);

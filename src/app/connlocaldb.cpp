@@ -32,7 +32,7 @@ constexpr std::string_view kRestartText = "本程序所需要使用的本地数�
 std::string unreadableDatabaseMessage(Transaction& sqlca) {
     for (const Table* t : {&studentTable(), &departmentTable()}) {
         if (sqlca.execute("SELECT 1 FROM " + quotedName(t->name) + " WHERE 1 = 0") >= 0) continue;
-        switch (storeFault(sqlca.SQLErrText)) {
+        switch (sqlca.dialect().fault(sqlca.SQLErrText)) {
             case StoreFault::MissingTable:
                 return "本地数据库 zor.mdb 中缺少表“" + std::string(t->name) +
                        "”，程序无法使用该数据库。请换用完整的数据库文件后重新启动程序!";

@@ -30,10 +30,11 @@ StoreConnection connectStore(Transaction& sqlca) {
     // hundred megabytes).
     if (isSqliteDriver(driver)) parm += "StepAPI=1;";
     sqlca.DBParm = "ConnectString='" + parm + "UID=;PWD='";
-    if (!sqlca.connect()) return StoreConnection::Unreachable;
+    if (!sqlca.connect())
+        return sqlca.refusedUnknownStore() ? StoreConnection::Unusable
+                                           : StoreConnection::Unreachable;
     // The upgrade comes first: tables made afterwards are in today's layout.
-    if (upgradeSchema(sqlca) &&
-        (sqlca.dialect() != Dialect::PostgreSql || ensureServerTables(sqlca)))
+    if (upgradeSchema(sqlca) && (sqlca.dialect().isDeskFile() || ensureServerTables(sqlca)))
         return StoreConnection::Connected;
     const std::string reason = sqlca.SQLErrText, details = sqlca.SQLErrDetails;
     sqlca.disconnect();

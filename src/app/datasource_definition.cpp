@@ -18,7 +18,6 @@
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
-#include "data/schema_version.h"
 
 namespace zor {
 
@@ -221,7 +220,7 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
     }
     // A new store is made in today's layout: it takes no upgrade step.
     std::vector<std::string> statements = schemaDdl();
-    for (std::string& mark : schemaVersionMarking(Dialect::Sqlite, currentSchemaVersion()))
+    for (std::string& mark : sqliteDialect().versionMarking(currentSchemaVersion()))
         statements.push_back(std::move(mark));
     for (const auto& sql : statements) {
         odbc::Statement stmt(conn);

@@ -18,7 +18,7 @@ bool hasTable(const std::vector<std::string>& names, std::string_view table) {
 
 bool ensureServerTables(Transaction& sqlca) {
     const std::array<const Table*, 2> tables{&studentTable(), &departmentTable()};
-    const std::vector<std::string> ddl = schemaDdl(Dialect::PostgreSql);
+    const std::vector<std::string> ddl = schemaDdl(sqlca.dialect());
     std::vector<std::string> names = sqlca.tableNames();
     if (sqlca.SQLCode != 0) {
         sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);

@@ -13,9 +13,9 @@
 namespace zor {
 
 bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err) {
-    const ImportOutcome imported = importStudentsInto(file, rows);
-    if (!imported.error.empty()) {
-        err << "导入失败：" << imported.error << '\n';
+    const ReadOutcome imported = importStudentsInto(file, rows);
+    if (!imported.fault.empty()) {
+        err << "导入失败：" << imported.fault << '\n';
         return false;
     }
     return true;

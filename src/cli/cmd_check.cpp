@@ -8,6 +8,7 @@
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
 #include "data/schema.h"
+#include "exchange/import_formats.h"
 #include "validation/batch_check.h"
 
 namespace zor {
@@ -17,8 +18,7 @@ const char* CheckCommand::description() const {
 }
 
 void CheckCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt) 或 Access 数据库 (.mdb .accdb)")
-        ->required();
+    sub.add_option("FILE", file_, importFormatsHelp())->required();
     addTodayOption(sub, today_);
     sub.add_option("--correct", correct_, "正确学生信息导出到此 .xlsx");
     sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");

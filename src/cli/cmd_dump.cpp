@@ -27,7 +27,7 @@ int DumpCommand::run(CliIo& io) {
     DataView list(viewD1());
     list.setTransObject(sqlca);
     if (list.retrieve() < 0) {
-        const ReadFailure failure = storeReadFailure(sqlca.SQLErrText);
+        const ReadFailure failure = storeReadFailure(sqlca.dialect(), sqlca.SQLErrText);
         reportFailure(io.err, "读取学生信息失败：" + failure.text, failure.details);
         return kExitUsage;
     }

@@ -7,6 +7,7 @@
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
 #include "data/schema.h"
+#include "exchange/import_formats.h"
 #include "exchange/student_import.h"
 
 namespace zor {
@@ -16,8 +17,7 @@ const char* ImportCommand::description() const {
 }
 
 void ImportCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt) 或 Access 数据库 (.mdb .accdb)")
-        ->required();
+    sub.add_option("FILE", file_, importFormatsHelp())->required();
 }
 
 namespace {
@@ -39,7 +39,7 @@ class TsvStudents : public StudentSink {
 
 int ImportCommand::run(CliIo& io) {
     TsvWriter out(io.out);
-    ImportOutcome imported;
+    ReadOutcome imported;
     if (studentsStream(file_)) {
         TsvStudents students(out);
         imported = readStudents(file_, students);
@@ -48,11 +48,11 @@ int ImportCommand::run(CliIo& io) {
         // the rows wait in the compact buffer.
         RowBuffer rows(col::kStudentCount);
         imported = importStudentsInto(file_, rows);
-        if (imported.error.empty()) out.write(rows);
+        if (imported.fault.empty()) out.write(rows);
     }
-    if (!imported.error.empty()) {
+    if (!imported.fault.empty()) {
         out.flush();
-        io.err << "导入失败：" << imported.error << '\n';
+        io.err << "导入失败：" << imported.fault << '\n';
         return kExitUnreadable;
     }
     out.flush();

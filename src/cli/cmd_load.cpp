@@ -12,6 +12,7 @@
 #include "data/transaction.h"
 #include "data/views.h"
 #include "exchange/access/access_students.h"
+#include "exchange/import_formats.h"
 #include "validation/batch_check.h"
 
 namespace zor {
@@ -21,8 +22,7 @@ const char* LoadCommand::description() const {
 }
 
 void LoadCommand::configure(CLI::App& sub) {
-    sub.add_option("FILE", file_, "工作簿 (.xlsx .xls .csv .txt) 或 Access 数据库 (.mdb .accdb)")
-        ->required();
+    sub.add_option("FILE", file_, importFormatsHelp())->required();
     sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
     addTodayOption(sub, today_);
 }

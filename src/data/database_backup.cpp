@@ -50,7 +50,7 @@ fs::path databaseFile(Transaction& trans, BackupResult& failure) {
     const ColumnType text[] = {ColumnType::String};
     if (trans.query("SELECT file FROM pragma_database_list WHERE name = 'main'", {}, text, rows) !=
         1) {
-        const ReadFailure read = storeReadFailure(trans.SQLErrText);
+        const ReadFailure read = storeReadFailure(trans.dialect(), trans.SQLErrText);
         failure = failed("无法确定数据库文件的位置：" + read.text, read.details);
         return {};
     }
@@ -98,7 +98,7 @@ std::string readBackFault(Transaction& trans, const fs::path& file) {
 }  // namespace
 
 bool isEmbeddedStore(Transaction& trans) {
-    return trans.isConnected() && trans.dialect() == Dialect::Sqlite;
+    return trans.isConnected() && trans.dialect().isDeskFile();
 }
 
 fs::path backupFolderFor(const fs::path& databaseFile) {
@@ -141,7 +141,7 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
     if (!copied) {
         // A named cause in the operator's words, the driver's behind it.
         const std::string diagnostics = trans.SQLErrText;
-        const std::string_view words = storeFaultMessage(storeFault(diagnostics));
+        const std::string_view words = storeFaultMessage(trans.dialect().fault(diagnostics));
         const std::string into = "无法把数据库备份到 " + target.string() + "：";
         if (words.empty()) return failed(into + diagnostics);
         return failed(into + std::string(words), diagnostics);

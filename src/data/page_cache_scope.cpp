@@ -7,13 +7,14 @@
 namespace zor {
 
 PageCacheScope::PageCacheScope(Transaction& trans, int kibibytes) : trans_(trans) {
-    if (trans.dialect() != Dialect::Sqlite) return;
+    const SqlDialect& dialect = trans.dialect();
+    if (dialect.pageCacheQuery().empty()) return;
     std::vector<PackedRow> size;
     const ColumnType text[] = {ColumnType::String};
-    if (trans.query("PRAGMA cache_size", {}, text, size) != 1 || !size[0].get(0)) return;
-    restore_ = "PRAGMA cache_size = " + std::string(*size[0].get(0));
+    if (trans.query(dialect.pageCacheQuery(), {}, text, size) != 1 || !size[0].get(0)) return;
+    restore_ = dialect.pageCacheSetting(*size[0].get(0));
     // A negative size counts kibibytes rather than pages.
-    trans.execute("PRAGMA cache_size = -" + std::to_string(kibibytes));
+    trans.execute(dialect.pageCacheSetting(std::to_string(-kibibytes)));
 }
 
 PageCacheScope::~PageCacheScope() {

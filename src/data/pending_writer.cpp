@@ -71,8 +71,8 @@ class PendingWriter {
         return def_.table->columns[static_cast<std::size_t>(def_.columns[std::size_t(pos)].column)];
     }
     bool isDate(int pos) const { return tableColumn(pos).type == ColumnType::DateTime; }
-    std::string column(int pos) const { return quotedName(tableColumn(pos).name); }
-    std::string table() const { return quotedName(def_.table->name); }
+    std::string column(int pos) const { return trans_.dialect().quoted(tableColumn(pos).name); }
+    std::string table() const { return trans_.dialect().quoted(def_.table->name); }
     std::string names(const std::vector<int>& positions) const {
         std::string out;
         for (std::size_t i = 0; i < positions.size(); ++i)
@@ -174,7 +174,7 @@ class PendingWriter {
         // a small page cache: each page of the key index is then changed once
         // and not needed again, where the usual cache would fill with them.
         std::optional<PageCacheScope> cache;
-        if (keys.size() >= kManyRows && trans_.dialect() == Dialect::Sqlite) {
+        if (keys.size() >= kManyRows && trans_.dialect().writesFasterInKeyOrder()) {
             std::sort(keys.begin(), keys.end());
             cache.emplace(trans_, kInKeyOrderCacheKiB);
         }
@@ -198,8 +198,9 @@ class PendingWriter {
     bool inserts() {
         const std::vector<std::size_t> rows = rowsIn(RowState::NewModified);
         if (!checkValues(rows, insertPos_)) return false;
-        if (trans_.dialect() == Dialect::PostgreSql) return insertsAsArrays(rows);
-        if (writtenInKeyOrder(*def_.table)) {
+        if (trans_.dialect().multiRowInsert() == SqlDialect::MultiRowInsert::ColumnArrays)
+            return insertsAsArrays(rows);
+        if (writtenInKeyOrder(*def_.table) && trans_.dialect().writesFasterInKeyOrder()) {
             // Rows already in key order (a few typed rows, say) need no savepoint.
             if (const std::vector<std::size_t> byKey = inKeyOrder(rows_, rows, keyPos_);
                 byKey != rows) {
@@ -211,8 +212,8 @@ class PendingWriter {
                 // A fault of the store as a whole (busy, read-only, full) names
                 // no row: said at once, not met a second time. Nor are the rows
                 // written again when the store ended the transaction itself.
-                if (!undone || !storeFaultMessage(storeFault(refused)).empty())
-                    return fail(storeWriteFailure(refused));
+                if (!undone || !storeFaultMessage(trans_.dialect().fault(refused)).empty())
+                    return fail(storeWriteFailure(trans_.dialect(), refused));
             }
         }
         return insertRows(rows, nullptr);
@@ -226,14 +227,16 @@ class PendingWriter {
     // whole transaction), when nothing may be written any more.
     bool insertsInKeyOrder(const std::vector<std::size_t>& byKey, std::string& refused,
                            bool& undone) {
-        if (trans_.execute("SAVEPOINT zor_key_order") < 0) return false;
+        constexpr std::string_view kSavepoint = "zor_key_order";
+        const SqlDialect& dialect = trans_.dialect();
+        if (trans_.execute(dialect.savepoint(kSavepoint)) < 0) return false;
         // Appended in key order, the pages are written once and not read again.
         std::optional<PageCacheScope> cache;
         if (byKey.size() >= kManyRows) cache.emplace(trans_, kInKeyOrderCacheKiB);
         const bool ok = insertRows(byKey, &refused);
         cache.reset();
-        if (!ok) undone = trans_.execute("ROLLBACK TO zor_key_order") >= 0;
-        trans_.execute("RELEASE zor_key_order");
+        if (!ok) undone = trans_.execute(dialect.rollbackToSavepoint(kSavepoint)) >= 0;
+        trans_.execute(dialect.releaseSavepoint(kSavepoint));
         return ok;
     }
 
@@ -283,7 +286,7 @@ class PendingWriter {
                 .append(isDate(insertPos_[i]) ? "CAST(? AS TIMESTAMP[])" : "CAST(? AS VARCHAR[])");
         sql.append(")");
         odbc::Statement stmt(*trans_.connection());
-        if (!stmt.prepare(sql)) return fail(storeWriteFailure(stmt.error()));
+        if (!stmt.prepare(sql)) return fail(storeWriteFailure(trans_.dialect(), stmt.error()));
         std::vector<std::string> arrays(insertPos_.size());
         std::vector<odbc::ParamView> params;
         for (std::size_t first = 0; first < rows.size(); first += kRowsPerArrayInsert) {
@@ -333,7 +336,7 @@ class PendingWriter {
         for (std::size_t i = 0; i <= writePos_.size(); ++i) {
             const int pos = i < writePos_.size() ? writePos_[i] : keyPos_;
             one.append(i ? ", " : "")
-                .append(isDate(pos) ? dateParameter(trans_.dialect()) : std::string_view("?"));
+                .append(isDate(pos) ? trans_.dialect().dateParameter() : std::string_view("?"));
         }
         one.append(")");
         const auto sql = [&](std::size_t count) {
@@ -385,7 +388,7 @@ class PendingWriter {
         const auto sql = [&](std::size_t count) {
             return "SELECT " + names(all) + " FROM " + table() + " WHERE " + column(keyPos_) +
                    " IN (" + parameterMarkers(count) + ")" +
-                   std::string(lockRowsClause(trans_.dialect()));
+                   std::string(trans_.dialect().lockRowsClause());
         };
         std::vector<odbc::ParamView> keys;
         for (std::size_t r : rows) keys.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
@@ -421,12 +424,12 @@ class PendingWriter {
     // duplicate of a multi-row statement; otherwise the rules of write_failure.h.
     bool storeFailure(const std::string& diagnostics, const std::vector<std::size_t>& rows,
                       const WriteOneRow& writeOne = {}) {
-        if (storeFault(diagnostics) == StoreFault::DuplicateKey && !repeatsAKey(rows))
+        if (trans_.dialect().fault(diagnostics) == StoreFault::DuplicateKey && !repeatsAKey(rows))
             if (const auto row = rowWithStoredKey(rows))
                 return fail(WriteFailure{
                     storedKeyText(tableColumn(keyPos_).name, *rows_.get(*row, keyPos_), *row),
                     diagnostics});
-        if (rows.empty()) return fail(storeWriteFailure(diagnostics));
+        if (rows.empty()) return fail(storeWriteFailure(trans_.dialect(), diagnostics));
         return fail(rowsWriteFailure(def_, rows_, rows, diagnostics, trans_, writeOne));
     }
 

@@ -23,6 +23,10 @@ struct Table {
 const Table& studentTable();     // 表1
 const Table& departmentTable();  // 表2
 
+// The student column a header or a foreign table's column names: by its name
+// or one of its synonyms; -1 for none.
+int studentColumnNamed(std::string_view header);
+
 // The code list of a student column (empty span when the column has none), in
 // the order of the choice lists.
 std::span<const CodeValue> codeValues(int studentColumn);
@@ -37,10 +41,10 @@ std::string quotedName(std::string_view name);
 
 // One column as CREATE TABLE and ALTER TABLE ... ADD COLUMN write it: its
 // quoted name, type, collation, key and width check for the store's dialect.
-std::string columnDefinition(const Table& table, int column, Dialect dialect);
+std::string columnDefinition(const Table& table, int column, const SqlDialect& dialect);
 
 // CREATE TABLE statements of the students' and the departments' table, in
 // that order, for the store's dialect.
-std::vector<std::string> schemaDdl(Dialect dialect = Dialect::Sqlite);
+std::vector<std::string> schemaDdl(const SqlDialect& dialect = sqliteDialect());
 
 }  // namespace zor

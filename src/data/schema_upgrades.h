@@ -10,7 +10,9 @@
 // stores take steps.
 //
 // To change the layout (a new column, a new table):
-//   1. change what makes a new store (schema.cpp), so that new stores have it;
+//   1. change what makes a new store, so that new stores have it: a column is
+//      one row in table_columns.h (columnDefinition in schema.h writes its DDL
+//      for an ADD COLUMN too), a table a Table in schema.cpp;
 //   2. append one step to kUpgrades in schema_upgrades.cpp that gives an
 //      existing store the same, written for both stores (the transaction's
 //      dialect);

@@ -35,18 +35,23 @@ bool queryNumber(Transaction& trans, const std::string& sql, int& number) {
 
 // The words for a version that could not be read: a store another program
 // holds or a damaged file as the start-up check says them.
-std::string unreadableVersionText(const std::string& diagnostics) {
-    const StoreFault fault = storeFault(diagnostics);
+std::string unreadableVersionText(const SqlDialect& dialect, const std::string& diagnostics) {
+    const StoreFault fault = dialect.fault(diagnostics);
     if (fault == StoreFault::Busy) return std::string(kLockedAtStartMessage);
     if (fault == StoreFault::Damaged) return std::string(kDamagedMessage);
     return "无法读取数据库的版本：" + diagnostics;
 }
 
-bool failUpgrade(Transaction& trans, int from, int to, std::string_view step) {
+// `busy`: the store was busy (another desk's upgrade or save), worth one more try.
+bool failUpgrade(Transaction& trans, int from, int to, std::string_view step, bool& busy) {
+    // A failed commit holds the operator's words, the driver's apart.
+    const std::string diagnostics =
+        trans.SQLErrDetails.empty() ? trans.SQLErrText : trans.SQLErrDetails;
+    busy = trans.dialect().fault(diagnostics) == StoreFault::Busy;
     std::string text =
         "数据库无法从版本 " + std::to_string(from) + " 升级到版本 " + std::to_string(to);
     if (!step.empty()) text.append("（").append(step).append("）");
-    text.append("，数据库未作任何改动：").append(storeFailureText(trans.SQLErrText));
+    text.append("，数据库未作任何改动：").append(storeFailureText(trans.dialect(), diagnostics));
     trans.setResult(false, text);
     return false;
 }
@@ -54,13 +59,12 @@ bool failUpgrade(Transaction& trans, int from, int to, std::string_view step) {
 // Makes another desk's upgrade of the same server wait until this one ends.
 // The embedded store locks its file for the first write.
 bool lockForUpgrade(Transaction& trans) {
-    if (trans.dialect() != Dialect::PostgreSql) return true;
-    return trans.execute("SELECT pg_advisory_xact_lock(hashtext('" +
-                         std::string(kSchemaVersionTable) + "'))") >= 0;
+    const std::string lock = trans.dialect().upgradeLock();
+    return lock.empty() || trans.execute(lock) >= 0;
 }
 
 bool writeSchemaVersion(Transaction& trans, int version) {
-    for (const std::string& sql : schemaVersionMarking(trans.dialect(), version))
+    for (const std::string& sql : trans.dialect().versionMarking(version))
         if (trans.execute(sql) < 0) return false;
     return true;
 }
@@ -68,24 +72,18 @@ bool writeSchemaVersion(Transaction& trans, int version) {
 }  // namespace
 
 bool readSchemaVersion(Transaction& trans, int& version) {
-    if (trans.dialect() != Dialect::PostgreSql)
-        return queryNumber(trans, "PRAGMA user_version", version);
-    bool kept = false;
-    if (!holdsTable(trans, kSchemaVersionTable, kept)) return false;
-    if (!kept) {
-        version = 0;
-        return true;
+    const SqlDialect& dialect = trans.dialect();
+    // A table that keeps it may not be there yet: a failed read would end the
+    // server's transaction.
+    if (!dialect.versionTable().empty()) {
+        bool kept = false;
+        if (!holdsTable(trans, dialect.versionTable(), kept)) return false;
+        if (!kept) {
+            version = 0;
+            return true;
+        }
     }
-    return queryNumber(trans, "SELECT MAX(version) FROM " + std::string(kSchemaVersionTable),
-                       version);
-}
-
-std::vector<std::string> schemaVersionMarking(Dialect dialect, int version) {
-    const std::string number = std::to_string(version);
-    if (dialect != Dialect::PostgreSql) return {"PRAGMA user_version = " + number};
-    const std::string table(kSchemaVersionTable);
-    return {"CREATE TABLE IF NOT EXISTS " + table + " (version INTEGER NOT NULL)",
-            "DELETE FROM " + table, "INSERT INTO " + table + " (version) VALUES (" + number + ")"};
+    return queryNumber(trans, dialect.versionQuery(), version);
 }
 
 std::string newerStoreText(int storeVersion, int programVersion) {
@@ -96,12 +94,15 @@ std::string newerStoreText(int storeVersion, int programVersion) {
 
 bool upgradeSchema(Transaction& trans) { return upgradeSchema(trans, schemaUpgrades()); }
 
-bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
+namespace {
+
+// One attempt of upgradeSchema; `busy` tells a failure worth another.
+bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool& busy) {
     const int current = static_cast<int>(steps.size());
     int version = 0;
     if (!readSchemaVersion(trans, version)) {
         const std::string diagnostics = trans.SQLErrText;
-        trans.setResult(false, unreadableVersionText(diagnostics), diagnostics);
+        trans.setResult(false, unreadableVersionText(trans.dialect(), diagnostics), diagnostics);
         return false;
     }
     if (version == current) return true;
@@ -112,7 +113,7 @@ bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
     TransactionScope scope(trans);
     // Read again under the lock: another desk may have upgraded meanwhile.
     if (!scope.begun() || !lockForUpgrade(trans) || !readSchemaVersion(trans, version))
-        return failUpgrade(trans, version, current, {});
+        return failUpgrade(trans, version, current, {}, busy);
     if (version > current) {
         trans.setResult(false, newerStoreText(version, current));
         return false;
@@ -121,14 +122,24 @@ bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
     const int from = version;
     bool tables = false;
     if (!holdsTable(trans, studentTable().name, tables))
-        return failUpgrade(trans, from, current, {});
+        return failUpgrade(trans, from, current, {}, busy);
     for (int v = version; tables && v < current; ++v) {
         const SchemaUpgrade& step = steps[static_cast<std::size_t>(v)];
-        if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what);
+        if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what, busy);
     }
     if (!writeSchemaVersion(trans, current) || !scope.commit())
-        return failUpgrade(trans, from, current, {});
+        return failUpgrade(trans, from, current, {}, busy);
     return true;
+}
+
+}  // namespace
+
+bool upgradeSchema(Transaction& trans, std::span<const SchemaUpgrade> steps) {
+    // Two programs upgrading one embedded file at once: the second one's write
+    // meets the first one's lock at once (SQLite waits for no lock while it
+    // holds a read); tried again, it finds the store upgraded.
+    bool busy = false;
+    return upgradeOnce(trans, steps, busy) || (busy && upgradeOnce(trans, steps, busy));
 }
 
 }  // namespace zor

@@ -1,28 +1,20 @@
 #pragma once
 // The version of the layout a store holds (schema_upgrades.h lists the
-// versions and the steps between them). The embedded store keeps it in its
-// file's header (PRAGMA user_version), the server in a table of one row.
+// versions and the steps between them), kept where the store's dialect says:
+// the embedded store in its file's header (PRAGMA user_version), the server
+// in a table of one row (zor_schema).
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "data/sql_dialect.h"
 
 namespace zor {
 
 class Transaction;
 struct SchemaUpgrade;
 
-// The server's table of the version: one row, one column "version".
-inline constexpr std::string_view kSchemaVersionTable = "zor_schema";
-
 // The version the connected store holds: 0 for one that keeps none. False,
 // with SQLErrText set, when it cannot be read.
 bool readSchemaVersion(Transaction& trans, int& version);
-
-// The statements that mark a store with `version`.
-std::vector<std::string> schemaVersionMarking(Dialect dialect, int version);
 
 // "数据库的版本为 3，比本程序所用的版本 2 新……": a store a newer zor has
 // upgraded, which this program must not write.

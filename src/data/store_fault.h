@@ -1,10 +1,13 @@
 #pragma once
-// What a failed statement means to the operator, whichever store refused it:
-// PostgreSQL names the reason by its SQLSTATE, the SQLite driver by its words.
+// What a failed statement means to the operator, whichever store refused it
+// (each store's dialect says which fault its diagnostics name).
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace zor {
+
+class SqlDialect;
 
 enum class StoreFault {
     Other,
@@ -19,9 +22,15 @@ enum class StoreFault {
     Gone,            // the database file is no longer there or cannot be opened
 };
 
-// The fault of a failed statement, from the driver's diagnostics
-// ("[SQLSTATE] message" records, as odbc::diagnostics joins them).
-StoreFault storeFault(std::string_view diagnostics);
+// A SQLSTATE or words by which a store's diagnostics name a fault.
+struct FaultSign {
+    StoreFault fault;
+    std::string_view sign;
+};
+
+// The fault of the first of `signs` the diagnostics hold; Other for none
+// (a dialect's reading of its store's diagnostics, SqlDialect::fault).
+StoreFault faultBySigns(std::string_view diagnostics, std::span<const FaultSign> signs);
 
 // The words for a busy store: the save was not made, nothing was lost.
 inline constexpr std::string_view kBusyMessage =
@@ -52,9 +61,10 @@ std::string_view storeFaultMessage(StoreFault fault);
 // The same for a read that failed: what could not be read, and why.
 std::string_view storeReadFaultMessage(StoreFault fault);
 
-// The reason to show for a failed statement: the store's words, after the
-// operator's words when the fault is one of the store as a whole.
-std::string storeFailureText(std::string_view diagnostics);
+// The reason to show for a statement a store of `dialect` refused: the
+// store's words, after the operator's words when the fault is one of the store
+// as a whole.
+std::string storeFailureText(const SqlDialect& dialect, std::string_view diagnostics);
 
 // A read that failed: the operator's words for its cause, and the driver's
 // own words as the details (empty when the text is all there is).
@@ -62,6 +72,6 @@ struct ReadFailure {
     std::string text;
     std::string details;
 };
-ReadFailure storeReadFailure(std::string_view diagnostics);
+ReadFailure storeReadFailure(const SqlDialect& dialect, std::string_view diagnostics);
 
 }  // namespace zor

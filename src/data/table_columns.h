@@ -231,8 +231,27 @@ constexpr ColumnFault columnFault(const std::array<Column, N>& t, bool inWorkboo
 
 // (The import reads workbooks by position, and files written by older
 // versions must read the same: a new column goes after the others.)
-static_assert(columnFault(kStudentColumns, true, 1) == ColumnFault::kColumnsSound);
-static_assert(columnFault(kDepartmentColumns, false, 0) == ColumnFault::kColumnsSound);
+inline constexpr ColumnFault kStudentColumnsFault = columnFault(kStudentColumns, true, 1);
+static_assert(kStudentColumnsFault != ColumnFault::kNameRepeated,
+              "two student columns, or a column and a synonym, share a text");
+static_assert(kStudentColumnsFault != ColumnFault::kWidthMissing,
+              "a student text column has no width, or the date-time one has");
+static_assert(kStudentColumnsFault != ColumnFault::kListWidthMissing,
+              "a student column has no list width");
+static_assert(kStudentColumnsFault != ColumnFault::kLabelMissing,
+              "a student column has no form label");
+static_assert(kStudentColumnsFault != ColumnFault::kTabMissing,
+              "a student column has no tab position of its own");
+static_assert(kStudentColumnsFault != ColumnFault::kTabAfterClearRepeated,
+              "two student columns get the same tab position from 清屏");
+static_assert(kStudentColumnsFault != ColumnFault::kEditStyleWrong,
+              "a student column's edit style does not fit its codes, type or width");
+static_assert(kStudentColumnsFault != ColumnFault::kSheetColumnWrong,
+              "the student columns' workbook letters do not follow the table order from A");
+static_assert(kStudentColumnsFault != ColumnFault::kWriterWrong,
+              "not exactly one student column is written by the years-paid statement");
+static_assert(columnFault(kDepartmentColumns, false, 0) == ColumnFault::kColumnsSound,
+              "a department column leaves a place unsaid (see columnFault)");
 static_assert(kStudentColumns[col::kYearsPaid].writer == WrittenBy::YearsPaidStatement);
 static_assert(kStudentColumns[kStudentKey].required &&
               kStudentColumns[kStudentKey].type == ColumnType::String);

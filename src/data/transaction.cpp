@@ -63,6 +63,7 @@ void Transaction::setResult(bool ok, std::string_view errorText, std::string_vie
 
 bool Transaction::connect() {
     disconnect();
+    refusedUnknownStore_ = false;
     if (!env_) env_ = std::make_unique<odbc::Environment>();
     if (!env_->valid()) {
         setResult(false, "无法分配 ODBC 环境句柄");
@@ -77,21 +78,22 @@ bool Transaction::connect() {
     // Between commands the connection commits each statement by itself, so
     // that no transaction, not even a read, stays open.
     conn_->setAutoCommit(true);
-    dialect_ = dialectOfDbms(conn_->dbmsName());
+    // The one place the kind of store is asked; everything else asks its dialect.
+    const std::string dbms = conn_->dbmsName();
+    const SqlDialect* dialect = dialectOfDbms(dbms);
+    if (!dialect) {
+        setResult(false, unknownStoreText(dbms));
+        refusedUnknownStore_ = true;
+        conn_.reset();
+        return false;
+    }
+    dialect_ = dialect;
+    const SqlDialect::SessionSettings session = dialect_->sessionSettings();
     odbc::Statement settings(*conn_);
-    if (dialect_ == Dialect::PostgreSql) {
-        // A desk waits a few seconds at most for rows another desk is saving.
-        if (!settings.executeDirect("SET lock_timeout = '" + std::string(kServerLockTimeout) +
-                                    "'")) {
-            setResult(false, settings.error());
-            conn_.reset();
-            return false;
-        }
-    } else {
-        // A save of every student (read, then written) stays in memory instead
-        // of spilling pages before its commit. Only a help: a locked or damaged
-        // file refusing it is found and told by the start-up check.
-        settings.executeDirect("PRAGMA cache_size = -65536");
+    if (!settings.executeDirect(session.sql) && session.required) {
+        setResult(false, settings.error());
+        conn_.reset();
+        return false;
     }
     setResult(true);
     return true;
@@ -130,7 +132,7 @@ bool Transaction::commit() {
     }
     const bool ok = conn_->endTransaction(true);
     // A commit fails for the store as a whole: busy, read-only, full.
-    const WriteFailure failure = ok ? WriteFailure{} : storeWriteFailure(conn_->error());
+    const WriteFailure failure = ok ? WriteFailure{} : storeWriteFailure(*dialect_, conn_->error());
     if (!ok) conn_->endTransaction(false);
     conn_->setAutoCommit(true);
     inTransaction_ = false;
@@ -153,11 +155,11 @@ std::unique_ptr<odbc::Statement> Transaction::run(std::string_view sql,
         return nullptr;
     }
     auto stmt = std::make_unique<odbc::Statement>(*conn_);
-    // The SQLite3 driver (which steps a query as its rows are fetched, see
-    // connectDataSource) would run a statement it takes for a query, a PRAGMA
+    // A driver that steps a query as its rows are fetched (SQLite3's, see
+    // connectStore) would run a statement it takes for a query, a PRAGMA
     // giving a value or a WITH before a write, only once its rows are fetched:
     // a static cursor makes it run such a statement here and now.
-    if (!rowsWanted && dialect_ == Dialect::Sqlite)
+    if (!rowsWanted && dialect_->runsQueriesAsFetched())
         SQLSetStmtAttr(stmt->handle(), SQL_ATTR_CURSOR_TYPE,
                        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_CURSOR_STATIC)), 0);
     if (!stmt->executeDirect(sql, views(params))) {

@@ -57,7 +57,10 @@ class Transaction {
     void disconnect();
     bool isConnected() const;
     // The kind of store connected to (SQLite until a connect says otherwise).
-    Dialect dialect() const { return dialect_; }
+    const SqlDialect& dialect() const { return *dialect_; }
+    // The last connect reached a store of a kind the system does not know,
+    // and refused it (unknownStoreText in SQLErrText).
+    bool refusedUnknownStore() const { return refusedUnknownStore_; }
 
     // One command's writes.
     bool begin();
@@ -103,12 +106,9 @@ class Transaction {
     std::unique_ptr<odbc::Environment> env_;
     std::unique_ptr<odbc::Connection> conn_;
     bool inTransaction_ = false;
-    Dialect dialect_ = Dialect::Sqlite;
+    const SqlDialect* dialect_ = &sqliteDialect();
+    bool refusedUnknownStore_ = false;
 };
-
-// How long a statement on the shared server waits for rows another desk holds
-// before it fails (the embedded store's driver waits 2 s for the file).
-inline constexpr std::string_view kServerLockTimeout = "3s";
 
 // The process's transaction object.
 Transaction& SQLCA();

@@ -100,7 +100,9 @@ class RowRules {
 std::optional<std::size_t> probe(std::span<const std::size_t> block, Transaction& trans,
                                  const WriteOneRow& writeOne, std::string& diagnostics) {
     if (!writeOne || !trans.inTransaction()) return std::nullopt;
-    if (trans.execute("SAVEPOINT zor_find_row") < 0) return std::nullopt;
+    constexpr std::string_view kSavepoint = "zor_find_row";
+    const SqlDialect& dialect = trans.dialect();
+    if (trans.execute(dialect.savepoint(kSavepoint)) < 0) return std::nullopt;
     std::optional<std::size_t> found;
     for (std::size_t r : block) {
         std::string own;
@@ -110,8 +112,8 @@ std::optional<std::size_t> probe(std::span<const std::size_t> block, Transaction
             break;
         }
     }
-    trans.execute("ROLLBACK TO zor_find_row");
-    trans.execute("RELEASE zor_find_row");
+    trans.execute(dialect.rollbackToSavepoint(kSavepoint));
+    trans.execute(dialect.releaseSavepoint(kSavepoint));
     return found;
 }
 
@@ -122,8 +124,8 @@ std::string storedKeyText(std::string_view keyName, std::string_view key, std::s
            "）";
 }
 
-WriteFailure storeWriteFailure(std::string_view diagnostics) {
-    const std::string_view words = storeFaultMessage(storeFault(diagnostics));
+WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics) {
+    const std::string_view words = storeFaultMessage(dialect.fault(diagnostics));
     if (!words.empty()) return {std::string(words), std::string(diagnostics)};
     if (!isDriverText(diagnostics)) return {std::string(diagnostics), {}};
     return {"数据库拒绝了这次写入（原因见详细信息）", std::string(diagnostics)};
@@ -132,8 +134,10 @@ WriteFailure storeWriteFailure(std::string_view diagnostics) {
 WriteFailure rowsWriteFailure(const ViewDef& def, const RowBuffer& rows,
                               std::span<const std::size_t> block, std::string_view diagnostics,
                               Transaction& trans, const WriteOneRow& writeOne) {
-    const StoreFault fault = storeFault(diagnostics);
-    if (!storeFaultMessage(fault).empty() || block.empty()) return storeWriteFailure(diagnostics);
+    const SqlDialect& dialect = trans.dialect();
+    const StoreFault fault = dialect.fault(diagnostics);
+    if (!storeFaultMessage(fault).empty() || block.empty())
+        return storeWriteFailure(dialect, diagnostics);
     const RowRules rules(def, rows);
     std::string rowDiagnostics(diagnostics);
     std::optional<std::size_t> row;
@@ -146,7 +150,7 @@ WriteFailure rowsWriteFailure(const ViewDef& def, const RowBuffer& rows,
         if (!isDriverText(diagnostics)) return {range + "中：" + std::string(diagnostics), {}};
         return {range + "中有一行" + std::string(kRefusedSeeDetails), std::string(diagnostics)};
     }
-    return {rules.describe(*row, storeFault(rowDiagnostics), rowDiagnostics), details};
+    return {rules.describe(*row, dialect.fault(rowDiagnostics), rowDiagnostics), details};
 }
 
 }  // namespace zor

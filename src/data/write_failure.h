@@ -16,6 +16,7 @@
 
 namespace zor {
 
+class SqlDialect;
 class Transaction;
 
 struct WriteFailure {
@@ -28,8 +29,9 @@ struct WriteFailure {
 // desk, or another program) since the rows were checked.
 std::string storedKeyText(std::string_view keyName, std::string_view key, std::size_t row);
 
-// A failure that concerns no particular row: a deletion, a commit, a prepare.
-WriteFailure storeWriteFailure(std::string_view diagnostics);
+// A failure that concerns no particular row: a deletion, a commit, a prepare,
+// with diagnostics of a store of `dialect`.
+WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics);
 
 // Writes one row of a failed block alone: false, with that row's own
 // diagnostics, when the store refuses it.

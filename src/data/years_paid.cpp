@@ -69,7 +69,7 @@ bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, WriteFailure& fai
             stmt = std::make_unique<odbc::Statement>(*conn);
             prepared = count;
             if (!stmt->prepare(statement(count))) {
-                failure = storeWriteFailure(stmt->error());
+                failure = storeWriteFailure(trans.dialect(), stmt->error());
                 return false;
             }
         }
@@ -79,7 +79,7 @@ bool writeYearsPaid(const RowBuffer& rows, Transaction& trans, WriteFailure& fai
             params.push_back({rows.get(order[i], col::kPeopleId)});
         }
         if (!stmt->execute(params)) {
-            failure = storeWriteFailure(stmt->error());
+            failure = storeWriteFailure(trans.dialect(), stmt->error());
             return false;
         }
     }

@@ -4,8 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
-#include "exchange/access/access_students.h"
-#include "exchange/xlsx/xlsx_reader.h"
+#include "exchange/import_formats.h"
 
 namespace zor {
 
@@ -246,7 +245,7 @@ class BufferedStudents : public StudentSink {
     std::vector<std::size_t> touched_;
 };
 
-SheetReadResult readInto(const std::string& path, StudentRows& rows) {
+ReadOutcome readInto(const std::string& path, StudentRows& rows) {
     SheetReadOptions options;
     options.maxColumns = col::kStudentCount;
     return readActiveSheet(path, rows, options);
@@ -254,35 +253,26 @@ SheetReadResult readInto(const std::string& path, StudentRows& rows) {
 
 }  // namespace
 
-ImportOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
-    if (isAccessDatabaseFile(path)) return readAccessStudents(path, sink, progress);
+ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+    if (const ImportFormat* format = recogniseFormat(path); format && format->readStudents)
+        return format->readStudents(path, sink, progress);
     StudentRows rows(sink, progress);
-    SheetReadResult r = readInto(path, rows);
-    if (r.error.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
-    return {std::move(r.error), r.cancelled};
+    ReadOutcome r = readInto(path, rows);
+    if (r.fault.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
+    return r;
 }
 
 bool studentsStream(const std::string& path) {
-    if (isAccessDatabaseFile(path)) return true;  // a table has no merged cells
-    switch (detectWorkbookFormat(path)) {
-        case WorkbookFormat::DelimitedText:
-        case WorkbookFormat::Empty:
-        case WorkbookFormat::Unreadable:  // the read reports it
-            return true;
-        case WorkbookFormat::Xlsx:
-            return !xlsxActiveSheetMayMerge(path);
-        case WorkbookFormat::Xls:
-            break;
-    }
-    return false;
+    const ImportFormat* format = recogniseFormat(path);
+    // A file that cannot be read streams: the read reports it.
+    return !format || !format->mayMergeAfterRows || !format->mayMergeAfterRows(path);
 }
 
-ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
-                                 ImportProgress* progress) {
+ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportProgress* progress) {
     rows.beginBatch();
     BufferedStudents students(rows);
-    ImportOutcome outcome = readStudents(path, students, progress);
-    if (!outcome.error.empty() || outcome.cancelled)
+    ReadOutcome outcome = readStudents(path, students, progress);
+    if (!outcome.fault.empty() || outcome.cancelled)
         students.undo();
     else
         students.finish();
@@ -293,10 +283,10 @@ ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
 StudentImport importStudentFile(const std::string& path, ImportProgress* progress) {
     StudentImport out;
     CollectedStudents students(out);
-    ImportOutcome r = readStudents(path, students, progress);
-    if (!r.error.empty() || r.cancelled) {
+    ReadOutcome r = readStudents(path, students, progress);
+    if (!r.fault.empty() || r.cancelled) {
         out = StudentImport{};
-        out.error = std::move(r.error);
+        out.error = std::move(r.fault);
         out.cancelled = r.cancelled;
         return out;
     }

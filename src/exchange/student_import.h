@@ -42,14 +42,9 @@ class StudentSink {
     virtual void merged(const MergedRange&) {}
 };
 
-struct ImportOutcome {
-    std::string error;  // empty on success, as in StudentImport
-    bool cancelled = false;
-};
-
 // Reads the students of the file into the sink, as importStudentFile does.
-ImportOutcome readStudents(const std::string& path, StudentSink& sink,
-                           ImportProgress* progress = nullptr);
+ReadOutcome readStudents(const std::string& path, StudentSink& sink,
+                         ImportProgress* progress = nullptr);
 
 // Whether no merged range can come after the students of the file, so that
 // each can go out as it is read: delimited text always, an xlsx sheet whose
@@ -60,8 +55,8 @@ bool studentsStream(const std::string& path);
 // Appends the students of the file to `rows` as new-modified rows with their
 // sheet rows, merged cells emptied, observers hearing one reset. On an error
 // or a cancel nothing is appended.
-ImportOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
-                                 ImportProgress* progress = nullptr);
+ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
+                               ImportProgress* progress = nullptr);
 
 // A birth date typed as text: "2005-03-01", "2005/3/1", "2005.03.01",
 // "2005年3月1日", "20050301" (a time after the day is ignored).

@@ -1,69 +1,42 @@
 #include "exchange/workbook_reader.h"
 
-#include <cstdio>
-#include <cstring>
 #include <iterator>
-#include <memory>
 #include <new>
 
-#include "exchange/text/csv_reader.h"
-#include "exchange/xls/cfb_container.h"
-#include "exchange/xls/xls_workbook_reader.h"
-#include "exchange/xlsx/xlsx_reader.h"
+#include "exchange/file_probe.h"
+#include "exchange/import_formats.h"
 
 namespace zor {
 
-std::string fileFault(const std::string& path, const std::string& fault) {
-    return "文件“" + path + "”" + fault;
+std::string fileFault(const std::string& path, std::string_view fault) {
+    return "文件“" + path + "”" + std::string(fault);
 }
 
-WorkbookFormat detectWorkbookFormat(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return WorkbookFormat::Unreadable;
-    char head[8] = {};
-    std::size_t got = std::fread(head, 1, sizeof head, f.get());
-    std::string_view start(head, got);
-    if (got == 0) return WorkbookFormat::Empty;
-    if (got >= 4 && std::memcmp(head, "PK\x03\x04", 4) == 0) return WorkbookFormat::Xlsx;
-    // A compound file cut short within its signature is still one, a damaged one.
-    if (got >= 4 && xls::kCompoundFileSignature.substr(0, got) == start) return WorkbookFormat::Xls;
-    // Excel 2.x-4.0 worksheets are bare BIFF records, no container.
-    if (xls::looksLikeBareBiff(start)) return WorkbookFormat::Xls;
-    return WorkbookFormat::DelimitedText;
+std::string fileFault(const std::string& path, ReadFault fault) {
+    return fileFault(path, faultText(fault));
 }
 
 namespace {
-SheetReadResult readByFormat(const std::string& path, SheetSink& sink,
-                             const SheetReadOptions& options) {
-    switch (detectWorkbookFormat(path)) {
-        case WorkbookFormat::Xlsx:
-            return readXlsxActiveSheet(path, sink, options);
-        case WorkbookFormat::Xls:
-            return readXlsActiveSheet(path, sink, options);
-        case WorkbookFormat::DelimitedText:
-            return readDelimitedText(path, sink, options);
-        case WorkbookFormat::Empty: {
-            SheetReadResult result;
-            result.error = fileFault(path, "是空的");
-            return result;
-        }
-        case WorkbookFormat::Unreadable:
-            break;
+ReadOutcome readByFormat(const std::string& path, SheetSink& sink,
+                         const SheetReadOptions& options) {
+    const ImportFormat* format = nullptr;
+    {
+        FileProbe file(path);  // closed before the read opens the file again
+        if (!file.opened()) return ReadOutcome::failed(fileFault(path, ReadFault::CannotOpen));
+        format = recogniseFormat(file);
     }
-    SheetReadResult result;
-    result.error = fileFault(path, "无法打开（不存在或没有读取权限）");
-    return result;
+    if (!format) return ReadOutcome::failed(fileFault(path, ReadFault::Empty));
+    if (!format->read) return ReadOutcome::failed(fileFault(path, format->refusal));
+    return format->read(path, sink, options);
 }
 }  // namespace
 
-SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
-                                const SheetReadOptions& options) {
+ReadOutcome readActiveSheet(const std::string& path, SheetSink& sink,
+                            const SheetReadOptions& options) {
     try {
         return readByFormat(path, sink, options);
     } catch (const std::bad_alloc&) {
-        SheetReadResult result;
-        result.error = fileFault(path, "太大，内存不足");
-        return result;
+        return ReadOutcome::failed(fileFault(path, ReadFault::OutOfMemory));
     }
 }
 
@@ -97,10 +70,10 @@ class CollectingSink : public SheetSink {
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options) {
     SheetRows out;
     CollectingSink sink(out);
-    SheetReadResult r = readActiveSheet(path, sink, options);
-    if (!r.error.empty()) {
+    ReadOutcome r = readActiveSheet(path, sink, options);
+    if (!r.fault.empty()) {
         out = SheetRows{};
-        out.error = std::move(r.error);
+        out.error = std::move(r.fault);
     }
     return out;
 }

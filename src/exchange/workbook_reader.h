@@ -1,16 +1,17 @@
 #pragma once
 // Reading the active sheet of a workbook (.xlsx/.xlsm, .xls, .csv/.txt) as
-// rows of cells. The format is chosen by the file's content, not its name:
-// the zip signature means an Office Open XML workbook, the OLE signature or a
-// bare BIFF record a BIFF workbook, anything else is read as delimited text.
+// rows of cells. The format is chosen by the file's content, not its name,
+// through the table of formats in exchange/import_formats.h.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/date.h"
 #include "data/work_progress.h"
+#include "exchange/read_outcome.h"
 
 namespace zor {
 
@@ -62,14 +63,9 @@ struct SheetReadOptions {
 inline constexpr std::uint32_t kMaxSheetRows = 1048576;
 inline constexpr std::uint32_t kMaxSheetColumns = 16384;
 
-struct SheetReadResult {
-    std::string error;  // empty on success; a Chinese reason naming the file and the fault
-    bool cancelled = false;
-};
-
 // Reads the active sheet of the workbook at `path`.
-SheetReadResult readActiveSheet(const std::string& path, SheetSink& sink,
-                                const SheetReadOptions& options = {});
+ReadOutcome readActiveSheet(const std::string& path, SheetSink& sink,
+                            const SheetReadOptions& options = {});
 
 // The whole active sheet in memory, merged cells already emptied but their first.
 struct SheetRows {
@@ -79,12 +75,8 @@ struct SheetRows {
 };
 SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& options = {});
 
-enum class WorkbookFormat { Xlsx, Xls, DelimitedText, Empty, Unreadable };
-// Looks at the first bytes of the file: the zip signature, the compound file
-// signature or a bare BIFF record (Excel 2.x-4.0), else delimited text.
-WorkbookFormat detectWorkbookFormat(const std::string& path);
-
 // "文件“PATH”" followed by the fault: the start of every reader's message.
-std::string fileFault(const std::string& path, const std::string& fault);
+std::string fileFault(const std::string& path, std::string_view fault);
+std::string fileFault(const std::string& path, ReadFault fault);
 
 }  // namespace zor

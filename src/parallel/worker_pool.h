@@ -1,10 +1,13 @@
 #pragma once
 // The threads that parse and decode the blocks of a large workbook: one pool
 // for the whole program, as many threads as the process may use CPUs. A task
-// in the pool never waits for another task: whoever waits for a block that no
-// thread has begun runs it itself (block_pipeline.h), so a busy or empty pool
-// slows the work down but never stops it. Work that waits (a producer, a
+// in the pool never waits for a task of the pool: whoever waits for a block
+// that no thread has begun makes it itself (block_pipeline.h), so a busy or
+// empty pool slows the work down but never stops it. A task may wait for work
+// that goes on without the pool (a sheet's block for the strings that the
+// strings' own reader publishes). Work that waits for blocks (a producer, a
 // window command) runs on a thread of its own (side_task.h).
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -33,9 +36,16 @@ class WorkerPool {
 
     unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
     // How many blocks a pipeline keeps made and not yet taken: one a thread
-    // keeps them all busy, two more cover the consumer's own pace. Each block
-    // in flight holds its text and what was made of it, so memory stays small.
-    std::size_t blocksInFlight() const { return threads_.size() + 2; }
+    // keeps them all busy, two more cover the consumer's own pace. On few
+    // CPUs a sheet's blocks wait for their strings and the consumer for its
+    // sink a while now and then: ten at least keep the inflating thread going
+    // meanwhile (on two CPUs a million rows read 20 % slower with four). Each
+    // block in flight holds its text and what was made of it (a few hundred
+    // kilobytes to two megabytes), so memory stays small.
+    std::size_t blocksInFlight() const {
+        return std::max<std::size_t>(threads_.size() + 2, kFewestInFlight);
+    }
+    static constexpr std::size_t kFewestInFlight = 10;
 
     // Queues `task`; it must not wait for other tasks. Throws std::bad_alloc
     // when the queue cannot grow.

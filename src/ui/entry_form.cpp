@@ -416,6 +416,12 @@ bool EntryForm::eventFilter(QObject* watched, QEvent* event) {
             const auto* ke = static_cast<QKeyEvent*>(event);
             auto* w = qobject_cast<QWidget*>(watched);
             const int column = columnOf(w);
+            // Alt with a letter is a command's key, never text: one that names
+            // no command types nothing into the row either.
+            if (column >= 0 && (ke->modifiers() & Qt::AltModifier) &&
+                !(ke->modifiers() & Qt::ControlModifier) && !ke->text().isEmpty() &&
+                ke->text().front().isPrint())
+                return true;
             // The number pad's keys come with the keypad modifier.
             if (column < 0 || (ke->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) break;
             if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {

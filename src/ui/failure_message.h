@@ -25,7 +25,7 @@ inline void reportWriteFailure(Operator& op, std::string_view text, const Transa
 // A failed read through `trans`: its cause named in the operator's words
 // (locked, damaged, gone, ...) under the command's, the driver's as the details.
 inline void reportReadFailure(Operator& op, std::string_view text, const Transaction& trans) {
-    const ReadFailure failure = storeReadFailure(trans.SQLErrText);
+    const ReadFailure failure = storeReadFailure(trans.dialect(), trans.SQLErrText);
     op.failure("", withReason(text, failure.text), failure.details);
 }
 

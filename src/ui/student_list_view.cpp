@@ -154,6 +154,7 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
 StudentListView::~StudentListView() {
     table_->viewport()->removeEventFilter(this);
     table_->removeEventFilter(this);
+    find_->removeEventFilter(this);
     deleteChildrenFirst(*this);
 }
 
@@ -288,6 +289,7 @@ void StudentListView::fitColumnsToContent() {
 
 QList<int> StudentListView::columnWidths() const {
     QList<int> widths;
+    if (!widthsSetByOperator_) return widths;
     for (int c = 0; c < order_->columnCount(); ++c) widths << table_->columnWidth(c);
     return widths;
 }

@@ -47,6 +47,7 @@ class StudentListView : public QWidget {
     // narrow column gives its room to one whose texts are cut. Not once the
     // operator has set a width (by hand, or remembered from before).
     void fitColumnsToContent();
+    // The widths the operator set (none while the list fits them itself).
     QList<int> columnWidths() const;
     void setColumnWidths(const QList<int>& widths);
 

@@ -101,7 +101,7 @@ void ZorlWindow::save() {
         // The database refused (locked, read-only, full, gone): the rows are as
         // they were and the same save may be tried again, so "保存" stays
         // enabled and the focus where it was.
-        if (storeFault(stored.details) == StoreFault::ReadOnly) markReadOnly();
+        if (trans_.dialect().fault(stored.details) == StoreFault::ReadOnly) markReadOnly();
         op_.failure("", zor::withReason("保存失败", stored.reason), stored.details);
         return;
     }

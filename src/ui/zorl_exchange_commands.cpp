@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/operator.h"
+#include "exchange/import_formats.h"
 #include "exchange/print_layout.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
@@ -59,14 +60,14 @@ namespace {
 // Reads the workbook into `rows` (a buffer no view shows) on a thread of its
 // own while the window stays responsive and offers a progress dialog that can
 // cancel the read.
-ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
+ReadOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
     SharedProgress progress;
-    ImportOutcome result;
+    ReadOutcome result;
     const WorkEnd end = runInBackground(
         parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
         [&] { result = importStudentsInto(path, rows, &progress); },
         [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    if (end.failed()) return ImportOutcome{.error = end.failure};
+    if (end.failed()) return ReadOutcome::failed(end.failure);
     if (end.cancelled) result.cancelled = true;
     return result;
 }
@@ -74,8 +75,7 @@ ImportOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& 
 
 void ZorlWindow::importFile() {
     if (!confirmDiscard(true)) return;
-    const auto path =
-        op_.openFileName("选择文件", "EXECEL 文件(*.xls *.xlsx *.csv *.txt *.mdb *.accdb)");
+    const auto path = op_.openFileName("选择文件", "EXECEL 文件(" + importFilePatterns() + ")");
     if (!path) {
         op_.message("", "获取文件失败!");
         return;
@@ -83,10 +83,10 @@ void ZorlWindow::importFile() {
     // The compact rows are read straight into a buffer of their own and moved
     // into the shared rows without copying their values.
     RowBuffer read(col::kStudentCount);
-    const ImportOutcome imported = readWorkbook(this, *path, read);
+    const ReadOutcome imported = readWorkbook(this, *path, read);
     if (imported.cancelled) return;
-    if (!imported.error.empty()) {
-        op_.message("", "导入失败：" + imported.error);
+    if (!imported.fault.empty()) {
+        op_.message("", "导入失败：" + imported.fault);
         return;
     }
     // The lists are emptied only once the whole file was read; the old rows

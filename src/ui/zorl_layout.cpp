@@ -43,6 +43,8 @@ void ZorlWindow::restoreLayout() {
     settings.beginGroup(QStringLiteral("zorl"));
     if (const QRect place = settings.value(QStringLiteral("geometry")).toRect(); fitsAScreen(place))
         setGeometry(place);
+    if (settings.value(QStringLiteral("maximized")).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
     if (settings.contains(QStringLiteral("splitter")))
         splitter_->restoreState(settings.value(QStringLiteral("splitter")).toByteArray());
     if (settings.contains(QStringLiteral("dw_2")))
@@ -54,10 +56,18 @@ void ZorlWindow::restoreLayout() {
 void ZorlWindow::saveLayout() const {
     QSettings settings = layoutSettings();
     settings.beginGroup(QStringLiteral("zorl"));
-    settings.setValue(QStringLiteral("geometry"), geometry());
+    // A maximized window keeps the place it had before, to come back to.
+    settings.setValue(QStringLiteral("geometry"), isMaximized() ? normalGeometry() : geometry());
+    settings.setValue(QStringLiteral("maximized"), isMaximized());
     settings.setValue(QStringLiteral("splitter"), splitter_->saveState());
-    settings.setValue(QStringLiteral("dw_2"), fromWidths(studentList_->columnWidths()));
-    settings.setValue(QStringLiteral("dw_4"), fromWidths(errorList_->columnWidths()));
+    // Widths the lists fitted themselves are fitted again to the rows of the next run.
+    for (const auto& [key, list] : {std::pair{QStringLiteral("dw_2"), studentList_},
+                                    std::pair{QStringLiteral("dw_4"), errorList_}}) {
+        if (const QList<int> widths = list->columnWidths(); widths.isEmpty())
+            settings.remove(key);
+        else
+            settings.setValue(key, fromWidths(widths));
+    }
 }
 
 }  // namespace zor

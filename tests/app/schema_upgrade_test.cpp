@@ -8,7 +8,9 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <latch>
 #include <sstream>
+#include <thread>
 
 #include "app/connlocaldb.h"
 #include "data/schema.h"
@@ -139,7 +141,7 @@ TEST_P(SchemaUpgradeTest, AVersionZeroStoreIsUpgradedAtTheStartAndKeepsItsRows) 
 
 TEST_P(SchemaUpgradeTest, ANewerStoreIsRefusedByTheWindowAndByTheCommandLine) {
     const int newer = currentSchemaVersion() + 1;
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), newer))
+    for (const std::string& sql : db().dialect().versionMarking(newer))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     db().disconnect();
     const std::string expected = newerStoreText(newer, currentSchemaVersion());
@@ -173,7 +175,7 @@ constexpr std::array kRefusedUpgrade{
 };
 
 TEST_P(SchemaUpgradeTest, AStepTheStoreRefusesLeavesTheStoreAsItWas) {
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), 1))
+    for (const std::string& sql : db().dialect().versionMarking(1))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     const std::span<const SchemaUpgrade> steps(kRefusedUpgrade);
     // From version 1 on: the first step is not run again.
@@ -191,11 +193,41 @@ TEST_P(SchemaUpgradeTest, AStepTheStoreRefusesLeavesTheStoreAsItWas) {
     EXPECT_GE(db().execute(R"(SELECT * FROM "临时")"), 0) << db().SQLErrText;
 }
 
+// Two desks starting at once on a store of an older version: one upgrades,
+// the other waits for it and finds the store upgraded; no step runs twice
+// (the last one could not).
+bool noStep(Transaction&) { return true; }
+constexpr std::array kTwoDesksUpgrade{
+    SchemaUpgrade{"第一步", noStep},
+    SchemaUpgrade{"第二步", noStep},
+    SchemaUpgrade{"只能做一次的一步", makeTable},
+};
+
+TEST_P(SchemaUpgradeTest, TwoDesksUpgradingAtOnceUpgradeOnce) {
+    auto other = anotherDesk();
+    std::latch ready(2);
+    std::array<bool, 2> upgraded{};
+    std::array<std::string, 2> why;
+    std::array<Transaction*, 2> desks{&db(), other.get()};
+    std::vector<std::thread> starts;
+    for (std::size_t d = 0; d < desks.size(); ++d)
+        starts.emplace_back([&, d] {
+            ready.arrive_and_wait();
+            upgraded[d] = upgradeSchema(*desks[d], kTwoDesksUpgrade);
+            why[d] = desks[d]->SQLErrText;
+        });
+    for (auto& s : starts) s.join();
+    EXPECT_TRUE(upgraded[0]) << why[0];
+    EXPECT_TRUE(upgraded[1]) << why[1];
+    EXPECT_EQ(storedVersion(db()), 3);
+    EXPECT_GE(db().execute(R"(SELECT * FROM "临时")"), 0) << db().SQLErrText;
+}
+
 // A store without the students' table takes no step: the server's new
 // database gets its tables in today's layout right after.
 TEST_P(SchemaUpgradeTest, AStoreWithoutTheStudentsTableIsOnlyMarked) {
     ASSERT_GE(db().execute(R"(DROP TABLE "表1")"), 0) << db().SQLErrText;
-    for (const std::string& sql : schemaVersionMarking(db().dialect(), 0))
+    for (const std::string& sql : db().dialect().versionMarking(0))
         ASSERT_GE(db().execute(sql), 0) << db().SQLErrText;
     const std::array failing{SchemaUpgrade{"被拒绝的一步", refuse}};
     EXPECT_TRUE(upgradeSchema(db(), failing)) << db().SQLErrText;

@@ -91,6 +91,35 @@ TEST_F(BatchCommandsTest, UnreadableFilesExitWithTwoAndAReason) {
     }
 }
 
+// Formats zor does not read are named, with the way to an xlsx, and exit with 2.
+TEST_F(BatchCommandsTest, UnreadFormatsAreRefusedByNameWithTheWayToAnXlsx) {
+    const std::string other = std::string(ZOR_FIXTURES) + "/workbooks/other-formats/";
+    const std::string wps =
+        "是 WPS 表格文件（.et/.ett），无法读取（请在 WPS 表格中用“另存为”选择 xlsx "
+        "格式保存后再导入）";
+    const std::string numbers =
+        "是 Apple Numbers 表格（.numbers），无法读取（请在 Numbers 中用“文件 > 导出为 > Excel”存成 "
+        "xlsx 后再导入）";
+    struct Case {
+        const char* file;
+        std::string says;
+    } cases[] = {
+        {"students.xlsb",
+         "是 Excel 二进制工作簿（.xlsb），无法读取（请在 Excel 中用“另存为”选择“Excel "
+         "工作簿(*.xlsx)”保存后再导入）"},
+        {"students.et", wps},
+        {"template.ett", wps},
+        {"students.numbers", numbers},
+        {"package.numbers", numbers},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = cli({"import", other + c.file});
+        EXPECT_EQ(r.code, 2) << c.file;
+        EXPECT_EQ(r.err, "导入失败：文件“" + other + c.file + "”" + c.says + "\n");
+        EXPECT_TRUE(r.out.empty()) << c.file;
+    }
+}
+
 TEST_F(BatchCommandsTest, ExportThenImportGivesTheSameRows) {
     const std::string rows =
         "计算机系\t2020级\t张三\t1\t000000199001010018\t1990-01-01\t202009\t"

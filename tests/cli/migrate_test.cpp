@@ -80,6 +80,20 @@ TEST_P(MigrateCommand, TakesOverStudentsAndDepartmentsAndSetsTheRestAside) {
     EXPECT_EQ(column(db(), R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
 }
 
+// zor-cli load of an Access database stores 表2's missing departments too.
+TEST_P(MigrateCommand, LoadOfAnAccessDatabaseBringsItsDepartments) {
+    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    const auto r = runZorCli(
+        {"load", legacy("zor-legacy-10000.mdb").string(), "--today", "2025-01-01"}, sandbox->dir());
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_EQ(r.out, "rows 10000 correct 9466 erroneous 534\nsaved 9466\ndepartments 16\n");
+    EXPECT_EQ(column(db(), R"(SELECT COUNT(*) FROM "表2")"), std::vector<std::string>{"16"});
+    const auto again =
+        runZorCli({"load", legacy("zor-legacy-extra-cols.mdb").string(), "--today", "2025-01-01"},
+                  sandbox->dir());
+    EXPECT_NE(again.out.find("departments 0\n"), std::string::npos) << again.out << again.err;
+}
+
 TEST_P(MigrateCommand, RefusesWhatIsNoAccessDatabase) {
     const fs::path text = sandbox->dir() / "students.mdb";
     std::ofstream(text) << "系,年级\n";

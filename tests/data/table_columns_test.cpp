@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "data/date.h"
+#include "data/schema.h"
 #include "data/student_save.h"
 #include "data/views.h"
 #include "support/store_fixture.h"
@@ -101,6 +102,22 @@ TEST(ColumnChecks, SheetColumnsAreLettersFromA) {
     EXPECT_EQ(sheetColumnIndex("AA"), 26);
     EXPECT_EQ(sheetColumnIndex(""), -1);
     EXPECT_LT(sheetColumnIndex("a"), 0);
+}
+
+TEST(ColumnNames, AHeaderFindsItsColumnByNameOrSynonym) {
+    const std::pair<const char*, int> cases[] = {
+        {"身份证号", col::kPeopleId},
+        {"公民身份号码", col::kPeopleId},
+        {"院系", col::kDepartment},
+        {"出生年月", col::kBirthDate},
+        {"住址", col::kAddress},
+        {"是否低保", col::kLowIncome},
+        {"身份证号 ", -1},
+        {"", -1},
+        {"备注", -1},
+    };
+    for (const auto& [header, column] : cases)
+        EXPECT_EQ(studentColumnNamed(header), column) << header;
 }
 
 // Every column the table has reaches the store, by the form or by the

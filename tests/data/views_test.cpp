@@ -40,13 +40,13 @@ class ViewsTest : public test::StoreTest {
     // Column values of 表1 straight from the database, ordered by key.
     std::vector<Row> stored() {
         std::vector<ColumnType> types;
-        for (const auto& c : studentTable().columns) types.push_back(c.type);
+        std::string select;
+        for (const auto& c : studentTable().columns) {
+            types.push_back(c.type);
+            select.append(select.empty() ? "SELECT " : ",").append(quotedName(c.name));
+        }
         std::vector<PackedRow> rows;
-        EXPECT_GE(db().query(R"(SELECT "系","年级","姓名","性别","身份证号","出生日期","入学年月",
-                                "毕业年月","家庭住址","户口所在地","低保标志","缴费年限"
-                                FROM "表1" ORDER BY "身份证号")",
-                             {}, types, rows),
-                  0)
+        EXPECT_GE(db().query(select + R"( FROM "表1" ORDER BY "身份证号")", {}, types, rows), 0)
             << db().SQLErrText;
         std::vector<Row> out;
         for (const auto& r : rows) out.push_back(r.unpack());

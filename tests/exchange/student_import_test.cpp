@@ -335,7 +335,7 @@ void expectTheSameStudents(const std::string& path, bool streams) {
     ASSERT_EQ(r.collected.error, "");
     const std::vector<TextView> earlier(col::kStudentCount, std::string_view("早先"));
     r.buffer.appendRow(earlier, 99);
-    ASSERT_EQ(importStudentsInto(path, r.buffer).error, "");
+    ASSERT_EQ(importStudentsInto(path, r.buffer).fault, "");
     ASSERT_EQ(r.buffer.rowCount(), r.collected.rows.size() + 1);
     EXPECT_EQ(r.buffer.sourceLine(0), 99);
     for (std::size_t i = 0; i < r.collected.rows.size(); ++i) {
@@ -346,7 +346,7 @@ void expectTheSameStudents(const std::string& path, bool streams) {
     ASSERT_EQ(studentsStream(path), streams);
     if (!streams) return;
     Collect sink(r);
-    ASSERT_EQ(readStudents(path, sink).error, "");
+    ASSERT_EQ(readStudents(path, sink).fault, "");
     EXPECT_EQ(r.streamed, r.collected.rows);
     EXPECT_EQ(r.streamedLines, r.collected.sourceLines);
 }
@@ -406,8 +406,8 @@ TEST(StudentImport, AFailedImportAppendsNothing) {
     for (const std::string& file : {kData + "truncated.xlsx", gbk}) {
         RowBuffer rows(col::kStudentCount);
         rows.insertRow();
-        const ImportOutcome failed = importStudentsInto(file, rows);
-        EXPECT_NE(failed.error, "") << file;
+        const ReadOutcome failed = importStudentsInto(file, rows);
+        EXPECT_NE(failed.fault, "") << file;
         EXPECT_EQ(rows.rowCount(), 1u) << file;
         EXPECT_EQ(rows.state(0), RowState::New);
         EXPECT_TRUE(importStudentFile(file).rows.empty()) << file;

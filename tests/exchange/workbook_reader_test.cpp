@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "exchange/cell_text.h"
+#include "exchange/import_formats.h"
 #include "exchange/workbook_reader.h"
 #include "support/shared_workbooks.h"
 
@@ -25,21 +26,23 @@ TEST(WorkbookReader, FormatFollowsTheContentNotTheName) {
     struct Case {
         const char* source;
         const char* disguise;
-        WorkbookFormat format;
+        std::string_view format;
     } cases[] = {
-        {"producers/students-20.xlsxwriter.xlsx", "a.csv", WorkbookFormat::Xlsx},
-        {"producers/students-20.sheetjs.xls", "b.xlsx", WorkbookFormat::Xls},
-        {"producers/students-20.libreoffice.utf8.csv", "c.xls", WorkbookFormat::DelimitedText},
+        {"producers/students-20.xlsxwriter.xlsx", "a.csv", "Excel 工作簿"},
+        {"producers/students-20.sheetjs.xls", "b.xlsx", "Excel 97-2003 工作簿"},
+        {"producers/students-20.libreoffice.utf8.csv", "c.xls", "文本文件"},
     };
     for (const auto& c : cases) {
         fs::path target = dir / c.disguise;
         fs::copy_file(kData + c.source, target, fs::copy_options::overwrite_existing);
-        EXPECT_EQ(detectWorkbookFormat(target.string()), c.format) << c.disguise;
+        const ImportFormat* format = recogniseFormat(target.string());
+        ASSERT_NE(format, nullptr) << c.disguise;
+        EXPECT_EQ(format->name, c.format) << c.disguise;
         SheetRows rows = readActiveSheet(target.string());
         EXPECT_EQ(rows.error, "") << c.disguise;
         EXPECT_EQ(rows.rows.size(), 21u) << c.disguise;
     }
-    EXPECT_EQ(detectWorkbookFormat((dir / "missing").string()), WorkbookFormat::Unreadable);
+    EXPECT_EQ(recogniseFormat((dir / "missing").string()), nullptr);
     fs::remove_all(dir);
 }
 

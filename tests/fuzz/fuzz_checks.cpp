@@ -8,7 +8,9 @@
 #include "data/row_buffer.h"
 #include "data/schema.h"
 #include "data/text_codec.h"
+#include "exchange/import_formats.h"
 #include "exchange/student_import.h"
+#include "exchange/text/csv_reader.h"
 #include "exchange/text/gb18030_decoder.h"
 #include "exchange/text/text_scan.h"
 #include "exchange/xlsx/xlsx_reader.h"
@@ -52,7 +54,7 @@ std::vector<test::ZipPart> xlsxPartsOf(std::string_view input) {
 }
 
 struct Read {
-    SheetReadResult result;
+    ReadOutcome result;
     std::string rows;
 };
 
@@ -71,13 +73,13 @@ Read readXlsx(const std::string& path, std::size_t threadBlockBytes) {
 std::string sameOnOneParserAndInBlocks(const std::string& path, std::size_t block) {
     const Read single = readXlsx(path, 0);
     const Read blocks = readXlsx(path, block);
-    if (std::string fault = refusalWithoutName(single.result.error, path); !fault.empty())
+    if (std::string fault = refusalWithoutName(single.result.fault, path); !fault.empty())
         return fault;
-    if (single.result.error.empty() != blocks.result.error.empty())
+    if (single.result.fault.empty() != blocks.result.fault.empty())
         return "one read refused the file, the other did not (blocks of " + std::to_string(block) +
-               " bytes)\n--- one parser\n" + single.result.error + "\n" + single.rows +
-               "--- blocks\n" + blocks.result.error + "\n" + blocks.rows;
-    if (single.result.error.empty() && single.rows != blocks.rows)
+               " bytes)\n--- one parser\n" + single.result.fault + "\n" + single.rows +
+               "--- blocks\n" + blocks.result.fault + "\n" + blocks.rows;
+    if (single.result.fault.empty() && single.rows != blocks.rows)
         return "the reads gave different rows (blocks of " + std::to_string(block) +
                " bytes)\n--- one parser\n" + single.rows + "--- blocks\n" + blocks.rows;
     return {};
@@ -88,9 +90,17 @@ std::string sameOnOneParserAndInBlocks(const std::string& path, std::size_t bloc
 std::string checkXlsxBytes(std::string_view input) {
     static const InputFile file("bytes", ".xlsx");
     file.write(input);
+    // The table of formats looks into the zip before any reader does; what it
+    // refuses is still read by the xlsx reader below, for that reader's sake.
+    if (const ImportFormat* format = recogniseFormat(file.path()); format && !format->offered()) {
+        const std::string refusal = readActiveSheet(file.path()).error;
+        if (std::string fault = refusalWithoutName(refusal, file.path()); !fault.empty())
+            return fault;
+        if (refusal.empty()) return "a format without reader read: " + std::string(format->name);
+    }
     FlattenSink sink;
     if (std::string fault =
-            refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).error, file.path());
+            refusalWithoutName(readXlsxActiveSheet(file.path(), sink, {}).fault, file.path());
         !fault.empty())
         return fault;
     // The blocks inflate the sheet themselves and sum its checksum up: a
@@ -143,7 +153,8 @@ std::string checkTextImport(std::string_view input) {
     static const InputFile file("text", ".csv");
     file.write(input);
     // Workbook signatures go to the other readers, which have harnesses of their own.
-    if (detectWorkbookFormat(file.path()) != WorkbookFormat::DelimitedText) return {};
+    const ImportFormat* format = recogniseFormat(file.path());
+    if (!format || format->read != readDelimitedText) return {};
     StudentImport imported = importStudentFile(file.path());
     if (!imported.error.empty()) return refusalWithoutName(imported.error, file.path());
     const std::size_t count = imported.rows.size();

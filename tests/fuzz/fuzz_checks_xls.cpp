@@ -33,11 +33,11 @@ std::string checkXlsRecords(std::string_view input) {
     FlattenSink one, many;
     SheetReadOptions oneThread;
     oneThread.threadBlockBytes = 0;
-    const xls::SheetOutcome a = xls::readWorkbookStream(input, one, oneThread);
+    const ReadOutcome a = xls::readWorkbookStream(input, one, oneThread);
     // Threads cost more than a small input's read: those are read on one thread only.
     if (input.size() < kThreadedFrom) return {};
     // On the calling thread and on the worker threads: the same rows or the same refusal.
-    const xls::SheetOutcome b = xls::readWorkbookStream(input, many, SheetReadOptions{});
+    const ReadOutcome b = xls::readWorkbookStream(input, many, SheetReadOptions{});
     if (a.fault != b.fault) return "one thread: " + a.fault + "; worker threads: " + b.fault;
     if (one.text != many.text) return "the worker threads delivered other rows than one thread";
     return {};

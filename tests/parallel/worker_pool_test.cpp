@@ -32,7 +32,8 @@ TEST(UsableCpus, FollowsTheAffinityMask) {
 TEST(WorkerPool, RunsEveryTaskOnItsThreads) {
     WorkerPool pool(3);
     EXPECT_EQ(pool.threads(), 3u);
-    EXPECT_EQ(pool.blocksInFlight(), 5u);
+    EXPECT_EQ(pool.blocksInFlight(), WorkerPool::kFewestInFlight);
+    EXPECT_EQ(WorkerPool(20).blocksInFlight(), 22u);
     std::atomic<int> ran{0};
     for (int i = 0; i < 1000; ++i) pool.submit([&] { ran.fetch_add(1); });
     for (int wait = 0; ran.load() < 1000 && wait < 5000; ++wait)

@@ -34,15 +34,16 @@ void PrintTo(const PrinterChoice& c, std::ostream* out) {
 
 namespace {
 
-// Runs `act` on the printer dialog once it shows.
-void onPrinterDialog(std::function<void(QPrintDialog&)> act) {
+// Runs `act` on the first visible top-level widget of type W once it shows.
+template <typename W>
+void onDialog(std::function<void(W&)> act) {
     QTimer::singleShot(0, qApp, [act] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QPrintDialog*>(w); dialog && dialog->isVisible()) {
+            if (auto* dialog = qobject_cast<W*>(w); dialog && dialog->isVisible()) {
                 act(*dialog);
                 return;
             }
-        ADD_FAILURE() << "no printer dialog";
+        ADD_FAILURE() << "no " << W::staticMetaObject.className();
     });
 }
 
@@ -85,7 +86,7 @@ TEST(QtOperator, ThePrinterDialogStartsFromTheProposalAndOffersAPdfFile) {
     const PrinterChoice proposed = pdfOnLetterAcross(QDir::temp().filePath("zor-proposed.pdf"));
     QStringList printers;
     bool across = false;
-    onPrinterDialog([&](QPrintDialog& dialog) {
+    onDialog<QPrintDialog>([&](QPrintDialog& dialog) {
         for (const QComboBox* box : dialog.findChildren<QComboBox*>())
             for (int i = 0; i < box->count(); ++i) printers << box->itemText(i);
         across = dialog.printer()->pageLayout().orientation() == QPageLayout::Landscape;
@@ -102,7 +103,7 @@ TEST(QtOperator, ThePrinterDialogStartsFromTheProposalAndOffersAPdfFile) {
 TEST(QtOperator, AConfirmedDialogGivesTheFileChosen) {
     QtOperator op;
     const QString file = QDir::temp().filePath("zor-chosen.pdf");
-    onPrinterDialog([&](QPrintDialog& dialog) {
+    onDialog<QPrintDialog>([&](QPrintDialog& dialog) {
         for (QComboBox* box : dialog.findChildren<QComboBox*>())
             for (int i = 0; i < box->count(); ++i)
                 if (box->itemText(i).contains(QStringLiteral("PDF"))) box->setCurrentIndex(i);
@@ -144,19 +145,6 @@ TEST(QtOperatorFailure, TheDetailsAreTheBoxsDetailedText) {
                   QStringLiteral("保存失败\n身份证号 410105200005060011 已存在（第 12 行）"));
         EXPECT_EQ(seen.details, QString::fromStdString(details));
     }
-}
-
-// Runs `act` on the first visible top-level widget of type W once it shows.
-template <typename W>
-void onDialog(std::function<void(W&)> act) {
-    QTimer::singleShot(0, qApp, [act] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<W*>(w); dialog && dialog->isVisible()) {
-                act(*dialog);
-                return;
-            }
-        ADD_FAILURE() << "no dialog";
-    });
 }
 
 // Printing was asked for: Enter prints. 预览 stands beside 是 and 否. Other

@@ -101,6 +101,37 @@ TEST_F(ZorlExchangeTest, ImportReplacesTheListsOnlyWhenTheFileReads) {
     EXPECT_EQ(storedColumn("缴费年限"), (std::vector<Text>{"3", "4"}));
 }
 
+// A format zor does not read is named with the way to an xlsx; the lists stay.
+TEST_F(ZorlExchangeTest, UnreadFormatsAreRefusedByNameAndLeaveTheLists) {
+    const std::string other = ZOR_FIXTURES "/workbooks/other-formats/";
+    struct Case {
+        const char* file;
+        const char* names;
+    } cases[] = {
+        {"students.xlsb", "Excel 二进制工作簿（.xlsb）"},
+        {"students.et", "WPS 表格文件"},
+        {"template.ett", "WPS 表格文件"},
+        {"students.numbers", "Apple Numbers 表格"},
+        {"package.numbers", "Apple Numbers 表格"},
+    };
+    fill(0, student("计算机系", "2023", "王五", kId1));
+    window->errorView().rows().appendRows({student("x", "y", "z", kId3)});
+    for (const auto& c : cases) {
+        op.clear();
+        op.setNextAnswer(true);  // the rows in hand would go
+        op.setNextFileName(other + c.file);
+        button("cb_9")->click();
+        ASSERT_EQ(texts().size(), 2u) << c.file;
+        const std::string shown = texts()[1];
+        EXPECT_TRUE(shown.starts_with("导入失败：文件“" + other + c.file + "”是 ")) << shown;
+        EXPECT_NE(shown.find(c.names), std::string::npos) << shown;
+        EXPECT_NE(shown.find("xlsx"), std::string::npos) << shown;
+        ASSERT_EQ(rows().rowCount(), 1u) << c.file;
+        EXPECT_EQ(rows().get(0, col::kName), TextView("王五"));
+        EXPECT_EQ(window->errorView().rows().rowCount(), 1u) << c.file;
+    }
+}
+
 // Whichever row the form showed, it shows the first row read afterwards.
 TEST_F(ZorlExchangeTest, AfterAnImportTheFormShowsTheFirstRowRead) {
     writeFile("students.csv",

@@ -189,6 +189,8 @@ TEST_F(ZorlListToolsTest, TheLayoutComesBackWhereItFitsTheScreen) {
     EXPECT_EQ(again.geometry(), place);
     EXPECT_EQ(again.studentList()->table()->columnWidth(col::kAddress), 333);
     EXPECT_EQ(again.splitter()->sizes(), sizes);
+    // The erroneous list's widths were its own fit: it fits them again.
+    EXPECT_TRUE(again.errorList()->columnWidths().isEmpty());
 
     // Larger than the screen (saved on another one): the window opens as at first.
     again.setGeometry(QRect(screen.topLeft(), screen.size() * 2));

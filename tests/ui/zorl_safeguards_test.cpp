@@ -44,6 +44,13 @@ TEST_F(ZorlSafeguardTest, TheKeyOfADisabledCommandTypesNothingAndRunsNothing) {
         EXPECT_EQ(focusName(), "姓名");
         button(a.button)->setEnabled(true);
     }
+    // Alt with a letter that names no command types nothing either.
+    QLineEdit* field = nameField();
+    field->setFocus();
+    for (const Qt::Key key : {Qt::Key_Q, Qt::Key_Z, Qt::Key_1}) {
+        QTest::keyClick(field, key, Qt::AltModifier);
+        EXPECT_EQ(field->text(), QStringLiteral("2024级"));
+    }
 }
 
 TEST_F(ZorlSafeguardTest, EnterOrSpaceOnAListRowChoosesItAndGoesToTheForm) {

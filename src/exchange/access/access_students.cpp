@@ -20,37 +20,13 @@ using access::Field;
 using access::TableDef;
 namespace type = access::type;
 
-// Names under which the student columns are also met, in table order.
-// TODO(columns): take these from the shared column table once it is in place.
-constexpr std::array<std::array<std::string_view, 4>, col::kStudentCount> kSynonyms{{
-    {"系", "院系", "系别", "系部"},
-    {"年级", "", "", ""},
-    {"姓名", "学生姓名", "", ""},
-    {"性别", "", "", ""},
-    {"身份证号", "身份证号码", "公民身份号码", "身份证"},
-    {"出生日期", "出生年月日", "生日", ""},
-    {"入学年月", "入学时间", "入学日期", ""},
-    {"毕业年月", "毕业时间", "毕业日期", ""},
-    {"家庭住址", "家庭地址", "住址", ""},
-    {"户口所在地", "户籍所在地", "户口", ""},
-    {"低保标志", "低保", "是否低保", ""},
-    {"缴费年限", "缴费年数", "", ""},
-}};
-
-int studentColumnOf(std::string_view name) {
-    for (std::size_t c = 0; c < kSynonyms.size(); ++c)
-        for (std::string_view s : kSynonyms[c])
-            if (!s.empty() && s == name) return static_cast<int>(c);
-    return -1;
-}
-
 // Where each student column is in a table; -1 where it has none.
 using ColumnMap = std::array<int, col::kStudentCount>;
 ColumnMap studentColumns(const TableDef& t) {
     ColumnMap map;
     map.fill(-1);
     for (std::size_t i = 0; i < t.columns.size(); ++i) {
-        const int c = studentColumnOf(t.columns[i].name);
+        const int c = studentColumnNamed(t.columns[i].name);
         if (c >= 0 && map[static_cast<std::size_t>(c)] < 0)
             map[static_cast<std::size_t>(c)] = static_cast<int>(i);
     }
@@ -164,7 +140,7 @@ std::string guarded(const std::string& path, Work work) {
     } catch (const Fault& f) {
         return fileFault(path, f.what());
     } catch (const std::bad_alloc&) {
-        return fileFault(path, "太大，内存不足");
+        return fileFault(path, ReadFault::OutOfMemory);
     }
 }
 
@@ -190,10 +166,10 @@ bool isAccessDatabaseFile(const std::string& path) {
     return access::hasAccessSignature(head);
 }
 
-ImportOutcome readAccessStudents(const std::string& path, StudentSink& sink,
-                                 ImportProgress* progress) {
-    ImportOutcome outcome;
-    outcome.error = guarded(path, [&] {
+ReadOutcome readAccessStudents(const std::string& path, StudentSink& sink,
+                               ImportProgress* progress) {
+    ReadOutcome outcome;
+    outcome.fault = guarded(path, [&] {
         const access::AccessFile file(access::readWholeFile(path));
         const std::vector<TableDef> tables = access::userTables(file);
         const StudentTable found = findStudentTable(tables);
@@ -242,7 +218,7 @@ AccessDepartments readAccessDepartments(const std::string& path) {
                 chosen = &t;
         for (const TableDef& t : tables)
             if (!chosen && t.columns.size() == 1 &&
-                studentColumnOf(t.columns[0].name) == col::kDepartment)
+                studentColumnNamed(t.columns[0].name) == col::kDepartment)
                 chosen = &t;
         if (!chosen) return;
         const int at =

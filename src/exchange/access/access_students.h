@@ -17,10 +17,10 @@ namespace zor {
 bool isAccessDatabaseFile(const std::string& path);
 
 // Gives the students of the file to `sink`, in stored order; each row's
-// source line is its place in the table (1-based). The error names the file
+// source line is its place in the table (1-based). The fault names the file
 // and the fault: a damaged file, or no student table (naming the tables it holds).
-ImportOutcome readAccessStudents(const std::string& path, StudentSink& sink,
-                                 ImportProgress* progress = nullptr);
+ReadOutcome readAccessStudents(const std::string& path, StudentSink& sink,
+                               ImportProgress* progress = nullptr);
 
 struct AccessDepartments {
     std::vector<std::string> names;  // in stored order, nulls and blanks left out

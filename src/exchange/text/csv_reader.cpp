@@ -40,10 +40,12 @@ char detectDelimiter(std::string_view text) {
     return tabs > commas ? '\t' : ',';
 }
 
-SheetReadResult refuse(const std::string& path, const char* fault) {
-    SheetReadResult result;
-    result.error = fileFault(path, fault);
-    return result;
+ReadOutcome refuse(const std::string& path, std::string_view fault) {
+    return ReadOutcome::failed(fileFault(path, fault));
+}
+
+ReadOutcome refuse(const std::string& path, ReadFault fault) {
+    return ReadOutcome::failed(fileFault(path, fault));
 }
 
 constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
@@ -129,9 +131,9 @@ struct Gb18030Pieces {
 // The cells are reused from record to record: a field costs a copy into a
 // string that already has room, never an allocation of its own.
 template <typename Pieces>
-SheetReadResult parseRecords(const std::string& path, std::string_view text, SheetSink& sink,
-                             const SheetReadOptions& options, PageRelease* release) {
-    SheetReadResult result;
+ReadOutcome parseRecords(const std::string& path, std::string_view text, SheetSink& sink,
+                         const SheetReadOptions& options, PageRelease* release) {
+    ReadOutcome result;
     const char delimiter = detectDelimiter(text);
     std::vector<Cell> cells;
     std::size_t used = 0;
@@ -143,15 +145,12 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
     while (p < end) {
         if (release) release->before(p);
         if (++record > kMaxSheetRows) {
-            result.error = fileFault(path, "超过 1048576 行的上限");
-            return result;
+            return refuse(path, "超过 1048576 行的上限");
         }
         used = 0;
         for (bool endOfRecord = false; !endOfRecord;) {
             if (used >= kMaxSheetColumns) {
-                result.error =
-                    fileFault(path, "第 " + std::to_string(record) + " 行超过 16384 列的上限");
-                return result;
+                return refuse(path, "第 " + std::to_string(record) + " 行超过 16384 列的上限");
             }
             const bool kept = options.maxColumns == 0 || used < options.maxColumns;
             if (kept && used >= cells.size()) cells.resize(used + 1);
@@ -205,15 +204,14 @@ SheetReadResult parseRecords(const std::string& path, std::string_view text, She
     return result;
 }
 
-SheetReadResult readText(const std::string& path, std::string_view bytes, SheetSink& sink,
-                         const SheetReadOptions& options, PageRelease* release) {
+ReadOutcome readText(const std::string& path, std::string_view bytes, SheetSink& sink,
+                     const SheetReadOptions& options, PageRelease* release) {
     auto starts = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
     if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
         const bool bigEndian = bytes[0] == '\xFE';
         const auto text = utf16ToUtf8(bytes.substr(2), bigEndian);
         if (!text) return refuse(path, "以 UTF-16 标记开头，但内容不是正确的 UTF-16 文本");
-        if (text->find('\0') != std::string::npos)
-            return refuse(path, "不是文本文件，也不是 Excel 工作簿");
+        if (text->find('\0') != std::string::npos) return refuse(path, ReadFault::NotText);
         sink.rowEstimate(1 +
                          static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')));
         return parseRecords<Utf8Pieces>(path, *text, sink, options, nullptr);
@@ -225,7 +223,7 @@ SheetReadResult readText(const std::string& path, std::string_view bytes, SheetS
     const TextScan scan = scanText(bytes, release);
     if (release) release->restart();
     if (bom && !scan.utf8) return refuse(path, "以 UTF-8 标记开头，但内容不是正确的 UTF-8 文本");
-    if (scan.nul) return refuse(path, "不是文本文件，也不是 Excel 工作簿");
+    if (scan.nul) return refuse(path, ReadFault::NotText);
     sink.rowEstimate(scan.newlines + 1);
     if (scan.utf8) return parseRecords<Utf8Pieces>(path, bytes, sink, options, release);
     // Every byte below 0x80 stands for itself in GB18030. A fault found part
@@ -244,15 +242,15 @@ struct Mapping {
 
 }  // namespace
 
-SheetReadResult readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
-                                   const SheetReadOptions& options) {
+ReadOutcome readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
+                               const SheetReadOptions& options) {
     return readText(path, bytes, sink, options, nullptr);
 }
 
-SheetReadResult readDelimitedText(const std::string& path, SheetSink& sink,
-                                  const SheetReadOptions& options) {
+ReadOutcome readDelimitedText(const std::string& path, SheetSink& sink,
+                              const SheetReadOptions& options) {
     std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return refuse(path, "无法打开");
+    if (!f) return refuse(path, ReadFault::CannotOpen);
     // A regular file is read where it lies, mapped, its pages given back behind the reader.
     struct stat st {};
     if (::fstat(::fileno(f.get()), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {

@@ -9,11 +9,11 @@
 
 namespace zor {
 
-SheetReadResult readDelimitedText(const std::string& path, SheetSink& sink,
-                                  const SheetReadOptions& options);
+ReadOutcome readDelimitedText(const std::string& path, SheetSink& sink,
+                              const SheetReadOptions& options);
 
 // The same for text already in memory (the raw bytes of a file).
-SheetReadResult readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
-                                   const SheetReadOptions& options);
+ReadOutcome readDelimitedBytes(const std::string& path, std::string_view bytes, SheetSink& sink,
+                               const SheetReadOptions& options);
 
 }  // namespace zor

@@ -83,9 +83,9 @@ void sortByRow(SheetScan& scan) {
 
 }  // namespace
 
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
-                           SheetSink& sink, const SheetReadOptions& options) {
-    SheetOutcome outcome;
+ReadOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
+                          SheetSink& sink, const SheetReadOptions& options) {
+    ReadOutcome outcome;
     const bool threads = options.threadBlockBytes > 0;
     // The shared strings are read on a thread of their own while the sheet is scanned.
     auto readStrings = [&] {

@@ -12,14 +12,9 @@
 
 namespace zor::xls {
 
-struct SheetOutcome {
-    std::string fault;  // empty when read
-    bool cancelled = false;
-};
-
 // Reads the worksheet whose BOF is at `bof` in `stream`, and the shared
 // strings of `globals` on the way.
-SheetOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
-                           SheetSink& sink, const SheetReadOptions& options);
+ReadOutcome readWorksheet(std::string_view stream, std::size_t bof, WorkbookGlobals& globals,
+                          SheetSink& sink, const SheetReadOptions& options);
 
 }  // namespace zor::xls

@@ -10,19 +10,12 @@ namespace zor::xls {
 
 namespace {
 
-constexpr char kSaveAsXlsx[] = "（请在表格程序中另存为 xlsx 后再导入）";
-
-SheetOutcome failure(std::string fault) {
-    SheetOutcome out;
-    out.fault = std::move(fault);
-    return out;
-}
-
-const char kEncrypted[] = "已加密，请先在办公软件中取消密码";
+ReadOutcome failure(std::string fault) { return ReadOutcome::failed(std::move(fault)); }
 
 // Why a compound file without a workbook stream cannot be read.
 std::string noWorkbookFault(const CompoundFile& cfb) {
-    if (cfb.findStream({"EncryptedPackage"}) >= 0) return kEncrypted;  // a protected xlsx
+    if (cfb.findStream({"EncryptedPackage"}) >= 0)  // a protected xlsx
+        return std::string(faultText(ReadFault::Encrypted));
     if (cfb.findStream({"WordDocument"}) >= 0) return "是 Word 文档，不是 Excel 工作簿";
     if (cfb.findStream({"PowerPoint Document"}) >= 0)
         return "是 PowerPoint 演示文稿，不是 Excel 工作簿";
@@ -33,7 +26,7 @@ std::string substreamFault(const Bof& bof) {
     const std::string version = "Excel " + std::to_string(bof.biff == 5 ? 5 : bof.biff) + ".0";
     switch (bof.substream) {
         case kWorkspaceSubstream:
-            return "是 Excel 4.0 多表工作簿，无法读取" + std::string(kSaveAsXlsx);
+            return "是 Excel 4.0 多表工作簿，无法读取" + std::string(kSaveAsXlsxHint);
         case kChartSubstream:
             return "是 " + version + " 图表，其中没有工作表";
         case kMacroSubstream:
@@ -56,23 +49,24 @@ bool looksLikeBareBiff(std::string_view head) {
            substream == kChartSubstream || substream == kMacroSubstream;
 }
 
-SheetOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
-                                const SheetReadOptions& options) {
-    if (stream.size() > std::numeric_limits<std::uint32_t>::max()) return failure("太大，无法读取");
+ReadOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
+                               const SheetReadOptions& options) {
+    if (stream.size() > std::numeric_limits<std::uint32_t>::max())
+        return ReadOutcome::failed(ReadFault::TooLarge);
     Bof bof;
     if (!readBof(stream, 0, bof)) return failure("已损坏（工作簿数据流不是以 BOF 记录开头）");
     WorkbookGlobals globals;
     // BIFF2-BIFF4 (and an odd BIFF5 writer): the stream is the only worksheet.
     if (bof.substream == kWorksheetSubstream) {
         readGlobals(stream, bof, globals);
-        if (globals.encrypted) return failure(kEncrypted);
+        if (globals.encrypted) return ReadOutcome::failed(ReadFault::Encrypted);
         return readWorksheet(stream, 0, globals, sink, options);
     }
     if (bof.substream != kGlobalsSubstream || bof.biff < 5) return failure(substreamFault(bof));
     readGlobals(stream, bof, globals);
-    if (globals.encrypted) return failure(kEncrypted);
+    if (globals.encrypted) return ReadOutcome::failed(ReadFault::Encrypted);
     const int chosen = chooseSheet(globals);
-    if (chosen < 0) return failure("工作簿中没有工作表");
+    if (chosen < 0) return ReadOutcome::failed(ReadFault::NoWorksheet);
     const BoundSheet& sheet = globals.sheets[static_cast<std::size_t>(chosen)];
     Bof sheetBof;
     if (!readBof(stream, sheet.offset, sheetBof))
@@ -82,10 +76,10 @@ SheetOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
 
 namespace {
 
-SheetOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadOptions& options) {
+ReadOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadOptions& options) {
     char head[8] = {};
     const std::size_t got = source.readAt(0, head, sizeof head);
-    if (got == 0) return failure("是空的");
+    if (got == 0) return ReadOutcome::failed(ReadFault::Empty);
     std::string storage;
     std::string_view stream;
     if (got < kCompoundFileSignature.size() &&
@@ -113,7 +107,7 @@ SheetOutcome readXlsSource(ByteSource& source, SheetSink& sink, const SheetReadO
 
 }  // namespace
 
-SheetOutcome readXlsBytes(std::string_view file, SheetSink& sink, const SheetReadOptions& options) {
+ReadOutcome readXlsBytes(std::string_view file, SheetSink& sink, const SheetReadOptions& options) {
     MemorySource source(file);
     return readXlsSource(source, sink, options);
 }
@@ -122,18 +116,13 @@ SheetOutcome readXlsBytes(std::string_view file, SheetSink& sink, const SheetRea
 
 namespace zor {
 
-SheetReadResult readXlsActiveSheet(const std::string& path, SheetSink& sink,
-                                   const SheetReadOptions& options) {
-    SheetReadResult result;
+ReadOutcome readXlsActiveSheet(const std::string& path, SheetSink& sink,
+                               const SheetReadOptions& options) {
     xls::FileSource file;
-    if (!file.open(path)) {
-        result.error = fileFault(path, "无法打开（不存在或没有读取权限）");
-        return result;
-    }
-    xls::SheetOutcome outcome = xls::readXlsSource(file, sink, options);
-    if (!outcome.fault.empty()) result.error = fileFault(path, outcome.fault);
-    result.cancelled = outcome.cancelled;
-    return result;
+    if (!file.open(path)) return ReadOutcome::failed(fileFault(path, ReadFault::CannotOpen));
+    ReadOutcome outcome = xls::readXlsSource(file, sink, options);
+    if (!outcome.fault.empty()) outcome.fault = fileFault(path, outcome.fault);
+    return outcome;
 }
 
 }  // namespace zor

@@ -14,17 +14,17 @@ bool looksLikeBareBiff(std::string_view head);
 
 // Reads the active sheet of a whole workbook stream; the fault, if any, is in
 // words for the operator without the file's name.
-SheetOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
-                                const SheetReadOptions& options);
+ReadOutcome readWorkbookStream(std::string_view stream, SheetSink& sink,
+                               const SheetReadOptions& options);
 
 // The same from the bytes of a whole file (compound file or bare BIFF).
-SheetOutcome readXlsBytes(std::string_view file, SheetSink& sink, const SheetReadOptions& options);
+ReadOutcome readXlsBytes(std::string_view file, SheetSink& sink, const SheetReadOptions& options);
 
 }  // namespace zor::xls
 
 namespace zor {
 
-SheetReadResult readXlsActiveSheet(const std::string& path, SheetSink& sink,
-                                   const SheetReadOptions& options);
+ReadOutcome readXlsActiveSheet(const std::string& path, SheetSink& sink,
+                               const SheetReadOptions& options);
 
 }  // namespace zor

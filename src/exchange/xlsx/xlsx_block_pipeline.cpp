@@ -9,6 +9,7 @@
 
 #include <zlib.h>
 
+#include "exchange/read_outcome.h"
 #include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_sheet_block.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
@@ -47,8 +48,8 @@ class ParallelRead {
           pipeline_(WorkerPool::shared()),
           delivery_(sink) {}
 
-    SheetOutcome run() {
-        SheetOutcome outcome;
+    ReadOutcome run() {
+        ReadOutcome outcome;
         // The checksum is summed up here from the pieces', taken off the
         // inflating thread, which bounds the whole read.
         if (std::string fault = zip_.openEntry(entry_, true); !fault.empty()) {
@@ -72,7 +73,7 @@ class ParallelRead {
         try {
             consume();
         } catch (const std::bad_alloc&) {
-            fault_ = "太大，内存不足";
+            fault_ = std::string(faultText(ReadFault::OutOfMemory));
         } catch (const std::exception& e) {
             fault_ = std::string("无法读取（") + e.what() + "）";
         }
@@ -83,7 +84,7 @@ class ParallelRead {
         outcome.fault = fault_;
         outcome.cancelled = fault_.empty() && cancelled_;
         if (outcome.fault.empty() && !outcome.cancelled && !checksumOk)
-            outcome.fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
+            outcome.fault = checksumFault(entry_.name);
         if (outcome.fault.empty() && !outcome.cancelled)
             for (const auto& m : merges_) sink_.merged(m);
         return outcome;
@@ -314,7 +315,7 @@ class ParallelRead {
 
     bool feed(std::string_view s, bool final) {
         if (!parser_) {
-            fault_ = "内存不足";
+            fault_ = std::string(faultText(ReadFault::OutOfMemory));
             return false;
         }
         if (XML_Parse(parser_, s.data(), static_cast<int>(s.size()),
@@ -374,9 +375,9 @@ class ParallelRead {
 
 }  // namespace
 
-SheetOutcome readSheetPart(ZipArchive& zip, const ZipArchive::Entry& entry,
-                           const SheetContext& context, SheetSink& sink,
-                           const SheetReadOptions& options) {
+ReadOutcome readSheetPart(ZipArchive& zip, const ZipArchive::Entry& entry,
+                          const SheetContext& context, SheetSink& sink,
+                          const SheetReadOptions& options) {
     // Small sheets are not worth the threads.
     if (options.threadBlockBytes == 0 || entry.uncompressed < 4 * options.threadBlockBytes)
         return sequentialRead(zip, entry, context, sink, options);

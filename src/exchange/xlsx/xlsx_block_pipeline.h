@@ -8,8 +8,8 @@
 
 namespace zor::xlsx {
 
-SheetOutcome readSheetPart(ZipArchive& zip, const ZipArchive::Entry& entry,
-                           const SheetContext& context, SheetSink& sink,
-                           const SheetReadOptions& options);
+ReadOutcome readSheetPart(ZipArchive& zip, const ZipArchive::Entry& entry,
+                          const SheetContext& context, SheetSink& sink,
+                          const SheetReadOptions& options);
 
 }  // namespace zor::xlsx

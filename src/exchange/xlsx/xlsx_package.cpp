@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include "data/ascii.h"
+#include "exchange/read_outcome.h"
 
 namespace zor::xlsx {
 
@@ -72,6 +73,12 @@ const ZipArchive::Entry* ZipArchive::find(std::string_view name) const {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+bool ZipArchive::hasEntryUnder(std::string_view prefix) const {
+    const std::string key = lower(prefix);
+    return std::any_of(entries_.begin(), entries_.end(),
+                       [&](const auto& e) { return e.first.starts_with(key); });
+}
+
 ZipArchive::~ZipArchive() {
     if (inflating_) inflateEnd(&stream_);
     if (zip_) unzClose(zip_);
@@ -123,7 +130,7 @@ std::string ZipArchive::openEntry(const Entry& e, bool checksumByCaller) {
         stream_ = z_stream{};
         if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
             unzCloseCurrentFile(zip_);
-            return "内存不足";
+            return std::string(faultText(ReadFault::OutOfMemory));
         }
         inflating_ = true;
         inputDone_ = streamEnded_ = false;
@@ -258,6 +265,10 @@ std::string xmlFault(const std::string& part, unsigned long line, const char* re
     return "部件 " + part + " 第 " + std::to_string(line) + " 行不是正确的 XML（" + reason + "）";
 }
 
+std::string checksumFault(const std::string& part) {
+    return "部件 " + part + " 校验和不符（数据已损坏）";
+}
+
 // Parses one zip entry through the handler. Empty on success (also when the
 // handler stopped without a fault), else the fault.
 std::string parseEntry(ZipArchive& zip, const ZipArchive::Entry& entry, XmlHandler& handler) {
@@ -265,14 +276,14 @@ std::string parseEntry(ZipArchive& zip, const ZipArchive::Entry& entry, XmlHandl
     XML_Parser parser = XML_ParserCreate(nullptr);
     if (!parser) {
         zip.closeEntry();
-        return "内存不足";
+        return std::string(faultText(ReadFault::OutOfMemory));
     }
     attachHandler(parser, handler);
     std::string fault;
     for (;;) {
         void* buf = XML_GetBuffer(parser, kChunk);
         if (!buf) {
-            fault = "内存不足";
+            fault = std::string(faultText(ReadFault::OutOfMemory));
             break;
         }
         int n = zip.read(buf, kChunk);
@@ -293,8 +304,7 @@ std::string parseEntry(ZipArchive& zip, const ZipArchive::Entry& entry, XmlHandl
         if (!handler.chunkDone(zip.bytesRead())) break;
     }
     bool checksumOk = zip.closeEntry();
-    if (fault.empty() && !handler.stopped() && !checksumOk)
-        fault = "部件 " + entry.name + " 校验和不符（数据已损坏）";
+    if (fault.empty() && !handler.stopped() && !checksumOk) fault = checksumFault(entry.name);
     XML_ParserFree(parser);
     handler.parser_ = nullptr;
     return fault;

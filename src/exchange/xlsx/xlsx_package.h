@@ -58,6 +58,8 @@ class ZipArchive {
     std::string open(const std::string& path);
 
     const Entry* find(std::string_view name) const;
+    // Whether some entry's name begins with `prefix` (compared without case).
+    bool hasEntryUnder(std::string_view prefix) const;
 
     // Opens an entry for reading; empty on success, else the fault. With
     // `checksumByCaller` a deflated entry is inflated here, as minizip would,
@@ -175,5 +177,8 @@ void attachHandler(XML_Parser parser, XmlHandler& handler);
 
 // "部件 NAME 第 L 行不是正确的 XML（reason）"
 std::string xmlFault(const std::string& part, unsigned long line, const char* reason);
+
+// "部件 NAME 校验和不符（数据已损坏）"
+std::string checksumFault(const std::string& part);
 
 }  // namespace zor::xlsx

@@ -41,11 +41,7 @@ std::string findActiveSheet(ZipArchive& zip, ActiveSheet& out) {
         workbookPart = resolveTarget("", r->target);
     const ZipArchive::Entry* workbookEntry = zip.find(workbookPart);
     if (!workbookEntry) workbookEntry = zip.find(workbookPart = "xl/workbook.xml");
-    if (!workbookEntry) {
-        if (zip.find("content.xml"))
-            return "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）";
-        return "不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）";
-    }
+    if (!workbookEntry) return "不是 xlsx 工作簿（其中没有工作簿部件 xl/workbook.xml）";
     WorkbookHandler& workbook = out.workbook;
     if (std::string fault = parseEntry(zip, *workbookEntry, workbook); !fault.empty()) return fault;
     std::vector<Relationship>& workbookRels = out.workbookRels;
@@ -80,19 +76,17 @@ std::string findActiveSheet(ZipArchive& zip, ActiveSheet& out) {
         // A minimal package without relationships: the usual name of the first sheet.
         sheetEntry = zip.find(sheetName = "xl/worksheets/sheet1.xml");
     }
-    if (!sheetEntry) return "工作簿中没有工作表";
+    if (!sheetEntry) return std::string(faultText(ReadFault::NoWorksheet));
     out.sheet = sheetEntry;
     return {};
 }
 
 }  // namespace
 
-SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
-                                    const SheetReadOptions& options) {
-    SheetReadResult result;
+ReadOutcome readXlsxActiveSheet(const std::string& path, SheetSink& sink,
+                                const SheetReadOptions& options) {
     auto fail = [&](const std::string& fault) {
-        result.error = fileFault(path, fault);
-        return result;
+        return ReadOutcome::failed(fileFault(path, fault));
     };
     ZipArchive zip;
     if (std::string fault = zip.open(path); !fault.empty()) return fail(fault);
@@ -137,7 +131,7 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
                     try {
                         readSharedStrings(stringsZip, *own, strings);
                     } catch (...) {  // out of memory: the sheet must still hear of the end
-                        strings.finish("太大，内存不足");
+                        strings.finish(std::string(faultText(ReadFault::OutOfMemory)));
                     }
                 });
             } catch (const std::system_error&) {  // no thread to be had
@@ -167,13 +161,12 @@ SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
     }
 
     SheetContext context{strings, styles.xfKinds, workbook.date1904};
-    SheetOutcome outcome = readSheetPart(zip, *sheetEntry, context, sink, options);
+    ReadOutcome outcome = readSheetPart(zip, *sheetEntry, context, sink, options);
     if (outcome.cancelled) strings.stopFilling();  // not waited for to the end
     if (std::string first = stringsDone(); !first.empty() && first != strings.kNotWanted)
         return fail(first);
     if (!outcome.fault.empty()) return fail(outcome.fault);
-    result.cancelled = outcome.cancelled;
-    return result;
+    return outcome;
 }
 
 }  // namespace zor

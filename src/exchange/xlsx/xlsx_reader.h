@@ -8,8 +8,8 @@
 
 namespace zor {
 
-SheetReadResult readXlsxActiveSheet(const std::string& path, SheetSink& sink,
-                                    const SheetReadOptions& options);
+ReadOutcome readXlsxActiveSheet(const std::string& path, SheetSink& sink,
+                                const SheetReadOptions& options);
 
 // Whether the active sheet may hold merged ranges (they follow the rows in the
 // part): false only when its text, inflated once, nowhere names mergeCell.

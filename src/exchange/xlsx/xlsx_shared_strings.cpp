@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "exchange/read_outcome.h"
 #include "exchange/xlsx/xlsx_checksum.h"
 #include "exchange/xlsx/xlsx_plain_markup.h"
 #include "exchange/xlsx/xlsx_sheet_scan.h"
@@ -39,7 +40,7 @@ ParsedStrings parseWithExpat(const std::string& opening, const std::string& bloc
     ParsedStrings out;
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) {
-        out.fault = "内存不足";
+        out.fault = std::string(faultText(ReadFault::OutOfMemory));
         return out;
     }
     attachHandler(parser, out.strings);
@@ -150,8 +151,7 @@ class StringsRead {
         while (fault.empty() && pipeline_.pending() > 0) fault = collect();
         pipeline_.stop();  // waits for what is still being parsed
         const bool checksumOk = zip_.closeEntry(checksum_);
-        if (fault.empty() && !single_.stopped() && !checksumOk)
-            fault = "部件 " + entry_.name + " 校验和不符（数据已损坏）";
+        if (fault.empty() && !single_.stopped() && !checksumOk) fault = checksumFault(entry_.name);
         return fault;
     }
 
@@ -252,7 +252,7 @@ class StringsRead {
     // opening of the table from the last cut, at line line_.
     std::string startSingle(bool fromCut) {
         parser_ = XML_ParserCreate(nullptr);
-        if (!parser_) return "内存不足";
+        if (!parser_) return std::string(faultText(ReadFault::OutOfMemory));
         attachHandler(parser_, single_);
         if (!fromCut) return {};
         lineOffset_ = static_cast<long>(line_) - 1 - static_cast<long>(openingLines_);

@@ -1,5 +1,6 @@
 #include "exchange/xlsx/xlsx_sheet_block.h"
 
+#include "exchange/read_outcome.h"
 #include "exchange/xlsx/xlsx_plain_markup.h"
 
 namespace zor::xlsx {
@@ -85,7 +86,7 @@ ParsedBlock parseSheetBlockWithExpat(std::string_view opening, std::string_view 
     SheetHandler handler(collector, context, maxColumns, nullptr, 0);
     XML_Parser parser = XML_ParserCreate("UTF-8");
     if (!parser) {
-        out.fault = "内存不足";
+        out.fault = std::string(faultText(ReadFault::OutOfMemory));
         return out;
     }
     attachHandler(parser, handler);

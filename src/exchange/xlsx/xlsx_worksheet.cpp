@@ -345,10 +345,10 @@ void SheetHandler::mergeCell(std::string_view ref) {
         merges.push_back(m);
 }
 
-SheetOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,
-                            const SheetContext& context, SheetSink& sink,
-                            const SheetReadOptions& options) {
-    SheetOutcome outcome;
+ReadOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,
+                           const SheetContext& context, SheetSink& sink,
+                           const SheetReadOptions& options) {
+    ReadOutcome outcome;
     RowDelivery delivery(sink);
     SheetHandler sheet(delivery, context, options.maxColumns, &sink, entry.uncompressed);
     outcome.fault = parseEntry(zip, entry, sheet);

@@ -23,11 +23,6 @@ struct SheetContext {
     bool date1904 = false;
 };
 
-struct SheetOutcome {
-    std::string fault;  // empty when read
-    bool cancelled = false;
-};
-
 // Where a sheet handler puts its rows.
 class RowOutput {
   public:
@@ -117,8 +112,8 @@ class SheetHandler : public XmlViewHandler {
 };
 
 // The whole sheet part on one parser, on the calling thread.
-SheetOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,
-                            const SheetContext& context, SheetSink& sink,
-                            const SheetReadOptions& options);
+ReadOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,
+                           const SheetContext& context, SheetSink& sink,
+                           const SheetReadOptions& options);
 
 }  // namespace zor::xlsx

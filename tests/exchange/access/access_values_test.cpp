@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "exchange/access/access_file.h"
 #include "exchange/access/access_table.h"
@@ -59,6 +60,53 @@ TEST(AccessMemo, ReadsTextHeldInTheRowAndRefusesOneCutShort) {
     EXPECT_EQ(decodeText(memoBytes(file, inlineMemo)), "住址");
     inlineMemo.resize(inlineMemo.size() - 1);
     EXPECT_THROW(memoBytes(file, inlineMemo), Fault);
+}
+
+// A file of four pages whose page 3 is a long-value page holding `rows`
+// (row 0 first, stored from the page's end down, as Access stores them).
+AccessFile longValuePages(const std::vector<std::string>& rows) {
+    std::string bytes(4 * AccessFile::kPageSize, '\0');
+    bytes.replace(4, 15, "Standard Jet DB");
+    bytes[0x14] = 1;
+    char* page = bytes.data() + 3 * AccessFile::kPageSize;
+    page[0] = 1;
+    page[1] = 1;
+    std::memcpy(page + 4, "LVAL", 4);
+    page[12] = static_cast<char>(rows.size());
+    std::size_t end = AccessFile::kPageSize;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        end -= rows[i].size();
+        std::memcpy(page + end, rows[i].data(), rows[i].size());
+        page[14 + 2 * i] = static_cast<char>(end & 0xff);
+        page[15 + 2 * i] = static_cast<char>(end >> 8);
+    }
+    return AccessFile(bytes);
+}
+
+std::string reference(int page, int row) {
+    return {static_cast<char>(row), static_cast<char>(page), '\0', '\0'};
+}
+
+// A memo's field: its length and kind, the first long-value row, four unused bytes.
+std::string memoField(std::size_t length, char kind, const std::string& first) {
+    return std::string{static_cast<char>(length), static_cast<char>(length >> 8), '\0', kind} +
+           first + std::string(4, '\0');
+}
+
+TEST(AccessMemo, GathersTextFromOneLongValueRowOrAChain) {
+    const std::string text = utf16(u"河南省郑州市金水区");
+    const std::string head = text.substr(0, 8), tail = text.substr(8);
+    // Row 0: the whole text; rows 1 and 2: a chain (each row starts with the next one's reference).
+    const AccessFile file =
+        longValuePages({text, reference(3, 2) + head, std::string(4, '\0') + tail});
+    EXPECT_EQ(decodeText(memoBytes(file, memoField(text.size(), '\x40', reference(3, 0)))),
+              "河南省郑州市金水区");
+    EXPECT_EQ(decodeText(memoBytes(file, memoField(text.size(), '\0', reference(3, 1)))),
+              "河南省郑州市金水区");
+    // A chain that ends before the length it claims, and a reference past the page's rows.
+    EXPECT_THROW(memoBytes(file, memoField(text.size() + 2, '\0', reference(3, 1))), Fault);
+    EXPECT_THROW(memoBytes(file, memoField(2, '\x40', reference(3, 7))), Fault);
+    EXPECT_THROW(memoBytes(file, memoField(2, '\x40', reference(9, 0))), Fault);
 }
 
 std::string doubleBytes(double v) {

@@ -24,8 +24,8 @@ std::vector<std::string> read(std::string_view bytes, std::string* error = nullp
     Collect sink;
     SheetReadOptions options;
     options.maxColumns = maxColumns;
-    SheetReadResult r = readDelimitedBytes("t.csv", bytes, sink, options);
-    if (error) *error = r.error;
+    ReadOutcome r = readDelimitedBytes("t.csv", bytes, sink, options);
+    if (error) *error = r.fault;
     return sink.lines;
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "exchange/import_formats.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xls/xls_builder.h"
 
@@ -201,6 +202,10 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
     EXPECT_EQ(show(readActiveSheet(
                   write("both.xls", compoundFile({{u"Book", other}, {u"Workbook", named}}).bytes))),
               "A1=named");
+    // WPS Spreadsheets' own streams beside a Workbook stream: read as any .xls.
+    EXPECT_EQ(show(readActiveSheet(write(
+                  "wps.et", compoundFile({{u"ETExtData", "x"}, {u"Workbook", named}}).bytes))),
+              "A1=named");
 
     // A stream of 4,096 bytes or more lives in ordinary sectors, not the mini stream.
     std::string many;
@@ -227,7 +232,8 @@ TEST_F(XlsReaderTest, OlderFormatsAndStreamNames) {
     EXPECT_EQ(show(readActiveSheet(write("excel4.xls", biff4))), "A1=2000-08-15 B1=36753");
 
     const std::string biff2Path = write("excel2.xls", biff2);
-    EXPECT_EQ(detectWorkbookFormat(biff2Path), WorkbookFormat::Xls);
+    ASSERT_NE(recogniseFormat(biff2Path), nullptr);
+    EXPECT_EQ(recogniseFormat(biff2Path)->read, readXlsActiveSheet);
     EXPECT_EQ(show(readActiveSheet(biff2Path)), "A1=42 B1=2.5 | A2=hi");
 }
 
@@ -268,9 +274,9 @@ TEST_F(XlsReaderTest, LargeSheetsComeInSheetOrderFromTheWorkerThreads) {
     // A sink that stops early cancels the read, on worker threads or not.
     for (const SheetReadOptions& options : {SheetReadOptions{}, oneThread}) {
         StoppingSink stop(5000);
-        SheetReadResult r = readActiveSheet(path, stop, options);
+        ReadOutcome r = readActiveSheet(path, stop, options);
         EXPECT_TRUE(r.cancelled);
-        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.fault, "");
         EXPECT_EQ(stop.seen.size(), 5000u);
         EXPECT_EQ(stop.seen.back(), 5000u);
     }

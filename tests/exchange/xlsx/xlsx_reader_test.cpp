@@ -278,9 +278,9 @@ TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
           public:
             bool row(std::uint32_t, std::span<Cell>) override { return false; }
         } stop;
-        const SheetReadResult stopped = readActiveSheet(book.path(), stop, options);
+        const ReadOutcome stopped = readActiveSheet(book.path(), stop, options);
         EXPECT_TRUE(stopped.cancelled) << block;
-        EXPECT_EQ(stopped.error, "") << block;
+        EXPECT_EQ(stopped.fault, "") << block;
         // A fault in the strings is the read's fault, whatever the sheet held.
         parts.back().data = broken;
         MadeWorkbook bad(parts);
@@ -393,10 +393,10 @@ TEST(XlsxReader, SinkCanStopTheRead) {
         StopAfterFirstRow sink;
         SheetReadOptions options;
         options.threadBlockBytes = block;
-        SheetReadResult r =
+        ReadOutcome r =
             readActiveSheet(kData + "producers/students-20.xlsxwriter.xlsx", sink, options);
         EXPECT_TRUE(r.cancelled) << block;
-        EXPECT_EQ(r.error, "") << block;
+        EXPECT_EQ(r.fault, "") << block;
         EXPECT_EQ(sink.rows, 1) << block;
     }
 }
