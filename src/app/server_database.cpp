@@ -5,6 +5,7 @@
 
 #include "app/data_source_connection.h"
 #include "app/operator.h"
+#include "data/journal.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 
@@ -13,6 +14,19 @@ namespace zor {
 namespace {
 bool hasTable(const std::vector<std::string>& names, std::string_view table) {
     return std::find(names.begin(), names.end(), table) != names.end();
+}
+}  // namespace
+
+namespace {
+bool ensureJournal(Transaction& sqlca) {
+    const bool kept = hasTable(sqlca.tableNames(), kJournalTable);
+    for (const std::string& sql :
+         kept ? journalTriggersDdl(sqlca.dialect()) : journalDdl(sqlca.dialect())) {
+        if (sqlca.execute(sql) >= 0) continue;
+        sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);
+        return false;
+    }
+    return true;
 }
 }  // namespace
 
@@ -35,6 +49,9 @@ bool ensureServerTables(Transaction& sqlca) {
             return false;
         }
     }
+    // A 表1 made now (a new database, or one whose tables were dropped) gets
+    // the journal, or the triggers of the journal kept.
+    if (!hasTable(names, studentTable().name) && !ensureJournal(sqlca)) return false;
     sqlca.setResult(true);
     return true;
 }

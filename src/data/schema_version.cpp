@@ -101,7 +101,8 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
     const int current = static_cast<int>(steps.size());
     int version = 0;
     if (!readSchemaVersion(trans, version)) {
-        trans.setResult(false, unreadableVersionText(trans.dialect(), trans.SQLErrText));
+        const std::string diagnostics = trans.SQLErrText;
+        trans.setResult(false, unreadableVersionText(trans.dialect(), diagnostics), diagnostics);
         return false;
     }
     if (version == current) return true;
