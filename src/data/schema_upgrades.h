@@ -10,7 +10,9 @@
 // stores take steps.
 //
 // To change the layout (a new column, a new table):
-//   1. change what makes a new store (schema.cpp), so that new stores have it;
+//   1. change what makes a new store: the column table (table_columns.h), or
+//      for a new table its CREATE statement in schemaDdl (schema.cpp), which
+//      makes the tables of a new embedded file and of a new server database;
 //   2. append one step to kUpgrades in schema_upgrades.cpp that gives an
 //      existing store the same, written for both stores (the transaction's
 //      dialect);
