@@ -65,7 +65,8 @@ class SchemaUpgradeTest : public test::StoreTest {
     // The server outlives each test: the table the test steps make goes first.
     void SetUp() override {
         StoreTest::SetUp();
-        if (!HasFatalFailure()) ASSERT_GE(db().execute(R"(DROP TABLE IF EXISTS "临时")"), 0);
+        if (HasFatalFailure()) return;
+        ASSERT_GE(db().execute(R"(DROP TABLE IF EXISTS "临时")"), 0) << db().SQLErrText;
     }
     // Replaces the store by one of version 0 with two students and two departments.
     void makeVersionZeroStore() {
