@@ -120,10 +120,15 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
     }
     if (version == current) return scope.commit();
     const int from = version;
-    bool tables = false;
-    if (!holdsTable(trans, studentTable().name, tables))
+    bool students = false, departments = false;
+    if (!holdsTable(trans, studentTable().name, students) ||
+        !holdsTable(trans, departmentTable().name, departments))
         return failUpgrade(trans, from, current, {}, busy);
-    for (int v = version; tables && v < current; ++v) {
+    // A new server database gets today's layout whole, under the lock.
+    if (!students && !departments && !trans.dialect().isDeskFile())
+        for (const std::string& ddl : schemaDdl(trans.dialect()))
+            if (trans.execute(ddl) < 0) return failUpgrade(trans, from, current, {}, busy);
+    for (int v = version; students && v < current; ++v) {
         const SchemaUpgrade& step = steps[static_cast<std::size_t>(v)];
         if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what, busy);
     }
