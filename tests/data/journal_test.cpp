@@ -45,7 +45,8 @@ class JournalTest : public test::StoreTest {
         EXPECT_GE(readJournal(db(), since, id, rows), 0) << db().SQLErrText;
         std::vector<Entry> out;
         for (const PackedRow& r : rows) {
-            EXPECT_TRUE(r.get(1).has_value());  // the time
+            // The time, as the local date and time to the second.
+            EXPECT_EQ(r.get(1).value_or("").size(), 19u) << r.get(1).value_or("<null>");
             out.push_back({std::string(r.get(3).value_or("")), std::string(r.get(2).value_or("")),
                            std::string(r.get(4).value_or("")),
                            std::string(r.get(kJournalLeadingColumns + col::kName).value_or(""))});
