@@ -43,7 +43,8 @@ TEST(WebExports, EachIsReadByItsOwnReader) {
 TEST(WebExports, TheLibrariesTablesAsASpreadsheetShowsThem) {
     const std::vector<std::string> expected = {
         kHeader,
-        "2:计算机系|2024|张华𬱖|2|460105200008155664|2000-08-15|202409|202707|海口市 & 龙华区 "
+        "2:计算机系|2024|张华𬱖|2|460105200008155664|2000-08-15|202409|202707|海口市 & "
+        "龙华区 "
         "<12> "
         "号|0|1|3|",
         "3:数学系|2024|李四|1|11010519491231002X|1949-12-31|202409|202707|北京市朝阳区|1|0|6|",
@@ -75,6 +76,16 @@ TEST(WebExports, AGb2312XmlSpreadsheetFromATemplate) {
             "2:计算机系|2024|张华|2|460105200008155664|2000-08-15|202409|202707|海口市\n龙华区|"
             "<>|1|3|",
             "4:<>|2024|李四|1|11010519491231002X|1949-12-31|202409|<>|<>|1|FALSE|",
+        }));
+}
+
+TEST(WebExports, ACsvWhoseNumbersAreFormulasGivingText) {
+    EXPECT_EQ(
+        rowsOf("students.formula-text.gbk.csv"),
+        (std::vector<std::string>{
+            kHeader,
+            "2:计算机系|2024|张华|2|460105200008155664|2000-08-15|202409|202707|海口市|0|1|3|",
+            "3:数学系|2024|李四|1|11010519491231002X|1949-12-31|202409|202707|北京市|1|0|6|",
         }));
 }
 
