@@ -8,11 +8,7 @@
 
 namespace zor {
 
-ColumnMapping positionalMapping() {
-    ColumnMapping m;
-    for (int c = 0; c < col::kStudentCount; ++c) m.source[static_cast<std::size_t>(c)] = c;
-    return m;
-}
+ColumnMapping positionalMapping() { return ColumnMapping{}; }
 
 bool isPositional(const ColumnMapping& m) { return m == positionalMapping(); }
 
@@ -85,6 +81,13 @@ MappingChoice chooseMapping(std::span<const HeadRow> head) {
         }
         if (named <= bestNamed) continue;
         bestNamed = named;
+        // Names all at their places in the export's order (some left out or
+        // unknown): the export's layout, the other columns by position too.
+        bool inPlace = true;
+        for (std::size_t c = 0; c < choice.mapping.source.size(); ++c)
+            inPlace = inPlace && (choice.mapping.source[c] < 0 ||
+                                  choice.mapping.source[c] == static_cast<int>(c));
+        if (inPlace) choice.mapping.source = positionalSources();
         choice.byNames = true;
         choice.header = row.cells;
         best = std::move(choice);

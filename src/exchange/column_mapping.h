@@ -15,9 +15,16 @@
 
 namespace zor {
 
+// Column A for the first student column, B for the second, …
+constexpr std::array<int, col::kStudentCount> positionalSources() {
+    std::array<int, col::kStudentCount> s{};
+    for (std::size_t c = 0; c < s.size(); ++c) s[c] = static_cast<int>(c);
+    return s;
+}
+
 struct ColumnMapping {
     // 0-based sheet column of each student column, in table order; -1: not imported.
-    std::array<int, col::kStudentCount> source{};
+    std::array<int, col::kStudentCount> source = positionalSources();
     // Sheet rows up to this one (1-based) are the title and the header: skipped.
     std::uint32_t headerRow = 1;
     bool operator==(const ColumnMapping&) const = default;
@@ -51,7 +58,9 @@ int studentColumnOfHeader(std::string_view text);
 // The header is the row among the first that names most student columns (at
 // least two; the first such row on a tie). Each of its cells maps to the
 // column it names; a name that comes again is left out (the first wins, a
-// note says so); cells that name nothing are ignored. No header: positional.
+// note says so); cells that name nothing are ignored. A header whose names
+// all stand at their places in the export's order reads by position (below
+// its own row); no header: positional.
 MappingChoice chooseMapping(std::span<const HeadRow> head);
 
 // "A", …, "Z", "AA": the letters of a 0-based sheet column.
