@@ -80,6 +80,7 @@ ColumnMappingDialog::ColumnMappingDialog(const SheetHead& head, const MappingCho
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    choices_[0]->setFocus();  // the lines are gone through from the first
     showPreview();
 }
 
