@@ -5,6 +5,7 @@
 
 #include "data/schema.h"
 #include "exchange/import_formats.h"
+#include "validation/batch_check.h"
 
 namespace zor {
 
@@ -89,6 +90,13 @@ TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     }
 }
 
+// A number cell of 16 or more digits: more than a spreadsheet keeps.
+bool isLongNumber(const Cell& cell) {
+    if (cell.kind != Cell::Kind::Number) return false;
+    return std::count_if(cell.text.begin(), cell.text.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }) >= 16;
+}
+
 // Turns sheet rows into students for a StudentSink: header skipped, empty rows
 // skipped, fields by position, progress every 1,024 rows.
 class StudentRows : public SheetSink {
@@ -109,7 +117,9 @@ class StudentRows : public SheetSink {
         std::array<TextView, col::kStudentCount> fields{};
         for (std::size_t c = 0; c < n; ++c)
             fields[c] = fieldOf(cells[c], static_cast<int>(c), scratch_[c]);
-        return out_.student(fields, static_cast<int>(sheetRow));
+        if (!out_.student(fields, static_cast<int>(sheetRow))) return false;
+        if (n > col::kPeopleId && isLongNumber(cells[col::kPeopleId])) out_.peopleIdWasNumber();
+        return true;
     }
 
     void merged(const MergedRange& m) override {
@@ -209,6 +219,10 @@ class BufferedStudents : public StudentSink {
         sorted_ = sorted_ && (n == first_ || rows_.sourceLine(n - 1) <= sourceLine);
         rows_.appendRow(fields, sourceLine);
         return true;
+    }
+
+    void peopleIdWasNumber() override {
+        rows_.setReason(rows_.rowCount() - 1, std::string(kReasonIdStoredAsNumber));
     }
 
     void merged(const MergedRange& m) override {

@@ -16,14 +16,16 @@ namespace zor {
 namespace {
 
 // Why a row is moved: 0 stays; 1..5 the identity faults (IdFault's values);
-// then the repeat and the stored number.
+// then a faulty number the sheet held as a number, the repeat and the stored number.
 using Reason = std::uint8_t;
 constexpr Reason kStays = 0;
-constexpr Reason kDuplicate = 6;
-constexpr Reason kAlreadyStored = 7;
-constexpr std::size_t kReasonCount = 8;
+constexpr Reason kIdStoredAsNumber = 6;
+constexpr Reason kDuplicate = 7;
+constexpr Reason kAlreadyStored = 8;
+constexpr std::size_t kReasonCount = 9;
 
 std::string_view reasonText(Reason r) {
+    if (r == kIdStoredAsNumber) return kReasonIdStoredAsNumber;
     if (r == kDuplicate) return kReasonDuplicate;
     if (r == kAlreadyStored) return kReasonAlreadyStored;
     return idFaultMessage(static_cast<IdFault>(r));
@@ -82,7 +84,9 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
 
     for (std::size_t i = 0; i < n; ++i) {
         reason[i] = checkAndNormalise(rows, i, today);
-        if (reason[i] != kStays) movedOrder.push_back(i);
+        if (reason[i] == kStays) continue;
+        if (rows.reason(i) == kReasonIdStoredAsNumber) reason[i] = kIdStoredAsNumber;
+        movedOrder.push_back(i);
     }
 
     // Step 2 looks at the numbers as they now stand; the views point into the

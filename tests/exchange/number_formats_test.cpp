@@ -2,7 +2,10 @@
 // field: zero-padding formats give their digits, other formats the number.
 #include <gtest/gtest.h>
 
+#include "data/schema.h"
+#include "exchange/student_import.h"
 #include "exchange/workbook_reader.h"
+#include "validation/batch_check.h"
 
 namespace zor {
 namespace {
@@ -32,6 +35,37 @@ TEST(NumberFormats, ZeroPaddingFormatsShowTheirDigits) {
                   "数学系|0024|李四|01|11010519491231002X|1949-12-31|010101|07|北京市|1|0|2.5|")
             << file;
     }
+}
+
+TEST(NumberFormats, AnIdentityNumberStoredAsANumberIsNamedSoByTheCheck) {
+    // Each writer keeps its own count of significant digits: the number loads
+    // as the digits the cell holds and fails, and the reason says what happened.
+    struct Case {
+        const char* file;
+        const char* loaded;
+        std::size_t erroneous;
+    } cases[] = {{"padded.xlwt.xls", "460105200008156000", 1},
+                 {"padded.openpyxl.xlsx", "460105200008155600", 1}};
+    for (const Case& c : cases) {
+        RowBuffer rows(col::kStudentCount), erroneous(col::kStudentCount);
+        ASSERT_EQ(importStudentsInto(kDir + c.file, rows).fault, "") << c.file;
+        ASSERT_EQ(rows.rowCount(), 2u) << c.file;
+        EXPECT_EQ(rows.get(0, col::kPeopleId), TextView(c.loaded)) << c.file;
+        EXPECT_EQ(rows.reason(0), kReasonIdStoredAsNumber) << c.file;
+        EXPECT_EQ(rows.reason(1), "") << c.file;  // a text cell
+        runBatchCheck(rows, erroneous, TextSet{}, Date{2024, 6, 1});
+        ASSERT_EQ(erroneous.rowCount(), c.erroneous) << c.file;
+        EXPECT_EQ(erroneous.reason(0), kReasonIdStoredAsNumber);
+    }
+    // A number that kept all its digits passes, and the note goes.
+    RowBuffer rows(col::kStudentCount), erroneous(col::kStudentCount);
+    std::vector<TextView> fields(col::kStudentCount);
+    fields[col::kPeopleId] = "460105200008155664";
+    rows.appendRow(fields, 2);
+    rows.setReason(0, std::string(kReasonIdStoredAsNumber));
+    runBatchCheck(rows, erroneous, TextSet{}, Date{2024, 6, 1});
+    EXPECT_EQ(erroneous.rowCount(), 0u);
+    EXPECT_EQ(rows.reason(0), "");
 }
 
 }  // namespace
