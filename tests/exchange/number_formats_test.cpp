@@ -59,8 +59,9 @@ TEST(NumberFormats, AnIdentityNumberStoredAsANumberIsNamedSoByTheCheck) {
     }
     // A number that kept all its digits passes, and the note goes.
     RowBuffer rows(col::kStudentCount), erroneous(col::kStudentCount);
-    std::vector<TextView> fields(col::kStudentCount);
-    fields[col::kPeopleId] = "460105200008155664";
+    const std::vector<TextView> fields = {
+        "计算机系", "2024", "张华", "2", "460105200008155664", "2000-08-15", "202409", "202707",
+        "海口市",   "0",    "1",    "3"};
     rows.appendRow(fields, 2);
     rows.setReason(0, std::string(kReasonIdStoredAsNumber));
     runBatchCheck(rows, erroneous, TextSet{}, Date{2024, 6, 1});
