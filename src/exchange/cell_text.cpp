@@ -382,4 +382,12 @@ bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32
     return true;
 }
 
+bool parseRangeReference(std::string_view ref, MergedRange& m) {
+    const std::size_t colon = ref.find(':');
+    return colon != std::string_view::npos &&
+           parseCellReference(ref.substr(0, colon), m.firstColumn, m.firstRow) &&
+           parseCellReference(ref.substr(colon + 1), m.lastColumn, m.lastRow) &&
+           m.firstRow <= m.lastRow && m.firstColumn <= m.lastColumn;
+}
+
 }  // namespace zor

@@ -70,4 +70,8 @@ void decodeXmlEscapesInPlace(std::string& text);
 // outside 16,384 columns and 1,048,576 rows.
 bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32_t& row);
 
+struct MergedRange;
+// "A7:B8" -> rows 7-8, columns 0-1. false when malformed or reversed.
+bool parseRangeReference(std::string_view ref, MergedRange& range);
+
 }  // namespace zor
