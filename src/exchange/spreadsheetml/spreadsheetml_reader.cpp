@@ -38,7 +38,7 @@ std::string declaredEncoding(std::string_view head) {
 }  // namespace
 
 bool isSpreadsheetXml(FileProbe& file) {
-    std::string_view head = file.head();
+    std::string_view head = file.textHead();
     if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
     while (!head.empty() && (head.front() == ' ' || head.front() == '\n' || head.front() == '\r' ||
                              head.front() == '\t'))
