@@ -17,19 +17,6 @@ bool hasTable(const std::vector<std::string>& names, std::string_view table) {
 }
 }  // namespace
 
-namespace {
-bool ensureJournal(Transaction& sqlca) {
-    const bool kept = hasTable(sqlca.tableNames(), kJournalTable);
-    for (const std::string& sql :
-         kept ? journalTriggersDdl(sqlca.dialect()) : journalDdl(sqlca.dialect())) {
-        if (sqlca.execute(sql) >= 0) continue;
-        sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);
-        return false;
-    }
-    return true;
-}
-}  // namespace
-
 bool ensureServerTables(Transaction& sqlca) {
     const std::array<const Table*, 2> tables{&studentTable(), &departmentTable()};
     const std::vector<std::string> ddl = schemaDdl(sqlca.dialect());
@@ -51,7 +38,10 @@ bool ensureServerTables(Transaction& sqlca) {
     }
     // A 表1 made now (a new database, or one whose tables were dropped) gets
     // the journal, or the triggers of the journal kept.
-    if (!hasTable(names, studentTable().name) && !ensureJournal(sqlca)) return false;
+    if (!hasTable(names, studentTable().name) && !makeJournal(sqlca)) {
+        sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);
+        return false;
+    }
     sqlca.setResult(true);
     return true;
 }

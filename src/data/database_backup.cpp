@@ -142,9 +142,9 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
         // A named cause in the operator's words, the driver's behind it.
         const std::string diagnostics = trans.SQLErrText;
         const std::string_view words = storeFaultMessage(trans.dialect().fault(diagnostics));
-        const std::string failedCopy = "无法把数据库备份到 " + target.string() + "：";
-        if (words.empty()) return failed(failedCopy + diagnostics);
-        return failed(failedCopy + std::string(words), diagnostics);
+        const std::string cannot = "无法把数据库备份到 " + target.string() + "：";
+        if (words.empty()) return failed(cannot + diagnostics);
+        return failed(cannot + std::string(words), diagnostics);
     }
     if (why = partial.finish(file); !why.empty()) return failed(why);
     // Told made only once it reads back; a copy that does not is none.

@@ -3,6 +3,8 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "data/schema.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
@@ -135,6 +137,16 @@ std::vector<std::string> journalDdl(const SqlDialect& dialect) {
 std::vector<std::string> journalTriggersDdl(const SqlDialect& dialect) {
     if (dialect.isDeskFile()) return {};
     return serverTriggers();
+}
+
+bool makeJournal(Transaction& trans) {
+    const std::vector<std::string> tables = trans.tableNames();
+    if (trans.SQLCode != 0) return false;
+    const bool kept = std::find(tables.begin(), tables.end(), kJournalTable) != tables.end();
+    for (const std::string& sql :
+         kept ? journalTriggersDdl(trans.dialect()) : journalDdl(trans.dialect()))
+        if (trans.execute(sql) < 0) return false;
+    return true;
 }
 
 bool startJournal(Transaction& trans) {

@@ -32,6 +32,11 @@ std::vector<std::string> journalDdl(const SqlDialect& dialect);
 // The server's triggers alone, for a 表1 made again beside a journal kept.
 std::vector<std::string> journalTriggersDdl(const SqlDialect& dialect);
 
+// Gives a store whose 表1 was just made its journal: the table and its
+// triggers, or only the triggers where a journal was kept from before. False,
+// with SQLErrText, on failure.
+bool makeJournal(Transaction& trans);
+
 // On the embedded store, the connection's triggers that fill the journal with
 // the operator's login name (SQLite keeps no user). Nothing to do on a server
 // or on a store without the journal. False, with SQLErrText, on failure.

@@ -10,26 +10,20 @@
 
 #include "data/transaction.h"
 #include "support/cli_process.h"
+#include "support/legacy_databases.h"
 #include "support/odbc_sandbox.h"
-#include "support/shared_workbooks.h"
 #include "support/store_fixture.h"
 
 namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fileBytes;
 using test::runZorCli;
-constexpr std::string_view kLegacy = "../legacy";
-
-fs::path legacy(const std::string& name) { return test::sharedWorkbooks(kLegacy) / name; }
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+fs::path legacy(const std::string& name) { return test::legacyDatabase(name); }
 
 void copyWritable(const fs::path& from, const fs::path& to) {
-    std::ofstream(to, std::ios::binary | std::ios::trunc) << readBytes(from);
+    std::ofstream(to, std::ios::binary | std::ios::trunc) << fileBytes(from);
 }
 
 std::vector<std::string> column(Transaction& db, const std::string& sql) {
@@ -51,11 +45,11 @@ const std::vector<std::string> kTakenOver = {
 class MigrateCommand : public test::StoreTest {};
 
 TEST_P(MigrateCommand, TakesOverStudentsAndDepartmentsAndSetsTheRestAside) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const fs::path old = sandbox->dir() / "old" / "学校.mdb";
     fs::create_directories(old.parent_path());
     copyWritable(legacy("zor-legacy-small.mdb"), old);
-    const std::string before = readBytes(old);
+    const std::string before = fileBytes(old);
 
     const auto r = runZorCli({"migrate", old.string(), "--today", "2025-01-01"}, sandbox->dir());
     const fs::path setAside = old.parent_path() / "zor-access-erroneous-20250101.xlsx";
@@ -63,7 +57,7 @@ TEST_P(MigrateCommand, TakesOverStudentsAndDepartmentsAndSetsTheRestAside) {
     EXPECT_EQ(r.out,
               "students 11 set-aside 9 departments 4\nset-aside " + setAside.string() + "\n");
     EXPECT_TRUE(fs::exists(setAside));
-    EXPECT_EQ(readBytes(old), before);  // another file than zor.mdb is only read
+    EXPECT_EQ(fileBytes(old), before);  // another file than zor.mdb is only read
 
     EXPECT_EQ(column(db(), R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
     EXPECT_EQ(column(db(), R"(SELECT "姓名" FROM "表1" WHERE "身份证号" = '220102200408316179')"),
@@ -82,7 +76,7 @@ TEST_P(MigrateCommand, TakesOverStudentsAndDepartmentsAndSetsTheRestAside) {
 
 // zor-cli load of an Access database stores 表2's missing departments too.
 TEST_P(MigrateCommand, LoadOfAnAccessDatabaseBringsItsDepartments) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const auto r = runZorCli(
         {"load", legacy("zor-legacy-10000.mdb").string(), "--today", "2025-01-01"}, sandbox->dir());
     EXPECT_EQ(r.code, 3) << r.err;
@@ -119,14 +113,14 @@ class ConvertCommand : public ::testing::Test {
 };
 
 TEST_F(ConvertCommand, TurnsTheAccessZorMdbIntoTheStoreAndKeepsTheOriginal) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     copyWritable(legacy("zor-legacy-small.accdb"), zorMdb());
     const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.out.find("students 11 set-aside 9 departments 4\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("kept " + kept().string()), std::string::npos) << r.out;
-    EXPECT_EQ(readBytes(kept()), readBytes(legacy("zor-legacy-small.accdb")));
-    EXPECT_TRUE(readBytes(zorMdb()).starts_with("SQLite format 3"));
+    EXPECT_EQ(fileBytes(kept()), fileBytes(legacy("zor-legacy-small.accdb")));
+    EXPECT_TRUE(fileBytes(zorMdb()).starts_with("SQLite format 3"));
     EXPECT_EQ(stored(R"(SELECT "身份证号" FROM "表1" ORDER BY "身份证号")"), kTakenOver);
     EXPECT_FALSE(fs::exists(building()));
     // zor.mdb is the system's own now: nothing more to convert.
@@ -136,13 +130,13 @@ TEST_F(ConvertCommand, TurnsTheAccessZorMdbIntoTheStoreAndKeepsTheOriginal) {
 }
 
 TEST_F(ConvertCommand, AnUnreadableAccessFileChangesNothing) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    const std::string cut = readBytes(legacy("zor-legacy-small.mdb")).substr(0, 40000);
+    ZOR_NEED_LEGACY_DATABASES();
+    const std::string cut = fileBytes(legacy("zor-legacy-small.mdb")).substr(0, 40000);
     std::ofstream(zorMdb(), std::ios::binary) << cut;
     const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("不完整"), std::string::npos) << r.err;
-    EXPECT_EQ(readBytes(zorMdb()), cut);
+    EXPECT_EQ(fileBytes(zorMdb()), cut);
     EXPECT_FALSE(fs::exists(kept()));
     EXPECT_FALSE(fs::exists(building()));
 }
@@ -151,35 +145,53 @@ TEST_F(ConvertCommand, AnUnreadableAccessFileChangesNothing) {
 // file byte for byte or the whole new store, never anything between; a run
 // to the end after the kills converts it all.
 TEST_F(ConvertCommand, AConversionKilledHalfWayLeavesTheAccessFileAndCanRunAgain) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    const std::string original = readBytes(legacy("zor-legacy-10000.mdb"));
+    ZOR_NEED_LEGACY_DATABASES();
+    const std::string original = fileBytes(legacy("zor-legacy-10000.mdb"));
     copyWritable(legacy("zor-legacy-10000.mdb"), zorMdb());
     int interrupted = 0;
-    for (int delay = 0; delay < 120 && interrupted < 3; delay += 4) {
+    // Kills soon after the start, and kills a while after the new store was
+    // begun (found by its file, however slow the machine, e.g. under a sanitizer).
+    struct Kill {
+        bool afterStoreBegun;
+        int ms;
+    };
+    const Kill kills[] = {{false, 0}, {false, 2}, {false, 5}, {true, 0},  {true, 1},  {true, 3},
+                          {true, 6},  {true, 10}, {true, 15}, {true, 25}, {true, 40}, {true, 60}};
+    for (const Kill& kill : kills) {
+        // What the kill before left is the program's to clear, but not before
+        // it is seen here as the sign of a new store begun.
+        std::error_code ec;
+        fs::remove(building(), ec);
         test::CliProcess run({"migrate", "--today", "2025-01-01"}, sandbox.dir());
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (kill.afterStoreBegun && !fs::exists(building()) &&
+               std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(kill.ms));
         run.signal(SIGKILL);
         const int code = run.wait().code;
-        if (readBytes(zorMdb()) == original) {
+        if (fileBytes(zorMdb()) == original) {
             if (code == -1 && fs::exists(building())) ++interrupted;
             if (fs::exists(kept())) {
-                EXPECT_EQ(readBytes(kept()), original);
+                EXPECT_EQ(fileBytes(kept()), original);
             }
             continue;
         }
         // It got to the end before the kill: the whole store; start over.
         ASSERT_EQ(stored(R"(SELECT COUNT(*) FROM "表1")"), std::vector<std::string>{"9466"});
-        ASSERT_EQ(readBytes(kept()), original);
+        ASSERT_EQ(fileBytes(kept()), original);
         fs::remove(zorMdb());
         fs::rename(kept(), zorMdb());
     }
     EXPECT_GT(interrupted, 0) << "no kill came while the new store was being built";
+    // A half-built store left by the last kill, as a power cut leaves one.
+    std::ofstream(building(), std::ios::binary) << "SQLite format 3";
 
     const auto r = runZorCli({"migrate", "--today", "2025-01-01"}, sandbox.dir());
     EXPECT_EQ(r.code, 3) << r.err;
     EXPECT_NE(r.out.find("students 9466 set-aside 534 departments 16\n"), std::string::npos)
         << r.out;
-    EXPECT_EQ(readBytes(kept()), original);
+    EXPECT_EQ(fileBytes(kept()), original);
     EXPECT_EQ(stored(R"(SELECT COUNT(*) FROM "表1")"), std::vector<std::string>{"9466"});
     EXPECT_EQ(stored(R"(SELECT COUNT(*) FROM "表2")"), std::vector<std::string>{"16"});
     EXPECT_FALSE(fs::exists(building()));

@@ -22,11 +22,6 @@ namespace zor::fuzz {
 
 namespace {
 
-std::string refusalWithoutName(const std::string& error, const std::string& path) {
-    if (error.empty() || error.find(path) != std::string::npos) return {};
-    return "a refusal without the file's name: " + error;
-}
-
 // The parts of the package, one after another, each ended by a NUL byte (XML
 // holds none), in the order of kPartNames; pieces beyond them are further
 // sheets. An empty piece leaves its part out.

@@ -11,21 +11,16 @@
 #include "data/date.h"
 #include "data/schema.h"
 #include "data/transaction.h"
+#include "support/legacy_databases.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"
-#include "support/shared_workbooks.h"
 #include "ui/zorl_window.h"
 
 namespace zor::test {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kLegacy = "../legacy";
-
-std::string readFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+std::string readFile(const fs::path& p) { return fileBytes(p); }
 
 std::string compactToday() {
     std::string day = formatIsoDay(localToday());
@@ -43,10 +38,10 @@ std::vector<std::string> listing(const fs::path& dir) {
 class AccessAtStartTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+        ZOR_NEED_LEGACY_DATABASES();
         ASSERT_TRUE(sandbox.provisionAndConnect(first));
         first.disconnect();
-        original = readFile(sharedWorkbooks(kLegacy) / "zor-legacy-small.mdb");
+        original = readFile(legacyDatabase("zor-legacy-small.mdb"));
         std::ofstream(sandbox.databasePath(), std::ios::binary | std::ios::trunc) << original;
     }
     fs::path kept() const { return sandbox.dir() / ("zor-access-" + compactToday() + ".mdb"); }
@@ -121,8 +116,7 @@ TEST_F(AccessAtStartTest, ImportFileReadsAnAccessDatabaseAsItIsStored) {
     fs::remove(sandbox.databasePath());  // a store of our own again
     ASSERT_TRUE(sandbox.provisionAndConnect(sqlca)) << sqlca.SQLErrText;
     const fs::path old = sandbox.dir() / "old.accdb";
-    std::ofstream(old, std::ios::binary)
-        << readFile(sharedWorkbooks(kLegacy) / "zor-legacy-small.accdb");
+    std::ofstream(old, std::ios::binary) << readFile(legacyDatabase("zor-legacy-small.accdb"));
     ZorlWindow window(op, sqlca);
     window.show();
     op.setNextFileName(old.string());

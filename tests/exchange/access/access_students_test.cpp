@@ -11,20 +11,14 @@
 #include "exchange/access/access_students.h"
 #include "exchange/student_import.h"
 #include "support/cli_process.h"
-#include "support/shared_workbooks.h"
+#include "support/legacy_databases.h"
 
 namespace zor {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr std::string_view kLegacy = "../legacy";
-
-fs::path legacy(const std::string& name) { return test::sharedWorkbooks(kLegacy) / name; }
-
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::fileBytes;
+fs::path legacy(const std::string& name) { return test::legacyDatabase(name); }
 
 // A .tsv beside a database: a header, then rows; `nullMark` marks NULL (else
 // an empty cell is NULL). Only the twelve student columns are kept.
@@ -67,7 +61,7 @@ struct LegacyFile {
 class LegacyDatabase : public ::testing::TestWithParam<LegacyFile> {};
 
 TEST_P(LegacyDatabase, HoldsTheRowsBesideItExactly) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const LegacyFile& p = GetParam();
     const auto expected = p.nulls ? readTsv(legacy(p.nulls), "\\N") : readTsv(legacy(p.tsv));
     StudentImport got = importStudentFile(legacy(p.file).string());
@@ -86,7 +80,7 @@ TEST_P(LegacyDatabase, HoldsTheRowsBesideItExactly) {
 
 // zor-cli import prints what the .tsv holds (NULL and "" both as empty fields).
 TEST_P(LegacyDatabase, CommandLineImportPrintsTheRows) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const LegacyFile& p = GetParam();
     std::string expected;
     for (const auto& row : readTsv(legacy(p.tsv))) {
@@ -104,7 +98,7 @@ TEST_P(LegacyDatabase, CommandLineImportPrintsTheRows) {
 
 // 表2 holds the departments in order of first appearance among the students.
 TEST_P(LegacyDatabase, GivesTheDepartmentsInTheirOrder) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const LegacyFile& p = GetParam();
     std::vector<std::string> expected;
     for (const auto& row : readTsv(legacy(p.tsv)))
@@ -129,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         LegacyFile{"zor-legacy-10000.mdb", "zor-legacy-10000.mdb.表1.tsv", nullptr}));
 
 TEST(AccessStudents, KeepsCharactersOutsideTheBmpEmptyTextsAndNulls) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     const StudentImport got = importStudentFile(legacy("zor-legacy-small.mdb").string());
     ASSERT_EQ(got.rows.size(), 20u);
     EXPECT_EQ(got.rows[8][col::kName], Text("张华\U0002CC56"));
@@ -157,8 +151,8 @@ class AccessFaults : public ::testing::Test {
 };
 
 TEST_F(AccessFaults, ATruncatedFileIsRefusedAsIncomplete) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    const std::string whole = readBytes(legacy("zor-legacy-small.mdb"));
+    ZOR_NEED_LEGACY_DATABASES();
+    const std::string whole = fileBytes(legacy("zor-legacy-small.mdb"));
     for (std::size_t length : {std::size_t(100), std::size_t(3 * 4096 + 1), whole.size() / 2 + 7}) {
         const std::string path = write("cut.mdb", whole.substr(0, length));
         const std::string error = errorOf(path);
@@ -179,8 +173,8 @@ TEST_F(AccessFaults, ATruncatedFileIsRefusedAsIncomplete) {
 }
 
 TEST_F(AccessFaults, ADamagedPageIsRefusedAndNeverReadPast) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    std::string bytes = readBytes(legacy("zor-legacy-small.mdb"));
+    ZOR_NEED_LEGACY_DATABASES();
+    std::string bytes = fileBytes(legacy("zor-legacy-small.mdb"));
     // Every row offset of every data page pointed past its page.
     for (std::size_t page = 0; page < bytes.size() / 4096; ++page) {
         char* p = bytes.data() + page * 4096;
@@ -199,8 +193,8 @@ TEST_F(AccessFaults, ADamagedPageIsRefusedAndNeverReadPast) {
 // The student table's 身份证号 renamed in the file: no table has the twelve
 // columns, and the message names the tables there and what is missing.
 TEST_F(AccessFaults, AFileWithoutAStudentTableNamesItsTables) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    std::string bytes = readBytes(legacy("zor-legacy-small.mdb"));
+    ZOR_NEED_LEGACY_DATABASES();
+    std::string bytes = fileBytes(legacy("zor-legacy-small.mdb"));
     const std::u16string from = u"身份证号", to = u"身份证码";
     const std::string a(reinterpret_cast<const char*>(from.data()), from.size() * 2);
     const std::string b(reinterpret_cast<const char*>(to.data()), to.size() * 2);
@@ -216,15 +210,15 @@ TEST_F(AccessFaults, AFileWithoutAStudentTableNamesItsTables) {
 }
 
 TEST_F(AccessFaults, AnAccess97FileIsRefusedNamingItsVersion) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
-    std::string bytes = readBytes(legacy("zor-legacy-small.mdb"));
+    ZOR_NEED_LEGACY_DATABASES();
+    std::string bytes = fileBytes(legacy("zor-legacy-small.mdb"));
     bytes[0x14] = 0;
     const std::string error = errorOf(write("old.mdb", bytes));
     EXPECT_NE(error.find("Access 97"), std::string::npos) << error;
 }
 
 TEST_F(AccessFaults, ACancelStopsTheRead) {
-    ZOR_NEED_SHARED_WORKBOOKS(kLegacy);
+    ZOR_NEED_LEGACY_DATABASES();
     struct Stop : ImportProgress {
         bool progress(std::size_t, std::size_t) override { return false; }
     } stop;
