@@ -51,6 +51,14 @@ void TsvWriter::write(std::span<const TextView> fields) {
     out_.append("\n");
 }
 
+void TsvWriter::writeLine(std::span<const std::string> fields) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out_.append("\t");
+        putField(out_, fields[i]);
+    }
+    out_.append("\n");
+}
+
 void TsvWriter::write(const RowBuffer& rows) {
     std::array<TextView, col::kStudentCount> fields{};
     const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
