@@ -42,6 +42,8 @@ seeds() {
     fuzz_xlsx_markup) python3 "$root/tests/fuzz/xlsx_markup_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xlsx*) copy_seeds "$2" '*.xlsx' '*.xlsm' '*.xlsb' '*.ods' '*.numbers' ;;
     fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
+    fuzz_web_page) copy_seeds "$2" '*.html' '*.htm' '*-html.xls' ;;
+    fuzz_spreadsheet_xml) copy_seeds "$2" '*.xml' '*-xml2003.xls' ;;
     fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xls*) copy_seeds "$2" '*.xls' ;;
     fuzz_access*) copy_seeds "$2" '*.mdb' '*.accdb' ;;

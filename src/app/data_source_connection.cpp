@@ -2,6 +2,7 @@
 
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
+#include "data/journal.h"
 #include "data/schema_version.h"
 #include "data/transaction.h"
 
@@ -34,11 +35,13 @@ StoreConnection connectStore(Transaction& sqlca) {
         return sqlca.refusedUnknownStore() ? StoreConnection::Unusable
                                            : StoreConnection::Unreachable;
     // The upgrade comes first: tables made afterwards are in today's layout.
-    if (upgradeSchema(sqlca) && (sqlca.dialect().isDeskFile() || ensureServerTables(sqlca)))
+    // The embedded store's journal is kept by triggers of the connection's own.
+    if (upgradeSchema(sqlca) &&
+        (sqlca.dialect().isDeskFile() ? startJournal(sqlca) : ensureServerTables(sqlca)))
         return StoreConnection::Connected;
-    const std::string reason = sqlca.SQLErrText;
+    const std::string reason = sqlca.SQLErrText, details = sqlca.SQLErrDetails;
     sqlca.disconnect();
-    sqlca.setResult(false, reason);
+    sqlca.setResult(false, reason, details);
     return StoreConnection::Unusable;
 }
 

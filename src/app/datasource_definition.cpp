@@ -4,13 +4,18 @@
 #include <odbcinst.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "app/ini_profile.h"
+#include "data/journal.h"
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
@@ -56,6 +61,31 @@ std::string unwritableReason(const std::string& file) {
     }
     if (access(file.c_str(), W_OK) != 0) return "无法写入" + named + "：" + std::strerror(errno);
     return named + "不是可以读写的配置文本文件（可能已损坏），请检查或移走该文件";
+}
+
+// The first of `entries` that the file at `path` does not hold as written, as
+// a reason in words; empty when the file holds them all.
+std::string unwrittenEntry(const std::vector<DataSourceEntry>& entries, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    const std::string named = "“" + path + "”";
+    std::string why;
+    if (text.empty())
+        why = "写入后" + named + "是空的";
+    else
+        for (const auto& e : entries) {
+            constexpr std::string_view kAbsent = "\x01";
+            const std::string found = profileValue(text, e.section, e.key, kAbsent);
+            if (found == e.value) continue;
+            why = "写入后" + named + "中的 " + e.key + (found == kAbsent ? " 不在" : " 不对");
+            break;
+        }
+    if (why.empty()) return {};
+    struct statvfs fs {};
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    if (::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && fs.f_bavail == 0)
+        why += "：磁盘已满";
+    return "设置没有写进磁盘（" + why + "）";
 }
 
 std::vector<std::string> installedDriverNames() {
@@ -155,8 +185,15 @@ bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries, std:
         ok = SQLWritePrivateProfileString(e.section.c_str(), e.key.c_str(), e.value.c_str(),
                                           "odbc.ini") &&
              ok;
-    if (!ok && reason) *reason = unwritableReason(userDataSourceFile());
-    return ok;
+    if (!ok) {
+        if (reason) *reason = unwritableReason(userDataSourceFile());
+        return false;
+    }
+    // The driver manager says yes also to a write that never reached the disk
+    // (a full one leaves odbc.ini empty): what is in the file now decides.
+    const std::string missing = unwrittenEntry(entries, userDataSourceFile());
+    if (!missing.empty() && reason) *reason = missing;
+    return missing.empty();
 }
 
 bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
@@ -184,6 +221,8 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
     }
     // A new store is made in today's layout: it takes no upgrade step.
     std::vector<std::string> statements = schemaDdl();
+    for (std::string& journal : journalDdl(sqliteDialect()))
+        statements.push_back(std::move(journal));
     for (std::string& mark : sqliteDialect().versionMarking(currentSchemaVersion()))
         statements.push_back(std::move(mark));
     for (const auto& sql : statements) {

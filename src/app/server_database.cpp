@@ -5,6 +5,7 @@
 
 #include "app/data_source_connection.h"
 #include "app/operator.h"
+#include "data/journal.h"
 #include "data/schema.h"
 #include "data/transaction.h"
 
@@ -34,6 +35,12 @@ bool ensureServerTables(Transaction& sqlca) {
             sqlca.setResult(false, std::string(kTablesNotCreated) + reason);
             return false;
         }
+    }
+    // A 表1 made now (a new database, or one whose tables were dropped) gets
+    // the journal, or the triggers of the journal kept.
+    if (!hasTable(names, studentTable().name) && !makeJournal(sqlca)) {
+        sqlca.setResult(false, std::string(kTablesNotCreated) + sqlca.SQLErrText);
+        return false;
     }
     sqlca.setResult(true);
     return true;

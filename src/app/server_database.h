@@ -1,8 +1,9 @@
 #pragma once
-// The shared PostgreSQL server as a desk finds it after connecting: a server
-// without the two tables gets them, with the embedded store's columns, types,
-// keys and widths, so that the first desk to start on a new database needs no
-// administrator's script.
+// The shared PostgreSQL server as a desk finds it after connecting: a new
+// database gets the tables (in the upgrade at connection, schema_version.h),
+// with the embedded store's columns, types, keys and widths, so that the first
+// desk to start on it needs no administrator's script; a table dropped since
+// is made again here.
 #include <string_view>
 
 namespace zor {
@@ -12,7 +13,8 @@ class Transaction;
 
 // The start on a data source that names the server: connects SQLCA and makes
 // sure of the tables. 0 when connected; 1, after telling the operator why
-// (kServerUnreachable and the server's reason), when the run should end.
+// (kServerUnreachable and the server's reason, or why the database it reached
+// cannot be used), when the run should end.
 // The data source is the administrator's: it is never rewritten here.
 int connectServerAtStart(Transaction& sqlca, Operator& op);
 

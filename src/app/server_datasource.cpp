@@ -111,10 +111,12 @@ std::string serverConnectString(const ServerSettings& s, const InstalledDriver& 
            ";CommLog=0;Debug=0";
 }
 
-bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries) {
+bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries, std::string* reason) {
     // The keys of the other kind of store must not stay behind.
     const bool removed = removeDataSource();
-    return writeDataSourceDefinition(entries) && removed;
+    if (!writeDataSourceDefinition(entries, reason)) return false;
+    if (!removed && reason) *reason = "无法删除数据源 zor 原有的设置";
+    return removed;
 }
 
 bool isServerDataSource() {

@@ -37,8 +37,10 @@ std::vector<DataSourceEntry> serverDataSourceDefinition(const ServerSettings& se
 std::string serverConnectString(const ServerSettings& settings, const InstalledDriver& driver);
 
 // Removes every key of the data source "zor", then writes `entries`. False
-// when any write failed.
-bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries);
+// when any write failed or did not reach the file; `reason`, when given,
+// then says why in words.
+bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries,
+                                 std::string* reason = nullptr);
 
 // True when the data source "zor" names a PostgreSQL driver: its odbcinst.ini
 // name or its library is the one of psqlODBC.

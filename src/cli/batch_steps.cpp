@@ -59,9 +59,10 @@ bool openDataSource(Transaction& sqlca, std::ostream& err) {
     prepareLocaleForOdbc();
     const StoreConnection connection = connectStore(sqlca);
     if (connection == StoreConnection::Connected) return true;
+    std::string text;
     if (connection == StoreConnection::Unreachable)
-        err << (server ? kServerUnreachable : std::string_view("无法连接数据源 zor："));
-    err << sqlca.SQLErrText << '\n';
+        text = server ? kServerUnreachable : std::string_view("无法连接数据源 zor：");
+    reportFailure(err, text + sqlca.SQLErrText, sqlca.SQLErrDetails);
     return false;
 }
 

@@ -16,6 +16,7 @@
 #include "cli/cmd_dump.h"
 #include "cli/cmd_export.h"
 #include "cli/cmd_import.h"
+#include "cli/cmd_journal.h"
 #include "cli/cmd_load.h"
 #include "cli/cmd_migrate.h"
 #include "cli/cmd_setup_server.h"
@@ -40,6 +41,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<SetupServerCommand>());
     commands.push_back(std::make_unique<SetupLocalCommand>());
     commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<JournalCommand>());
     return commands;
 }
 

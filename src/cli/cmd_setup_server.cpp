@@ -31,8 +31,9 @@ int SetupServerCommand::run(CliIo& io) {
         return kExitUsage;
     }
     const InstalledDriver driver = installedPostgresDriver();
-    if (!replaceDataSourceDefinition(serverDataSourceDefinition(settings_, driver))) {
-        io.err << "无法写入数据源 zor 的设置\n";
+    if (std::string why;
+        !replaceDataSourceDefinition(serverDataSourceDefinition(settings_, driver), &why)) {
+        io.err << "无法写入数据源 zor 的设置：" << why << '\n';
         return kExitUsage;
     }
     io.out << "数据源 zor 已指向数据库服务器 " << settings_.host << ':' << settings_.port
@@ -59,8 +60,8 @@ int SetupLocalCommand::run(CliIo& io) {
     prepareLocaleForOdbc();
     const std::string path = localDatabasePath();
     const InstalledDriver driver = installedSqliteDriver();
-    if (!replaceDataSourceDefinition(dataSourceDefinition(path, driver))) {
-        io.err << "无法写入数据源 zor 的设置\n";
+    if (std::string why; !replaceDataSourceDefinition(dataSourceDefinition(path, driver), &why)) {
+        io.err << "无法写入数据源 zor 的设置：" << why << '\n';
         return kExitUsage;
     }
     std::error_code ec;

@@ -75,7 +75,10 @@ int StatsCommand::run(CliIo& io) {
     }
     const std::vector<std::vector<std::string>> grid = counts.grid();
     TsvWriter out(io.out);
-    for (const auto& line : grid) out.writeLine(line);
+    for (const auto& line : grid) {
+        const std::vector<TextView> fields(line.begin(), line.end());
+        out.writeFields(fields);
+    }
     out.flush();
     if (out_.empty()) return kExitOk;
     const std::string error =

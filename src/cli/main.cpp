@@ -2,5 +2,10 @@
 #include <iostream>
 
 #include "cli/cli_app.h"
+#include "data/driver_logs.h"
 
-int main(int argc, char** argv) { return zor::runCli(argc, argv, std::cin, std::cout, std::cerr); }
+int main(int argc, char** argv) {
+    // Before the driver manager first reads its settings, which it then keeps.
+    zor::keepDriverLogsOff();
+    return zor::runCli(argc, argv, std::cin, std::cout, std::cerr);
+}

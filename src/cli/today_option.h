@@ -15,6 +15,10 @@ namespace zor {
 // not a real day in exactly that form is a usage error of the parse.
 void addTodayOption(CLI::App& sub, std::string& text);
 
+// The same for any option `name` that takes a day, with its `help`.
+void addDayOption(CLI::App& sub, const std::string& name, std::string& text,
+                  const std::string& help);
+
 // The day an accepted option text names; the local date when none was given.
 Date todayFromOption(const std::string& text);
 

@@ -51,10 +51,10 @@ void TsvWriter::write(std::span<const TextView> fields) {
     out_.append("\n");
 }
 
-void TsvWriter::writeLine(std::span<const std::string> fields) {
+void TsvWriter::writeFields(std::span<const TextView> fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) out_.append("\t");
-        putField(out_, fields[i]);
+        if (fields[i]) putField(out_, *fields[i]);
     }
     out_.append("\n");
 }

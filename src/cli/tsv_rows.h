@@ -25,8 +25,8 @@ class TsvWriter {
     // One row of the student fields (missing cells as empty fields, extra ones ignored).
     void write(std::span<const TextView> fields);
     void write(const RowBuffer& rows);
-    // Any line of texts (a table that is not students), with the same escapes.
-    void writeLine(std::span<const std::string> fields);
+    // One row of any fields, each as it is (a null as an empty field).
+    void writeFields(std::span<const TextView> fields);
     // Hands what is buffered to the stream and flushes it.
     void flush() { out_.flush(); }
 

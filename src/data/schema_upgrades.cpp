@@ -1,6 +1,10 @@
 #include "data/schema_upgrades.h"
 
 #include <array>
+#include <string>
+
+#include "data/journal.h"
+#include "data/transaction.h"
 
 namespace zor {
 
@@ -10,8 +14,16 @@ namespace {
 // 0; marking the store (done after every step) is all there is to it.
 bool keepVersion(Transaction&) { return true; }
 
+// 1 -> 2: the journal of who stored, changed or deleted a student (journal.h).
+bool addJournal(Transaction& trans) {
+    for (const std::string& sql : journalDdl(trans.dialect()))
+        if (trans.execute(sql) < 0) return false;
+    return true;
+}
+
 constexpr std::array kUpgrades{
     SchemaUpgrade{"数据库开始记录自己的版本", keepVersion},
+    SchemaUpgrade{"建立操作日志表", addJournal},
 };
 
 }  // namespace

@@ -12,7 +12,9 @@
 // To change the layout (a new column, a new table):
 //   1. change what makes a new store, so that new stores have it: a column is
 //      one row in table_columns.h (columnDefinition in schema.h writes its DDL
-//      for an ADD COLUMN too), a table a Table in schema.cpp;
+//      for an ADD COLUMN too), a table its CREATE statement in schemaDdl
+//      (schema.cpp), which makes the tables of a new embedded file and of a
+//      new server database;
 //   2. append one step to kUpgrades in schema_upgrades.cpp that gives an
 //      existing store the same, written for both stores (the transaction's
 //      dialect);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "data/journal.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
 #include "data/store_fault.h"
@@ -101,7 +102,8 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
     const int current = static_cast<int>(steps.size());
     int version = 0;
     if (!readSchemaVersion(trans, version)) {
-        trans.setResult(false, unreadableVersionText(trans.dialect(), trans.SQLErrText));
+        const std::string diagnostics = trans.SQLErrText;
+        trans.setResult(false, unreadableVersionText(trans.dialect(), diagnostics), diagnostics);
         return false;
     }
     if (version == current) return true;
@@ -119,10 +121,17 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
     }
     if (version == current) return scope.commit();
     const int from = version;
-    bool tables = false;
-    if (!holdsTable(trans, studentTable().name, tables))
+    bool students = false, departments = false;
+    if (!holdsTable(trans, studentTable().name, students) ||
+        !holdsTable(trans, departmentTable().name, departments))
         return failUpgrade(trans, from, current, {}, busy);
-    for (int v = version; tables && v < current; ++v) {
+    // A new server database gets today's layout whole, its journal too, under the lock.
+    if (!students && !departments && !trans.dialect().isDeskFile()) {
+        for (const std::string& ddl : schemaDdl(trans.dialect()))
+            if (trans.execute(ddl) < 0) return failUpgrade(trans, from, current, {}, busy);
+        if (!makeJournal(trans)) return failUpgrade(trans, from, current, {}, busy);
+    }
+    for (int v = version; students && v < current; ++v) {
         const SchemaUpgrade& step = steps[static_cast<std::size_t>(v)];
         if (!step.apply(trans)) return failUpgrade(trans, from, current, step.what, busy);
     }

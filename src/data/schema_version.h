@@ -22,9 +22,11 @@ std::string newerStoreText(int storeVersion, int programVersion);
 
 // Brings the connected store to currentSchemaVersion(): the steps from its
 // version on run in one transaction (which another desk's upgrade waits for),
-// and the store is marked with the new version. A store without the students'
-// table takes no step (a new server database, whose tables are then made in
-// today's layout, or a broken file, which the start-up check reports). False,
+// and the store is marked with the new version. A server database without
+// either table is new: it gets today's layout (schemaDdl) and no step. Any
+// other store without the students' table takes no step (a broken file, which
+// the start-up check reports; a server table dropped, which
+// ensureServerTables makes again). False,
 // with the operator's words in SQLErrText and nothing changed, when the store
 // is newer than the program or refuses a step.
 bool upgradeSchema(Transaction& trans);

@@ -12,16 +12,19 @@
 
 namespace zor {
 
+std::string blankRequiredText(std::string_view label) {
+    std::string message = "字段<";
+    message.append(label).append(">，不可为空，请重新录入。");
+    return message;
+}
+
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows) {
     for (std::size_t c = 0; c < form.columns.size(); ++c) {
         const ViewColumn& column = form.columns[c];
         if (!column.required) continue;
-        for (std::size_t r = 0; r < rows.rowCount(); ++r) {
-            if (!isBlank(rows.get(r, static_cast<int>(c)))) continue;
-            std::string message = "字段<";
-            message.append(column.label).append(">，不可为空，请重新录入。");
-            return message;
-        }
+        for (std::size_t r = 0; r < rows.rowCount(); ++r)
+            if (isBlank(rows.get(r, static_cast<int>(c))))
+                return "第 " + std::to_string(r + 1) + " 行：" + blankRequiredText(column.label);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 // view's pending changes and the 缴费年限 of every row, committed as a whole.
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "data/row_buffer.h"
 #include "data/views.h"
@@ -13,10 +14,14 @@ namespace zor {
 
 class Transaction;
 
+// "字段<身份证号:>，不可为空，请重新录入。": a blank cell of the required
+// column labelled `label` (the save's words, and the batch check's reason).
+std::string blankRequiredText(std::string_view label);
+
 // The message for the first blank required cell — the first required column
-// of the form in column order that has a blank cell, at its first such row:
-// "字段<身份证号:>，不可为空，请重新录入。". nullopt when every required cell
-// holds a value.
+// of the form in column order that has a blank cell, at its first such row —
+// naming the row: "第 3 行：字段<身份证号:>，不可为空，请重新录入。". nullopt
+// when every required cell holds a value.
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows);
 
 struct StoreResult {

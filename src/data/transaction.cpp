@@ -7,6 +7,7 @@
 
 #include "data/ascii.h"
 #include "data/block_fetch.h"
+#include "data/driver_logs.h"
 #include "data/odbc.h"
 #include "data/write_failure.h"
 
@@ -240,6 +241,7 @@ Transaction& SQLCA() {
 }
 
 void prepareLocaleForOdbc() {
+    keepDriverLogsOff();
     std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
     const bool utf8 =

@@ -114,8 +114,9 @@ class Transaction {
 Transaction& SQLCA();
 
 // Sets the C locale from the environment, switching LC_CTYPE to C.UTF-8 when the
-// codeset is not UTF-8, so that the driver manager passes Chinese names intact.
-// Called once before the first connect.
+// codeset is not UTF-8, so that the driver manager passes Chinese names intact;
+// and keeps the drivers' logs off (driver_logs.h). Called once before the
+// first connect.
 void prepareLocaleForOdbc();
 
 }  // namespace zor

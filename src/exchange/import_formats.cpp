@@ -5,6 +5,8 @@
 
 #include "exchange/access/access_file.h"
 #include "exchange/access/access_students.h"
+#include "exchange/html/html_reader.h"
+#include "exchange/spreadsheetml/spreadsheetml_reader.h"
 #include "exchange/text/csv_reader.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xls/xls_workbook_reader.h"
@@ -70,6 +72,18 @@ const ImportFormat kFormats[] = {
      .extensions = ".xls",
      .recognises = isBiff,
      .read = readXlsActiveSheet,
+     .mayMergeAfterRows = mayAlwaysMerge},
+    // What web systems write as "Excel": an XML Spreadsheet 2003 file or a
+    // web page, both named .xls. The XML goes first: its namespaces name html.
+    {.name = "Excel 2003 XML 表格",
+     .extensions = ".xls .xml",
+     .recognises = isSpreadsheetXml,
+     .read = readSpreadsheetXml,
+     .mayMergeAfterRows = mayAlwaysMerge},
+    {.name = "网页表格",
+     .extensions = ".xls .htm .html",
+     .recognises = isHtmlTablePage,
+     .read = readHtmlTable,
      .mayMergeAfterRows = mayAlwaysMerge},
     {.name = "Excel 二进制工作簿",
      .extensions = ".xlsb",

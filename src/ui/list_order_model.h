@@ -3,9 +3,13 @@
 // column in the Chinese order (the row buffer and the views' own order stay as
 // they are), and only the rows a find text matches. A row matches when any
 // column's shown text holds the find text (letter case aside), or its 姓名's
-// pinyin initials do. Rows keep their place while the operator edits them;
-// a new sort or find text places them again.
-#include <QSortFilterProxyModel>
+// pinyin initials do. Rows keep their place while the operator edits them; a
+// new sort or find text, or rows coming or going, place them again.
+//
+// Working out an arrangement only reads the rows, so the list may do it off
+// the window's thread for a long list (arrange, then apply). Unsorted and
+// unfiltered, the model passes the rows through as they are, at no cost.
+#include <QAbstractProxyModel>
 #include <string>
 #include <vector>
 
@@ -13,32 +17,76 @@ namespace zor {
 
 class RowBufferModel;
 
-class ListOrderModel : public QSortFilterProxyModel {
+class ListOrderModel : public QAbstractProxyModel {
     Q_OBJECT
   public:
+    // How the rows are shown: by a view column (-1: in their own order), and a find text.
+    struct Order {
+        int column = -1;
+        Qt::SortOrder direction = Qt::AscendingOrder;
+        QString find;
+        bool passesThrough() const { return column < 0 && find.isEmpty(); }
+    };
+    // The source rows shown, in the order shown.
+    using Arrangement = std::vector<int>;
+
+    // Lists up to this many rows are arranged at once, as rows come and go.
+    static constexpr int kArrangeAtOnce = 20000;
+
     explicit ListOrderModel(RowBufferModel* rows, QObject* parent = nullptr);
 
-    void setFindText(const QString& text);
-    const QString& findText() const { return find_; }
+    const Order& order() const { return order_; }
+    const QString& findText() const { return order_.find; }
+    int sortColumn() const { return order_.column; }
+    Qt::SortOrder sortOrder() const { return order_.direction; }
     // The rows shown and the rows in all.
     int shownCount() const { return rowCount(); }
     int allCount() const;
 
-  protected:
-    bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
-    bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
+    // At once, on the window's thread.
+    void setFindText(const QString& text);
+    void sort(int column, Qt::SortOrder direction = Qt::AscendingOrder) override;
+    void setOrder(const Order& order);
+
+    // The arrangement of `order` over the rows as they are; reads only the rows.
+    Arrangement arrange(const Order& order) const;
+    // Shows the rows in `order`, as `arrangement` (made by arrange) places them.
+    void apply(const Order& order, Arrangement arrangement);
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex&) const override { return {}; }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QModelIndex mapToSource(const QModelIndex& proxy) const override;
+    QModelIndex mapFromSource(const QModelIndex& source) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  signals:
+    // A long list's rows were replaced while sorted or filtered: they show as
+    // they are until the list has them arranged again (off the window's thread).
+    void arrangementOutdated();
 
   private:
-    const std::string& sortKey(int sourceRow, int column) const;
+    void connectSource();
+    bool arranged() const { return !order_.passesThrough() && !outdated_; }
+    // Rows came or went while arranged: the rows are placed anew.
+    void beginRearranging();
+    void endRearranging();
+    void setArrangement(Arrangement arrangement);
     void forgetKeys();
+    bool matches(int sourceRow, const Order& order, const std::string& initials) const;
+    const std::vector<std::string>& sortKeys(int column) const;
 
     RowBufferModel* rows_;
-    QString find_;
-    std::string findInitials_;  // the find text as pinyin initials, empty when it is none
+    Order order_;
+    bool outdated_ = false;     // arranged, but the rows shown as they are meanwhile
+    bool rearranging_ = false;  // between a change's begin and end
+    Arrangement shown_;         // shown row -> source row, while arranged
+    std::vector<int> place_;    // source row -> shown row or -1, while arranged
     int nameColumn_ = -1;
     // The sort keys of one column, made when a sort first needs them.
     mutable std::vector<std::string> keys_;
-    mutable std::vector<bool> keyMade_;
     mutable int keysColumn_ = -1;
 };
 

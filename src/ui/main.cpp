@@ -12,6 +12,7 @@
 #include "app/operator.h"
 #include "app/start_options.h"
 #include "app/version.h"
+#include "data/driver_logs.h"
 #include "data/transaction.h"
 #include "ui/application.h"
 #include "ui/malloc_arenas.h"
@@ -36,6 +37,8 @@ bool displayAvailable() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before the driver manager first reads its settings, which it then keeps.
+    zor::keepDriverLogsOff();
     const zor::StartOptions options = zor::readStartOptions(argc, argv);
     if (options.version || options.help) {
         const std::string text =

@@ -16,6 +16,7 @@
 
 #include "data/schema.h"
 #include "exchange/student_counts.h"
+#include "ui/background_work.h"
 #include "ui/delete_children_first.h"
 #include "ui/list_order_model.h"
 #include "ui/row_buffer_model.h"
@@ -127,10 +128,26 @@ StudentListView::StudentListView(DataView& view, bool reasonColumns, QWidget* pa
         countsDirty_ = true;
         updateCounts();
     });
-    connect(find_, &QLineEdit::textChanged, this, [this](const QString& text) {
-        order_->setFindText(text);
-        updateShownCount();
+    // A long list is filtered once the operator stops typing for a moment.
+    findPause_ = new QTimer(this);
+    findPause_->setSingleShot(true);
+    findPause_->setInterval(300);
+    const auto applyFind = [this] {
+        ListOrderModel::Order o = order_->order();
+        o.find = find_->text().trimmed();
+        if (o.find != order_->findText()) showInOrder(o);
+    };
+    connect(findPause_, &QTimer::timeout, this, applyFind);
+    connect(find_, &QLineEdit::textChanged, this, [this, applyFind] {
+        if (model_->rowCount() > ListOrderModel::kArrangeAtOnce)
+            findPause_->start();
+        else
+            applyFind();
     });
+    // (after the command that brought the rows, off the window's thread)
+    connect(
+        order_, &ListOrderModel::arrangementOutdated, this,
+        [this] { showInOrder(order_->order()); }, Qt::QueuedConnection);
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(order_, signal, this, &StudentListView::updateShownCount);
     connect(order_, &QAbstractItemModel::modelReset, this, &StudentListView::updateShownCount);
@@ -214,17 +231,33 @@ std::vector<std::size_t> StudentListView::chosenRows() const {
 
 void StudentListView::sortBy(int column) {
     if (column < 0 || column >= order_->columnCount()) return;
-    const Qt::SortOrder direction =
-        order_->sortColumn() == column && order_->sortOrder() == Qt::AscendingOrder
-            ? Qt::DescendingOrder
-            : Qt::AscendingOrder;
+    ListOrderModel::Order o = order_->order();
+    o.direction = o.column == column && o.direction == Qt::AscendingOrder ? Qt::DescendingOrder
+                                                                          : Qt::AscendingOrder;
+    o.column = column;
+    showInOrder(o);
+}
+
+void StudentListView::showInOrder(const ListOrderModel::Order& order) {
+    if (model_->rowsAway()) return;
     const long current = currentRow();
-    order_->sort(column, direction);
+    if (model_->rowCount() <= ListOrderModel::kArrangeAtOnce) {
+        order_->setOrder(order);
+    } else {
+        // Working it out only reads the rows: off the window's thread.
+        ListOrderModel::Arrangement arrangement;
+        const WorkEnd end = runInBackground(this, QStringLiteral("正在排列学生信息…"),
+                                            [&] { arrangement = order_->arrange(order); });
+        // (out of memory: the rows stay as they were shown)
+        if (end.failed()) return;
+        order_->apply(order, std::move(arrangement));
+    }
     QHeaderView* hh = table_->horizontalHeader();
-    hh->setSortIndicatorShown(true);
-    hh->setSortIndicator(column, direction);
+    hh->setSortIndicatorShown(order.column >= 0);
+    if (order.column >= 0) hh->setSortIndicator(order.column, order.direction);
     // The row the operator was on stays the current one, wherever it went.
     if (current > 0) scrollToRow(current);
+    updateShownCount();
 }
 
 void StudentListView::openFind() {

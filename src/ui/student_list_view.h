@@ -9,14 +9,15 @@
 #include "data/row_buffer.h"
 #include "data/views.h"
 #include "exchange/student_counts.h"
+#include "ui/list_order_model.h"
 
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTimer;
 
 namespace zor {
 
-class ListOrderModel;
 class RowBufferModel;
 
 class StudentListView : public QWidget {
@@ -90,6 +91,8 @@ class StudentListView : public QWidget {
     void scheduleCounts();
     void placeCounts();
     void updateShownCount();
+    // Shows the rows in `order`; a long list is arranged off the window's thread.
+    void showInOrder(const ListOrderModel::Order& order);
     // The buffer's row (from 1) of a row the table shows, and back; 0 / invalid for none.
     long bufferRow(const QModelIndex& shown) const;
     QModelIndex shownIndex(long row, int column = 0) const;
@@ -99,6 +102,7 @@ class StudentListView : public QWidget {
     RowBufferModel* model_;
     ListOrderModel* order_;
     QLineEdit* find_;
+    QTimer* findPause_;
     QWidget* footer_;
     QLabel* compute1_;
     QLabel* compute2_;

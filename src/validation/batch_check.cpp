@@ -8,7 +8,9 @@
 
 #include "data/page_cache_scope.h"
 #include "data/schema.h"
+#include "data/student_save.h"
 #include "data/transaction.h"
+#include "data/views.h"
 #include "validation/peopleid.h"
 
 namespace zor {
@@ -16,17 +18,30 @@ namespace zor {
 namespace {
 
 // Why a row is moved: 0 stays; 1..5 the identity faults (IdFault's values);
-// then the repeat and the stored number.
+// then the repeat and the stored number; then a blank cell of a required
+// column, by the column's position.
 using Reason = std::uint8_t;
 constexpr Reason kStays = 0;
 constexpr Reason kDuplicate = 6;
 constexpr Reason kAlreadyStored = 7;
-constexpr std::size_t kReasonCount = 8;
+constexpr Reason kBlankRequired = 8;
+constexpr std::size_t kReasonCount = kBlankRequired + col::kStudentCount;
 
-std::string_view reasonText(Reason r) {
-    if (r == kDuplicate) return kReasonDuplicate;
-    if (r == kAlreadyStored) return kReasonAlreadyStored;
-    return idFaultMessage(static_cast<IdFault>(r));
+std::string reasonText(Reason r) {
+    if (r == kDuplicate) return std::string(kReasonDuplicate);
+    if (r == kAlreadyStored) return std::string(kReasonAlreadyStored);
+    if (r >= kBlankRequired) return blankRequiredText(viewD3().columns[r - kBlankRequired].label);
+    return std::string(idFaultMessage(static_cast<IdFault>(r)));
+}
+
+// The first required column of the entry form (in column order) whose cell
+// in `row` is blank, as the save would refuse it; kStays when none is.
+Reason blankRequiredCell(const RowBuffer& rows, std::size_t row) {
+    const ViewDef& form = viewD3();
+    for (std::size_t c = 0; c < form.columns.size(); ++c)
+        if (form.columns[c].required && isBlank(rows.get(row, static_cast<int>(c))))
+            return static_cast<Reason>(kBlankRequired + c);
+    return kStays;
 }
 
 // Observers of both buffers hear one reset, even when something throws midway.
@@ -129,6 +144,14 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
         }
     }
 
+    // Step 4: a row the save would refuse for a blank required cell is set
+    // aside with the save's words, so that the others can be stored.
+    for (std::size_t i = 0; i < n; ++i) {
+        if (reason[i] != kStays) continue;
+        reason[i] = blankRequiredCell(rows, i);
+        if (reason[i] != kStays) movedOrder.push_back(i);
+    }
+
     BatchCheckSummary summary;
     summary.checked = n;
     summary.moved = movedOrder.size();
@@ -141,14 +164,16 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
             continue;
         }
         ++counts[reason[i]];
-        rows.setReason(i, std::string(reasonText(reason[i])));
+        rows.setReason(i, reasonText(reason[i]));
         movedAscending.push_back(i);
     }
     summary.duplicates = counts[kDuplicate];
     summary.alreadyStored = counts[kAlreadyStored];
-    summary.invalid = summary.moved - summary.duplicates - summary.alreadyStored;
+    for (std::size_t r = kBlankRequired; r < kReasonCount; ++r) summary.blankRequired += counts[r];
+    summary.invalid =
+        summary.moved - summary.duplicates - summary.alreadyStored - summary.blankRequired;
     for (Reason r = 1; r < kReasonCount; ++r)
-        if (counts[r]) summary.byReason.emplace_back(std::string(reasonText(r)), counts[r]);
+        if (counts[r]) summary.byReason.emplace_back(reasonText(r), counts[r]);
 
     // Each row, in the order moved, was put before the first erroneous row, so
     // together they stand there last-moved first.

@@ -31,8 +31,10 @@ struct BatchCheckSummary {
     std::size_t invalid = 0;        // of them, for a faulty number
     std::size_t duplicates = 0;     // of them, for a number on more than one row
     std::size_t alreadyStored = 0;  // of them, new rows with a number already stored
+    std::size_t blankRequired = 0;  // of them, rows with a blank cell of a required column
     // Moved rows by reason, in a fixed order (the identity faults as the check
-    // tests them, then the repeat, then the stored number); only reasons that occurred.
+    // tests them, then the repeat, then the stored number, then the blank
+    // required columns in column order); only reasons that occurred.
     std::vector<std::pair<std::string, std::size_t>> byReason;
 };
 
@@ -55,7 +57,10 @@ struct StoredNumberLookup {
 //  3. among the rows left, a row that was never fetched whose number is stored
 //     is moved ("身份证号已存在"): saving it would break the key. A fetched row
 //     is its own stored row, so only the numbers of the new rows left are
-//     looked up, in one call of `stored.among`, and none when there are none.
+//     looked up, in one call of `stored.among`, and none when there are none;
+//  4. among the rows left, a row with a blank cell in a required column of the
+//     entry form is moved with the save's words for it ("字段<家庭住址:>，不可
+//     为空，请重新录入。"), so that the save stores the others.
 // Each moved row is copied before the first erroneous row, in the order moved,
 // and deleted from `rows` (a fetched row becomes a pending deletion). The
 // erroneous list is then sorted by 身份证号 ascending (stable); rows moved by an

@@ -381,6 +381,25 @@ TEST_F(ConnLocalDbTest, AReadOnlyDatabaseOpensWithAWarning) {
     }
 }
 
+// A store of an older version that takes no writes cannot be upgraded: the
+// start says so and ends, and the file stays as it was.
+TEST_F(ConnLocalDbTest, AReadOnlyDatabaseOfAnOlderVersionIsRefusedUnchanged) {
+    provisioned();
+    fs::copy_file(fs::path(ZOR_FIXTURES) / "schema" / "zor-v0.mdb", dbPath,
+                  fs::copy_options::overwrite_existing);
+    const std::string before = readFile(dbPath);
+    const fs::perms old = fs::status(dbPath).permissions();
+    fs::permissions(dbPath, fs::perms::owner_read);
+    const Start s = startIn(dir, true);
+    fs::permissions(dbPath, old);
+    EXPECT_EQ(s.code, 1);
+    // One message; the driver's words on its last line come back as a line of their own.
+    ASSERT_FALSE(s.shown.empty());
+    EXPECT_TRUE(s.shown[0].text.starts_with("数据库无法从版本 0 升级到版本 ")) << s.shown[0].text;
+    EXPECT_NE(s.shown[0].text.find(kReadOnlyMessage), std::string::npos) << s.shown[0].text;
+    EXPECT_EQ(readFile(dbPath), before);
+}
+
 TEST_F(ConnLocalDbTest, ADamagedDatabaseIsNotReportedAsMissingATable) {
     provisioned();
     {

@@ -62,6 +62,12 @@ int storedVersion(Transaction& t) {
 
 class SchemaUpgradeTest : public test::StoreTest {
   protected:
+    // The server outlives each test: the table the test steps make goes first.
+    void SetUp() override {
+        StoreTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_GE(db().execute(R"(DROP TABLE IF EXISTS "临时")"), 0) << db().SQLErrText;
+    }
     // Replaces the store by one of version 0 with two students and two departments.
     void makeVersionZeroStore() {
         db().disconnect();
@@ -95,16 +101,14 @@ class SchemaUpgradeTest : public test::StoreTest {
                             3);
         return rowTexts(t, "SELECT name, type, pk FROM pragma_table_info('" + name + "')", 3);
     }
-    std::vector<std::string> newStoreColumns(std::string_view table) {
-        return freshColumns_.at(std::string(table));
+    // Every table of the store, by name, with its columns.
+    using Layout = std::map<std::string, std::vector<std::string>>;
+    Layout layout(Transaction& t) {
+        Layout tables;
+        for (const std::string& name : t.tableNames()) tables[name] = columns(t, name);
+        EXPECT_EQ(t.SQLCode, 0) << t.SQLErrText;
+        return tables;
     }
-    void rememberNewStoreColumns() {
-        for (const Table* t : {&studentTable(), &departmentTable()})
-            freshColumns_[std::string(t->name)] = columns(db(), t->name);
-    }
-
-  private:
-    std::map<std::string, std::vector<std::string>> freshColumns_;
 };
 
 TEST_P(SchemaUpgradeTest, ANewStoreIsMadeAtTheCurrentVersion) {
@@ -117,17 +121,16 @@ TEST_P(SchemaUpgradeTest, ANewStoreIsMadeAtTheCurrentVersion) {
 // The step of each version is tested on a store made by the version before
 // it; the upgraded store must then have every column a new store has.
 TEST_P(SchemaUpgradeTest, AVersionZeroStoreIsUpgradedAtTheStartAndKeepsItsRows) {
-    rememberNewStoreColumns();
+    const Layout newStore = layout(db());
+    EXPECT_TRUE(newStore.contains(std::string(studentTable().name)));
     makeVersionZeroStore();
     Transaction t;
     std::string shown;
     ASSERT_EQ(start(t, shown), 0) << t.SQLErrText << shown;
     EXPECT_EQ(shown, "");
     EXPECT_EQ(storedVersion(t), currentSchemaVersion());
-    for (const Table* table : {&studentTable(), &departmentTable()}) {
-        SCOPED_TRACE(std::string(table->name));
-        EXPECT_EQ(columns(t, table->name), newStoreColumns(table->name));
-    }
+    // A table or column today's stores have and no step gives is missed here.
+    EXPECT_EQ(layout(t), newStore);
     constexpr auto kText = ColumnType::String;
     EXPECT_EQ(
         rowTexts(t,

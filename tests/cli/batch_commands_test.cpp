@@ -318,3 +318,39 @@ TEST(DataSourceCommands, BackupCopiesTheDatabaseBesideItOrWhereAsked) {
 
 }  // namespace
 }  // namespace zor
+
+namespace zor {
+namespace {
+
+// journal lists what the loads stored, oldest first under a header line, by
+// day and by number on demand.
+TEST(DataSourceCommands, JournalListsWhatWasStored) {
+    test::OdbcSandbox sandbox;
+    Transaction probe;
+    ASSERT_TRUE(sandbox.provisionAndConnect(probe));
+    const CliRun load = cli({"load", firstProducerWorkbook(), "--today", "2026-12-22"});
+    ASSERT_EQ(load.code, 3) << load.err;
+    int rows = 0, correct = 0, erroneous = 0;
+    ASSERT_EQ(std::sscanf(load.out.c_str(), "rows %d correct %d erroneous %d", &rows, &correct,
+                          &erroneous),
+              3);
+    const CliRun all = cli({"journal"});
+    ASSERT_EQ(all.code, 0) << all.err;
+    ASSERT_EQ(all.out.rfind("序号\t时间\t操作员\t操作\t身份证号\t原系\t", 0), 0u) << all.out;
+    std::vector<std::string> lines;
+    std::istringstream in(all.out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), std::size_t(correct) + 1);
+    EXPECT_NE(lines[1].find("\t新增\t"), std::string::npos) << lines[1];
+    const std::size_t at = lines[1].find("\t新增\t") + std::string("\t新增\t").size();
+    const std::string number = lines[1].substr(at, lines[1].find('\t', at) - at);
+    const CliRun one = cli({"journal", "--id", number});
+    EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
+    const CliRun later = cli({"journal", "--since", "2999-01-01"});
+    EXPECT_EQ(std::count(later.out.begin(), later.out.end(), '\n'), 1) << later.out;
+    EXPECT_EQ(cli({"journal", "--since", "2024-02-30"}).code, 1);
+    SQLCA().disconnect();
+}
+
+}  // namespace
+}  // namespace zor

@@ -2,6 +2,10 @@
 // a throwaway PostgreSQL server and the user data source file of a sandbox.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +87,36 @@ class SetupServerOnServer : public ::testing::Test {
     test::OdbcSandbox sandbox;
 };
 
+// Debian's odbcinst.ini turns the PostgreSQL driver's log on: a run on the
+// server leaves no log of it, readable by all, in the temporary folder.
+TEST_F(SetupServerOnServer, ARunOnTheServerLeavesNoDriverLog) {
+    auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
+    args.insert(args.end(), {"--port", std::to_string(server->port()), "--sslmode", "disable"});
+    ASSERT_EQ(runZorCli(args, sandbox.dir()).code, 0);
+    // A data source written by hand, as an administrator may, without the
+    // driver's log settings: those of odbcinst.ini apply.
+    std::istringstream written(readFile(sandbox.odbcIni()));
+    std::string byHand;
+    for (std::string line; std::getline(written, line);)
+        if (!line.starts_with("CommLog") && !line.starts_with("Debug")) byHand += line + "\n";
+    std::ofstream(sandbox.odbcIni(), std::ios::trunc) << byHand;
+    std::vector<std::string> logs;
+    for (const auto& run : {std::vector<std::string>{"dump"}, std::vector<std::string>{"backup"}}) {
+        test::CliProcess cli(run, sandbox.dir());
+        const std::string ownLog = "_" + std::to_string(cli.pid()) + ".log";
+        cli.wait();
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
+            const std::string name = e.path().filename().string();
+            // psqlodbc_<program>_<user><pid>.log
+            if (name.starts_with("psqlodbc_") &&
+                name.ends_with(std::to_string(cli.pid()) + ".log") &&
+                !std::isdigit(static_cast<unsigned char>(name[name.size() - ownLog.size()])))
+                logs.push_back(name);
+        }
+    }
+    EXPECT_EQ(logs, std::vector<std::string>{});
+}
+
 TEST_F(SetupServerOnServer, WritesTheServerDataSourceWithoutAPassword) {
     auto args = serverArgs(server->socketFolder().string(), "zor", "zor");
     args.insert(args.end(), {"--port", std::to_string(server->port()), "--sslmode", "disable"});
@@ -144,6 +178,55 @@ TEST_F(SetupServerOnServer, SetupLocalPutsBackTheEmbeddedStoreAlone) {
     // And back again: no key of the embedded store stays with the server.
     ASSERT_EQ(runZorCli(args, sandbox.dir()).code, 0);
     EXPECT_EQ(readFile(sandbox.odbcIni()).find("DBQ"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zor
+
+namespace zor {
+namespace {
+
+// A file system of a few pages in a folder of its own, filled to the last
+// byte, for the life of the object; only root may mount one.
+class FullDisk {
+  public:
+    explicit FullDisk(const fs::path& folder) : folder_(folder) {
+        fs::create_directories(folder_);
+        const std::string mount =
+            "mount -t tmpfs -o size=64k tmpfs '" + folder_.string() + "' 2>/dev/null";
+        if (::geteuid() != 0 || std::system(mount.c_str()) != 0) return;
+        mounted_ = true;
+        std::ofstream fill(folder_ / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (fill.write(block.data(), std::streamsize(block.size())) && fill.flush()) {
+        }
+    }
+    ~FullDisk() {
+        if (mounted_) (void)std::system(("umount '" + folder_.string() + "'").c_str());
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+    bool mounted() const { return mounted_; }
+
+  private:
+    fs::path folder_;
+    bool mounted_ = false;
+};
+
+// On a full disk the driver manager says yes to writes that never reach
+// odbc.ini: the data source is read back before it is said to be written.
+TEST(SetupLocal, ADataSourceThatNeverReachedTheDiskIsNotTakenAsWritten) {
+    test::OdbcSandbox sandbox;
+    const fs::path full = sandbox.dir() / "full";
+    FullDisk disk(full);
+    if (!disk.mounted()) GTEST_SKIP() << "a full disk needs root to mount a small tmpfs";
+    const fs::path ini = full / "odbc.ini";
+    const auto r = runZorCli({"setup-local"}, sandbox.dir(), {{"ODBCINI", ini.string()}});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out.find("已指向"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("无法写入数据源 zor 的设置：设置没有写进磁盘"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("磁盘已满"), std::string::npos) << r.err;
 }
 
 }  // namespace

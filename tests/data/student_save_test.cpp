@@ -26,8 +26,9 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
     rows.appendRows({row});
     EXPECT_EQ(requiredFieldMessage(form, rows), std::nullopt);
     rows.set(0, col::kSex, " ");
-    EXPECT_EQ(requiredFieldMessage(form, rows), "字段<性别:>，不可为空，请重新录入。");
-    EXPECT_EQ(requiredFieldMessage(viewD3(), rows), "字段<身份证号:>，不可为空，请重新录入。");
+    EXPECT_EQ(requiredFieldMessage(form, rows), "第 1 行：字段<性别:>，不可为空，请重新录入。");
+    EXPECT_EQ(requiredFieldMessage(viewD3(), rows),
+              "第 1 行：字段<身份证号:>，不可为空，请重新录入。");
 }
 
 class StudentSaveTest : public test::StoreTest {};

@@ -59,6 +59,52 @@ TEST(WriteFailureWords, WhatNoRuleExplainsNamesTheBlockOrTheStore) {
     EXPECT_EQ(storeWriteFailure(sqliteDialect(), refused).details, refused);
 }
 
+// Faults of the store as a whole, in the words each driver uses: a block is
+// refused for them as a whole, and a read names the same cause.
+TEST(WriteFailureWords, FaultsOfTheWholeStoreAreNamedNotARow) {
+    struct Case {
+        const SqlDialect& dialect;
+        std::string diagnostics;
+        StoreFault fault;
+        std::string_view words;
+    };
+    const std::vector<Case> cases = {
+        {postgresDialect(),
+         "[08S01] Could not send Query(connection dead);\nserver closed the connection "
+         "unexpectedly",
+         StoreFault::ConnectionLost, kConnectionLostMessage},
+        {postgresDialect(), "[57P01] FATAL: terminating connection due to administrator command",
+         StoreFault::ConnectionLost, kConnectionLostMessage},
+        {postgresDialect(), "[42P01] ERROR: relation \"表1\" does not exist",
+         StoreFault::MissingTable, kMissingTableMessage},
+        {sqliteDialect(), "[HY000] [SQLite]file is not a database (26)", StoreFault::NotOurs,
+         kNotOursMessage},
+        {sqliteDialect(), "[HY000] [SQLite]no such table: 表1 (1)", StoreFault::MissingTable,
+         kMissingTableMessage},
+        {sqliteDialect(), "[HY000] [SQLite]disk I/O error (10)", StoreFault::Gone, kGoneMessage},
+    };
+    RowBuffer rows(col::kStudentCount);
+    for (int n = 0; n < 4; ++n) rows.appendRows({student(n)});
+    const std::size_t block[] = {0, 1, 2, 3};
+    Transaction unconnected;  // (whose dialect is the embedded store's)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.diagnostics);
+        EXPECT_EQ(c.dialect.fault(c.diagnostics), c.fault);
+        const WriteFailure f = storeWriteFailure(c.dialect, c.diagnostics);
+        EXPECT_EQ(f.text, c.words);
+        EXPECT_EQ(f.details, c.diagnostics);
+        if (&c.dialect == &sqliteDialect()) {
+            const WriteFailure block4 =
+                rowsWriteFailure(viewD3(), rows, block, c.diagnostics, unconnected, {});
+            EXPECT_EQ(block4.text, c.words);
+        }
+        const ReadFailure read = storeReadFailure(c.dialect, c.diagnostics);
+        EXPECT_EQ(read.text, storeReadFaultMessage(c.fault));
+        EXPECT_EQ(read.details, c.diagnostics);
+    }
+    EXPECT_EQ(storeReadFailure(sqliteDialect(), "数据库未连接").text, "数据库未连接");
+}
+
 class WriteFailureTest : public test::OdbcSandboxTest {
   protected:
     long storedCount() {

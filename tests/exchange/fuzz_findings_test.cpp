@@ -16,11 +16,12 @@ namespace fs = std::filesystem;
 
 TEST(FuzzFindings, EveryFoundInputPassesItsCheck) {
     const std::pair<const char*, std::function<std::string(std::string_view)>> harnesses[] = {
-        {"fuzz_xlsx_bytes", checkXlsxBytes},        {"fuzz_xlsx_parts", checkXlsxParts},
-        {"fuzz_text_import", checkTextImport},      {"fuzz_xls_container", checkXlsContainer},
-        {"fuzz_xls_records", checkXlsRecords},      {"fuzz_tsv_round_trip", checkTsvRoundTrip},
-        {"fuzz_peopleid", checkPeopleIdProperties}, {"fuzz_xlsx_markup", checkXlsxPlainMarkup},
-        {"fuzz_access_bytes", checkAccessBytes},
+        {"fuzz_xlsx_bytes", checkXlsxBytes},           {"fuzz_xlsx_parts", checkXlsxParts},
+        {"fuzz_text_import", checkTextImport},         {"fuzz_xls_container", checkXlsContainer},
+        {"fuzz_xls_records", checkXlsRecords},         {"fuzz_tsv_round_trip", checkTsvRoundTrip},
+        {"fuzz_peopleid", checkPeopleIdProperties},    {"fuzz_xlsx_markup", checkXlsxPlainMarkup},
+        {"fuzz_access_bytes", checkAccessBytes},       {"fuzz_web_page", checkWebPage},
+        {"fuzz_spreadsheet_xml", checkSpreadsheetXml},
     };
     int replayed = 0;
     for (const auto& [name, check] : harnesses) {

@@ -22,11 +22,6 @@ namespace zor::fuzz {
 
 namespace {
 
-std::string refusalWithoutName(const std::string& error, const std::string& path) {
-    if (error.empty() || error.find(path) != std::string::npos) return {};
-    return "a refusal without the file's name: " + error;
-}
-
 // The parts of the package, one after another, each ended by a NUL byte (XML
 // holds none), in the order of kPartNames; pieces beyond them are further
 // sheets. An empty piece leaves its part out.
@@ -168,7 +163,8 @@ std::string checkTextImport(std::string_view input) {
     const BatchCheckSummary summary = runBatchCheck(rows, erroneous, stored, Date{2024, 6, 1});
     if (rows.rowCount() + erroneous.rowCount() != count || summary.checked != count ||
         summary.moved != erroneous.rowCount() ||
-        summary.invalid + summary.duplicates + summary.alreadyStored != summary.moved)
+        summary.invalid + summary.duplicates + summary.alreadyStored + summary.blankRequired !=
+            summary.moved)
         return "the batch check lost or made up rows: " + std::to_string(count) + " imported, " +
                std::to_string(rows.rowCount()) + " kept, " + std::to_string(erroneous.rowCount()) +
                " set apart";

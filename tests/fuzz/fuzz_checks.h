@@ -50,4 +50,11 @@ std::string checkPeopleIdProperties(std::string_view input);
 // fields and a birth date that is a day.
 std::string checkAccessBytes(std::string_view input);
 
+// fuzz_web_page, fuzz_spreadsheet_xml: the input as a web page or as an XML
+// Spreadsheet 2003 file named .xls: a refusal names the file, every cell is
+// UTF-8, and a read of the first twelve columns gives the full read's cells
+// of those columns.
+std::string checkWebPage(std::string_view input);
+std::string checkSpreadsheetXml(std::string_view input);
+
 }  // namespace zor::fuzz

@@ -42,6 +42,11 @@ void FlattenSink::merged(const MergedRange& m) {
             std::to_string(m.lastRow) + "," + std::to_string(m.lastColumn) + "\n";
 }
 
+std::string refusalWithoutName(const std::string& error, const std::string& path) {
+    if (error.empty() || error.find(path) != std::string::npos) return {};
+    return "a refusal without the file's name: " + error;
+}
+
 void abortOn(const std::string& fault) {
     if (fault.empty()) return;
     std::fprintf(stderr, "%s\n", fault.c_str());

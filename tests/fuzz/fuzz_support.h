@@ -41,6 +41,10 @@ inline std::string_view asText(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// What is wrong with a refusal that does not name the file; empty when it
+// names it, or when there is none.
+std::string refusalWithoutName(const std::string& error, const std::string& path);
+
 // Prints the fault and aborts when there is one: the fuzzer keeps the input.
 void abortOn(const std::string& fault);
 

@@ -29,6 +29,8 @@ class CliProcess {
 
     // Waits for the end; the outcome.
     CliOutcome wait();
+    // The process's id (which names files it leaves behind).
+    pid_t pid() const { return pid_; }
     // Sends the program a signal (SIGKILL: a desk switched off half way).
     void signal(int number);
 

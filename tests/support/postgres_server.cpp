@@ -297,7 +297,8 @@ bool PostgresServer::execute(std::string_view sql, std::string& error,
 
 bool PostgresServer::dropTables(std::string& error) const {
     return execute(
-        R"(DROP TABLE IF EXISTS "表1"; DROP TABLE IF EXISTS "表2"; DROP TABLE IF EXISTS zor_schema)",
+        R"(DROP TABLE IF EXISTS "表1"; DROP TABLE IF EXISTS "表2"; DROP TABLE IF EXISTS zor_schema; )"
+        R"(DROP TABLE IF EXISTS "操作日志")",
         error);
 }
 

@@ -48,7 +48,7 @@ class PostgresServer {
     bool execute(std::string_view sql, std::string& error,
                  std::string_view database = kServerDatabase) const;
 
-    // Drops the two tables of the database zor and the table of its version,
+    // Drops the two tables of the database zor, its journal and the table of its version,
     // so that the next start finds a new database. False with the reason.
     bool dropTables(std::string& error) const;
 

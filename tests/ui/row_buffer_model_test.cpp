@@ -7,13 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
 #include <QTableView>
+#include <QTest>
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <optional>
 
+#include "data/chinese_order.h"
 #include "data/schema.h"
 #include "support/student_row.h"
+#include "ui/list_order_model.h"
 #include "ui/student_list_view.h"
 
 namespace zor {
@@ -173,6 +179,127 @@ TEST(RowBufferModel, KeepsTheModelRulesThroughEveryChangeOfItsRows) {
         EXPECT_TRUE(ModelTesterFaults::faults().isEmpty())
             << ModelTesterFaults::faults().join("\n").toStdString();
     }
+}
+
+// The list's order over the model keeps the same rules, passing the rows
+// through, sorted and filtered, as rows come, change and go.
+TEST(ListOrderModel, KeepsTheModelRulesInEveryOrderThroughEveryChange) {
+    struct Case {
+        const char* name;
+        ListOrderModel::Order order;
+    };
+    const Case cases[] = {
+        {"as they are", {}},
+        {"sorted", {col::kPeopleId, Qt::DescendingOrder, {}}},
+        {"found", {-1, Qt::AscendingOrder, QStringLiteral("A")}},
+        {"sorted and found", {col::kPeopleId, Qt::AscendingOrder, QStringLiteral("计算机")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelTesterFaults::faults().clear();
+        const ModelTesterFaults faults;
+        DataView list(viewD1());
+        RowBuffer& rows = list.rows();
+        RowBufferModel model(list, false);
+        ListOrderModel order(&model);
+        const QAbstractItemModelTester tester(
+            &order, QAbstractItemModelTester::FailureReportingMode::Warning);
+        rows.appendRows({row("1", "B", "2000-01-01"), row("2", "A", std::nullopt),
+                         row("1", "C", "2001-02-03")});
+        order.setOrder(c.order);
+        rows.insertRow(0);
+        rows.appendRows({row("1", "AB", "1999-09-09")});
+        rows.set(1, col::kPeopleId, "AA");
+        rows.set(0, col::kName, "张三");
+        rows.deleteRow(2);
+        const std::size_t some[] = {0, 1};
+        rows.deleteRows(some);
+        std::vector<PackedRow> fetched;
+        for (const char* id : {"D", "EA", "F"}) fetched.emplace_back(row("1", id, "1999-09-09"));
+        rows.replaceWithFetched(std::move(fetched));
+        model.letGoOfRows();
+        rows.appendRows({row("1", "G", "1999-09-09")});
+        model.takeRowsBack();
+        // Every row shown is a row of the buffer, once, and every row found is shown.
+        std::vector<int> sources;
+        for (int r = 0; r < order.rowCount(); ++r)
+            sources.push_back(order.mapToSource(order.index(r, 0)).row());
+        std::vector<int> sorted = sources;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QModelIndex shown = order.mapFromSource(model.index(r, 0));
+            const bool found = c.order.find.isEmpty() || std::any_of(sources.begin(), sources.end(),
+                                                                     [r](int s) { return s == r; });
+            EXPECT_EQ(shown.isValid(), found) << r;
+            if (shown.isValid()) {
+                EXPECT_EQ(order.mapToSource(shown).row(), r);
+            }
+        }
+        if (c.order.column >= 0)
+            for (std::size_t i = 1; i < sources.size(); ++i) {
+                const auto id = [&](int s) { return *rows.get(std::size_t(s), col::kPeopleId); };
+                EXPECT_TRUE(c.order.direction == Qt::AscendingOrder
+                                ? id(sources[i - 1]) <= id(sources[i])
+                                : id(sources[i - 1]) >= id(sources[i]));
+            }
+        rows.reset();
+        EXPECT_EQ(order.rowCount(), 0);
+        EXPECT_TRUE(ModelTesterFaults::faults().isEmpty())
+            << ModelTesterFaults::faults().join("\n").toStdString();
+    }
+}
+
+// A long list is placed off the window's thread: when sorted, and again after
+// its rows were replaced; its find text applies once the typing pauses.
+TEST(StudentListView, ALongListIsArrangedOffTheWindowsThread) {
+    const int count = ListOrderModel::kArrangeAtOnce + 500;
+    DataView view(viewD1());
+    const auto fill = [&](const char* prefix) {
+        std::vector<Row> many;
+        for (int i = 0; i < count; ++i) {
+            Row r = row("1", std::string(prefix) + std::to_string(count - i), "2000-01-01");
+            r[col::kName] = i % 3 == 0 ? "李四" : "张三";
+            many.push_back(std::move(r));
+        }
+        view.rows().appendRows(std::move(many));
+    };
+    fill("A");
+    StudentListView list(view, false);
+    const auto shownNames = [&] {
+        std::vector<std::string> names;
+        const QAbstractItemModel* m = list.table()->model();
+        for (int r = 0; r < m->rowCount(); ++r)
+            names.push_back(m->index(r, col::kName).data().toString().toStdString());
+        return names;
+    };
+    const auto inChineseOrder = [&] {
+        const std::vector<std::string> names = shownNames();
+        return std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
+            return compareChinese(a, b) < 0;
+        });
+    };
+    list.sortBy(col::kName);
+    EXPECT_EQ(list.table()->model()->rowCount(), count);
+    EXPECT_TRUE(inChineseOrder());
+
+    list.letGoOfRows();
+    view.rows().reset();
+    fill("B");
+    list.takeRowsBack();
+    QApplication::processEvents();  // the arrangement comes after the command
+    EXPECT_TRUE(inChineseOrder());
+    EXPECT_EQ(list.order()->sortColumn(), col::kName);
+
+    list.openFind();
+    list.findField()->setText(QStringLiteral("李四"));
+    EXPECT_EQ(list.table()->model()->rowCount(), count);  // typing still
+    QTest::qWait(600);
+    const std::vector<std::string> found = shownNames();
+    EXPECT_EQ(found.size(), std::size_t((count + 2) / 3));
+    EXPECT_TRUE(std::all_of(found.begin(), found.end(), [](const auto& n) { return n == "李四"; }));
+    EXPECT_EQ(list.shownCountText(),
+              QStringLiteral("显示 %1 / %2").arg((count + 2) / 3).arg(count));
 }
 
 // Held notices reach the view as one change over the rows touched, however

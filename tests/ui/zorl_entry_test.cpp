@@ -80,11 +80,15 @@ TEST_F(ZorlTest, SaveNamesTheFirstEmptyRequiredColumn) {
     Row noYears = student("计算机系", "2023", "赵六", kId1);
     noYears[col::kYearsPaid] = std::nullopt;
     const std::vector<Case> cases{
-        {"identity number", {noId}, "字段<身份证号:>，不可为空，请重新录入。"},
-        {"only spaces", {spacesName}, "字段<姓名:>，不可为空，请重新录入。"},
-        {"birth date", {optionalEmpty, noBirth}, "字段<出生日期:>，不可为空，请重新录入。"},
+        {"identity number", {noId}, "第 1 行：字段<身份证号:>，不可为空，请重新录入。"},
+        {"only spaces", {spacesName}, "第 1 行：字段<姓名:>，不可为空，请重新录入。"},
+        {"birth date",
+         {optionalEmpty, noBirth},
+         "第 2 行：字段<出生日期:>，不可为空，请重新录入。"},
         // The later column of the earlier row loses to the earlier column of the later row.
-        {"column order first", {noYears, noBirth}, "字段<出生日期:>，不可为空，请重新录入。"},
+        {"column order first",
+         {noYears, noBirth},
+         "第 2 行：字段<出生日期:>，不可为空，请重新录入。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,6 +307,8 @@ TEST_F(ZorlTest, CommandKeysTakeTheTextBeingTyped) {
     QTest::keyClick(name, Qt::Key_I, Qt::AltModifier);  // "插入"
     ASSERT_EQ(rows().rowCount(), 2u);
     EXPECT_EQ(rows().get(0, col::kName), TextView("张三"));
+    // (the rest of the first row, which "数据校验" would otherwise set aside)
+    fill(0, student("计算机系", "2023", "张三", kId1));
 
     // A number typed into the new row is what "数据校验" checks.
     QWidget* id = form->field(col::kPeopleId);

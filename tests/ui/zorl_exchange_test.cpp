@@ -156,8 +156,10 @@ TEST_F(ZorlExchangeTest, AfterAnImportTheFormShowsTheFirstRowRead) {
 TEST_F(ZorlExchangeTest, TheErroneousListShowsTheSheetRowOfEachRow) {
     // Row 4 of the sheet is empty, so sheet rows and list positions differ.
     writeFile("students.csv",
-              "系,年级,姓名,性别,身份证号\n"
-              "计算机系,2023,张三,1,410105200005060011\n"
+              "系,年级,姓名,性别,身份证号,出生日期,入学年月,毕业年月,家庭住址,户口所在地,"
+              "低保标志,缴费年限\n"
+              "计算机系,2023,张三,1,410105200005060011,2000-05-06,202309,202707,郑州市金水路1号,"
+              "1,0,3\n"
               "计算机系,2023,李四,1,99\n"
               ",,,,\n"
               "计算机系,2023,王五,1,12345\n");

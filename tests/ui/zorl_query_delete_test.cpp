@@ -1,5 +1,8 @@
 // The query by one criterion, choosing a row by double-click, "删除" and
 // "全部删除" on the real window over a real zor.mdb.
+#include <functional>
+
+#include "support/file_access.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -206,6 +209,33 @@ TEST_F(ZorlQueryTest, AFailedDeleteKeepsThePendingDeletion) {
     button("cb_12")->click();
     EXPECT_EQ(op.shown().back().text, "全部删除成功");
     EXPECT_TRUE(storedColumn("姓名").empty());
+}
+
+}  // namespace
+}  // namespace zor::test
+
+namespace zor::test {
+namespace {
+
+// A database another program holds locked after the window opened: the reads
+// name the lock in words and keep the driver's as the details.
+TEST_F(ZorlQueryTest, ReadsOfALockedDatabaseNameTheLock) {
+    const ExclusiveLock lock(sandbox->dir() / "zor.mdb");
+    ASSERT_TRUE(lock.held());
+    const std::vector<std::pair<const char*, std::function<void()>>> reads = {
+        {"读取学生信息失败", [&] { button("cb_1")->click(); }},
+        {"未检索到数据", [&] { queryFor(3, QStringLiteral("张三")); }},
+    };
+    for (const auto& [words, read] : reads) {
+        SCOPED_TRACE(words);
+        op.clear();
+        read();
+        ASSERT_EQ(texts().size(), 1u);
+        EXPECT_EQ(texts()[0],
+                  std::string(words) + "\n数据库正被其他程序使用，暂时无法读取，请稍后重试。");
+        ASSERT_EQ(op.details().size(), 1u);
+        EXPECT_NE(op.details()[0].find("database is locked"), std::string::npos) << op.details()[0];
+    }
 }
 
 }  // namespace

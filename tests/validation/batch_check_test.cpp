@@ -37,6 +37,12 @@ std::vector<Text> student(std::string name, Text id) {
     cells[col::kPeopleId] = std::move(id);
     cells[col::kBirthDate] = "2010-10-10";
     cells[col::kYearsPaid] = "3";
+    // The other required columns, which the check also wants filled.
+    cells[col::kGrade] = "2023";
+    cells[col::kGraduationMonth] = "202707";
+    cells[col::kAddress] = "郑州市金水路1号";
+    cells[col::kResidence] = "1";
+    cells[col::kLowIncome] = "0";
     return cells;
 }
 
@@ -91,13 +97,44 @@ TEST_F(BatchCheckTest, ValidRowsAreNormalisedFromTheNumber) {
     EXPECT_EQ(column(rows, col::kBirthDate), (Names{"1990-01-01", "1990-01-01", "1999-12-31"}));
 }
 
-TEST_F(BatchCheckTest, NullNumberStaysWithNullSexAndBirth) {
+// A null number passes the identity check (null sex and birth date written),
+// but the save would refuse it: it is set aside as a blank required field.
+TEST_F(BatchCheckTest, NullNumberIsSetAsideAsABlankRequiredField) {
     load({student("甲", std::nullopt), student("乙", std::nullopt)});
     const auto s = check();
-    EXPECT_EQ(s.moved, 0u);  // two nulls are not a repeat
-    EXPECT_EQ(names(rows), (Names{"甲", "乙"}));
-    EXPECT_EQ(column(rows, col::kSex), (Names{"<null>", "<null>"}));
-    EXPECT_EQ(column(rows, col::kBirthDate), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(s.moved, 2u);
+    EXPECT_EQ(s.duplicates, 0u);  // two nulls are not a repeat
+    EXPECT_EQ(s.blankRequired, 2u);
+    EXPECT_TRUE(names(rows).empty());
+    EXPECT_EQ(column(erroneous, col::kSex), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(column(erroneous, col::kBirthDate), (Names{"<null>", "<null>"}));
+    EXPECT_EQ(reasons(erroneous), (Names{"字段<身份证号:>，不可为空，请重新录入。",
+                                         "字段<身份证号:>，不可为空，请重新录入。"}));
+}
+
+// A row the identity check passes but the save would refuse (家庭住址 blank,
+// 毕业年月 of spaces) is set aside with the save's words for its first blank
+// required column, so that the rest can be stored; optional columns may be blank.
+TEST_F(BatchCheckTest, RowsWithABlankRequiredFieldAreSetAsideWithTheSavesWords) {
+    auto noAddress = student("甲", kMan);
+    noAddress[col::kAddress] = std::nullopt;
+    auto spacesAndNoAddress = student("乙", kWoman);
+    spacesAndNoAddress[col::kGraduationMonth] = "   ";
+    spacesAndNoAddress[col::kAddress] = "";
+    auto optionalBlank = student("丙", kLowerX);
+    optionalBlank[col::kSex] = std::nullopt;
+    optionalBlank[col::kEnrolMonth] = "";
+    load({noAddress, spacesAndNoAddress, optionalBlank});
+    const auto s = check();
+    EXPECT_EQ(s.moved, 2u);
+    EXPECT_EQ(s.blankRequired, 2u);
+    EXPECT_EQ(s.invalid, 0u);
+    EXPECT_EQ(names(rows), (Names{"丙"}));
+    EXPECT_EQ(names(erroneous), (Names{"甲", "乙"}));
+    EXPECT_EQ(reasons(erroneous), (Names{"字段<家庭住址:>，不可为空，请重新录入。",
+                                         "字段<毕业年月:>，不可为空，请重新录入。"}));
+    // The numbers were normalised before the rows were set aside.
+    EXPECT_EQ(column(erroneous, col::kSex), (Names{"1", "2"}));
 }
 
 TEST_F(BatchCheckTest, ConsecutiveInvalidRowsAreAllMovedWithTheirFault) {
@@ -245,10 +282,11 @@ TEST_F(BatchCheckTest, TheStoreIsAskedOnlyAboutTheNewRowsLeft) {
     EXPECT_EQ(asked[0], (Names{kWoman}));
     EXPECT_EQ(s.alreadyStored, 1u);
     EXPECT_EQ(s.duplicates, 4u);
-    EXPECT_EQ(names(rows), (Names{"乙", "戊"}));
-    // Sorted by number: 丁's "bad" after the digits.
-    EXPECT_EQ(names(erroneous), (Names{"辛", "甲", "己", "庚", "丙", "丁"}));
-    EXPECT_EQ(erroneous.reason(2), "身份证号已存在");
+    // 戊's null number is a blank required field, set aside too.
+    EXPECT_EQ(names(rows), (Names{"乙"}));
+    // Sorted by number: 戊's null first, 丁's "bad" after the digits.
+    EXPECT_EQ(names(erroneous), (Names{"戊", "辛", "甲", "己", "庚", "丙", "丁"}));
+    EXPECT_EQ(erroneous.reason(3), "身份证号已存在");
 }
 
 TEST_F(BatchCheckTest, WithNoNewRowLeftTheStoreIsNotAsked) {

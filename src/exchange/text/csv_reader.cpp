@@ -50,6 +50,23 @@ ReadOutcome refuse(const std::string& path, ReadFault fault) {
 
 constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
 
+// A field ="…" (quoted or not) is what web systems write so that spreadsheets
+// keep an identity number's digits: a formula giving a text, which they show
+// as that text. A formula that does more (="a"&"b") stays as it is.
+void unwrapTextFormula(std::string& field) {
+    if (field.size() < 3 || field[0] != '=' || field[1] != '"' || field.back() != '"') return;
+    std::string inner;
+    inner.reserve(field.size() - 3);
+    for (std::size_t i = 2; i + 1 < field.size(); ++i) {
+        if (field[i] == '"') {
+            if (i + 2 >= field.size() || field[i + 1] != '"') return;  // a lone quote
+            ++i;
+        }
+        inner.push_back(field[i]);
+    }
+    field = std::move(inner);
+}
+
 // Finds the first of three bytes (the delimiter, CR and LF that end an
 // unquoted field, or the quote that ends a quoted piece) 16 bytes at a time,
 // and tells whether a byte above ASCII came before it.
@@ -190,6 +207,7 @@ ReadOutcome parseRecords(const std::string& path, std::string_view text, SheetSi
                 ++p;
                 endOfRecord = true;
             }
+            if (field && field->size() >= 3 && (*field)[0] == '=') unwrapTextFormula(*field);
             if (field) cells[used].kind = field->empty() ? Cell::Kind::Empty : Cell::Kind::String;
             ++used;
         }

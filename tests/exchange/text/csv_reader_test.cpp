@@ -56,6 +56,9 @@ TEST(CsvReader, DelimitersQuotesAndLineEnds) {
          {"1:a|b|"}},
         {"UTF-16 BE", std::string("\xFE\xFF\0a\0\t\0b", 8), {"1:a|b|"}},
         {"nothing", "", {}},
+        {"a formula's text, as spreadsheets show it",
+         "=\"460105200008155664\",\"=\"\"0101\"\"\",=\"a\"\"b\",=\"x\"&\"y\",=\"\",=1\n",
+         {"1:460105200008155664|0101|a\"b|=\"x\"&\"y\"|<>|=1|"}},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -1,0 +1,15 @@
+#pragma once
+// The PostgreSQL driver writes a log of every connection into the temporary
+// folder, readable by every user of the machine, when the driver's section of
+// odbcinst.ini turns it on (Debian's does: CommLog=1), whatever a connection
+// asks: the setting read when the driver is loaded comes back as each last
+// connection closes. The process is given its own copy of odbcinst.ini with
+// the logs off (through ODBCINSTINI), so no system file is changed.
+
+namespace zor {
+
+// Before the first ODBC call of the process; once is enough, more do nothing.
+// Does nothing when odbcinst.ini turns no log on.
+void keepDriverLogsOff();
+
+}  // namespace zor
