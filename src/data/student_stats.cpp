@@ -71,6 +71,7 @@ std::string StudentCounts::title() const {
 
 std::vector<std::vector<std::string>> StudentCounts::grid() const {
     std::vector<std::vector<std::string>> g;
+    if (by.empty()) return g;  // nothing counted
     std::vector<std::string> header;
     std::string corner(nameOf(by.front()));
     if (by.size() > 1) corner += "＼" + std::string(nameOf(by[1]));

@@ -52,7 +52,7 @@ struct StudentCounts {
     std::string title() const;
     // The table as text: the header row (the groupings' names, then the
     // column labels and, for two groupings, "合计"), one row per group, and
-    // the totals row.
+    // the totals row. Empty before anything was counted.
     std::vector<std::vector<std::string>> grid() const;
 };
 

@@ -84,6 +84,9 @@ StatsWindow::StatsWindow(Operator& op, Transaction& trans, QWidget* parent)
     auto* closeButton = new QPushButton(QStringLiteral("关闭(&C)"), this);
     closeButton->setObjectName("close");
     for (QPushButton* b : {exportButton_, printButton_, closeButton}) b->setAutoDefault(false);
+    // Nothing to export or print until the store has counted.
+    exportButton_->setEnabled(false);
+    printButton_->setEnabled(false);
 
     auto* choice = new QHBoxLayout;
     choice->addWidget(firstLabel);
@@ -133,6 +136,8 @@ void StatsWindow::recount() {
     // The store counts; a large one may take a moment, so the window keeps painting.
     const WorkEnd end = runInBackground(this, QStringLiteral("正在统计…"),
                                         [&] { counted = countStudents(trans_, by, counts); });
+    // After a failure the table and chart still show the last counts, if
+    // any, and only those are exported or printed.
     if (end.failed()) {
         op_.failure("", "统计失败：" + end.failure, {});
         return;
@@ -142,6 +147,8 @@ void StatsWindow::recount() {
         return;
     }
     counts_ = std::move(counts);
+    exportButton_->setEnabled(true);
+    printButton_->setEnabled(true);
     showCounts();
 }
 

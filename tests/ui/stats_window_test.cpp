@@ -179,5 +179,18 @@ TEST_F(StatsWindowTest, PrintsTheTableAndTheChart) {
     EXPECT_EQ(runShell("pdfinfo '" + pdf + "' | grep -c '^Pages: *1$'").output, "1\n");
 }
 
+TEST_F(StatsWindowTest, AStoreThatCannotCountIsReportedAndNothingIsExported) {
+    ASSERT_GE(db().execute(R"(DROP TABLE "表1")"), 0) << db().SQLErrText;
+    showStats();
+    ASSERT_EQ(op.texts().size(), 1u);
+    EXPECT_EQ(op.texts().front().rfind("统计失败", 0), 0u) << op.texts().front();
+    EXPECT_EQ(stats->table()->rowCount(), 0);
+    EXPECT_FALSE(buttonOf(*stats, "export")->isEnabled());
+    EXPECT_FALSE(buttonOf(*stats, "print")->isEnabled());
+    press(Qt::Key_E, Qt::AltModifier);
+    QTest::qWait(50);
+    EXPECT_TRUE(op.dialogTitles().empty());
+}
+
 }  // namespace
 }  // namespace zor::test
