@@ -126,7 +126,7 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
         return failUpgrade(trans, from, current, {}, busy);
     // A new server database gets today's layout whole, under the lock.
     if (!students && !departments && !trans.dialect().isDeskFile())
-        for (const std::string& ddl : schemaDdl(trans.dialect()))
+        for (const std::string& ddl : newStoreDdl(trans.dialect()))
             if (trans.execute(ddl) < 0) return failUpgrade(trans, from, current, {}, busy);
     for (int v = version; students && v < current; ++v) {
         const SchemaUpgrade& step = steps[static_cast<std::size_t>(v)];
