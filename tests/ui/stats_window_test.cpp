@@ -9,6 +9,8 @@
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QStackedBarSeries>
 #include <QTableWidget>
 #include <QTimer>
@@ -177,6 +179,27 @@ TEST_F(StatsWindowTest, PrintsTheTableAndTheChart) {
     const std::string title = "学生人数统计（按系、年级）";
     EXPECT_NE(t.find(title, t.find(title) + 1), std::string::npos) << t;
     EXPECT_EQ(runShell("pdfinfo '" + pdf + "' | grep -c '^Pages: *1$'").output, "1\n");
+}
+
+TEST_F(StatsWindowTest, ThePreviewShowsThePagesAsTheyWillPrint) {
+    showStats();
+    op.setNextPrintAnswer(Operator::PrintAnswer::Preview);
+    bool previewed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        watch.stop();
+        auto* pages = dialog->findChild<QPrintPreviewWidget*>();
+        previewed =
+            dialog->windowTitle() == QStringLiteral("打印预览") && pages && pages->pageCount() == 1;
+        dialog->reject();
+    });
+    watch.start(10);
+    press(Qt::Key_P, Qt::AltModifier);
+    QTRY_VERIFY(previewed);
+    // The preview's own button prints; no printer dialog came before it.
+    EXPECT_TRUE(op.printerProposals().empty());
 }
 
 TEST_F(StatsWindowTest, AStoreThatCannotCountIsReportedAndNothingIsExported) {
