@@ -234,30 +234,34 @@ std::string StudentWorkbookWriter::finish() {
 
 namespace {
 
-// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
-// the student columns, and with the reasons' layout the reason after them.
+// Writes `rowCount` rows whose cells `rowAt(row, fields)` puts into the
+// fields (TextView, all null to begin with): the student columns, and with
+// the reasons' layout the reason after them.
 // Rows written between two reports to the progress.
 constexpr std::size_t kRowsPerReport = 4096;
 
-template <typename CellAt>
-std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
+using Fields = std::array<TextView, col::kStudentCount + 1>;
+
+template <typename RowAt>
+std::string writeStudents(std::size_t rowCount, RowAt rowAt, const std::string& path,
                           ExportLayout layout = ExportLayout::Students,
                           ImportProgress* progress = nullptr) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
+    Fields fields{};
     std::size_t totalBytes = 0;
-    for (std::size_t r = 0; r < rowCount && totalBytes <= kZip64Threshold; ++r)
+    for (std::size_t r = 0; r < rowCount && totalBytes <= kZip64Threshold; ++r) {
+        rowAt(r, fields);
         for (int c = 0; c < col::kStudentCount; ++c)
-            if (const TextView v = cellAt(r, c)) totalBytes += v->size();
+            if (const TextView v = fields[static_cast<std::size_t>(c)]) totalBytes += v->size();
+    }
     StudentWorkbookWriter writer;
     if (std::string reason = writer.open(path, totalBytes > kZip64Threshold, layout);
         !reason.empty())
         return reason;
-    std::array<TextView, col::kStudentCount + 1> fields{};
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c <= col::kStudentCount; ++c)
-            fields[static_cast<std::size_t>(c)] = cellAt(r, c);
+        rowAt(r, fields);
         if (std::string reason = writer.add(fields); !reason.empty()) return reason;
         if (progress && (r + 1) % kRowsPerReport == 0 && !progress->progress(r + 1, rowCount))
             return std::string(kExportCancelled);
@@ -273,13 +277,16 @@ std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
 
 std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout,
                            ImportProgress* progress) {
-    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
+    const auto columns = static_cast<std::size_t>(
+        std::min(rows.columnCount(), static_cast<int>(col::kStudentCount)));
     return writeStudents(
         rows.rowCount(),
-        [&](std::size_t r, int c) -> TextView {
-            if (c < columns) return rows.get(r, c);
-            if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
-            return std::nullopt;
+        [&](std::size_t r, Fields& fields) {
+            // Every cell of the row in one walk over it.
+            rows.views(r, std::span<TextView>(fields.data(), columns));
+            const std::string& reason = rows.reason(r);
+            fields[col::kStudentCount] =
+                reason.empty() ? TextView() : TextView(std::string_view(reason));
         },
         path, layout, progress);
 }
@@ -287,10 +294,10 @@ std::string exportStudents(const RowBuffer& rows, const std::string& path, Expor
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {
     return writeStudents(
         rows.size(),
-        [&](std::size_t r, int c) -> TextView {
+        [&](std::size_t r, Fields& fields) {
             const auto& row = rows[r];
-            if (std::size_t(c) >= row.size() || !row[c]) return std::nullopt;
-            return TextView(*row[c]);
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                fields[c] = c < row.size() && row[c] ? TextView(*row[c]) : TextView();
         },
         path);
 }
