@@ -97,6 +97,18 @@ TEST_F(EmbeddedFailureTest, ADatabaseFileTheDriverCannotOpenIsNamed) {
     }
 }
 
+// A settings file that cannot be read is told as such, not as a data source
+// never set up nor as a database that refused something.
+TEST_F(EmbeddedFailureTest, AnUnreadableDataSourceFileIsNamed) {
+    fs::remove(sandbox.odbcIni());
+    fs::create_directory(sandbox.odbcIni());
+    const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
+    EXPECT_EQ(dump.code, 1);
+    EXPECT_TRUE(holds(dump.err, "无法读取数据源 zor 的设置：")) << dump.err;
+    EXPECT_TRUE(holds(dump.err, sandbox.odbcIni().string() + "”是一个文件夹")) << dump.err;
+    EXPECT_FALSE(holds(dump.err, "尚未配置")) << dump.err;
+}
+
 // A database without the system's tables (an empty file, another program's
 // SQLite file) refuses the save as a whole, not the first row.
 TEST_F(EmbeddedFailureTest, ADatabaseWithoutItsTablesIsNotBlamedOnARow) {
