@@ -15,7 +15,6 @@
 #include <iterator>
 
 #include "app/ini_profile.h"
-#include "data/journal.h"
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
@@ -232,9 +231,7 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
         return false;
     }
     // A new store is made in today's layout: it takes no upgrade step.
-    std::vector<std::string> statements = schemaDdl();
-    for (std::string& journal : journalDdl(sqliteDialect()))
-        statements.push_back(std::move(journal));
+    std::vector<std::string> statements = newStoreDdl(sqliteDialect());
     for (std::string& mark : sqliteDialect().versionMarking(currentSchemaVersion()))
         statements.push_back(std::move(mark));
     for (const auto& sql : statements) {

@@ -1,9 +1,11 @@
 #include "exchange/workbook_writer.h"
 
+#include <xlsxwriter.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <ctime>
 #include <memory>
 #include <new>
@@ -59,6 +61,40 @@ Utf8Scan scanUtf8(std::string_view s) {
     }
     return r;
 }
+
+// The text of a cell for libxlsxwriter, which writes the markup's entities itself.
+void assignCellText(std::string& out, std::string_view v) {
+    out.clear();
+    appendCellText(out, v, false);
+}
+
+std::string libraryReason(lxw_error err) {
+    switch (err) {
+        case LXW_ERROR_MEMORY_MALLOC_FAILED:
+            return "内存不足";
+        case LXW_ERROR_CREATING_XLSX_FILE:
+            return "无法建立文件";
+        case LXW_ERROR_CREATING_TMPFILE:
+            return "无法建立临时文件（临时文件夹不可写？）";
+        case LXW_ERROR_READING_TMPFILE:
+            return "无法读取临时文件";
+        case LXW_ERROR_ZIP_FILE_OPERATION:
+        case LXW_ERROR_ZIP_PARAMETER_ERROR:
+        case LXW_ERROR_ZIP_BAD_ZIP_FILE:
+        case LXW_ERROR_ZIP_INTERNAL_ERROR:
+        case LXW_ERROR_ZIP_FILE_ADD:
+            return "写入文件时出错（磁盘已满或没有写入权限？）";
+        default:
+            return std::string("工作簿写入出错（") + lxw_strerror(err) + "）";
+    }
+}
+
+struct WorkbookCloser {
+    lxw_workbook* wb;
+    ~WorkbookCloser() {
+        if (wb) workbook_close(wb);
+    }
+};
 
 // The header of column c: a student column's name, or that of the reasons.
 std::string_view headerText(int c) {
@@ -274,6 +310,53 @@ std::string writeStudents(std::size_t rowCount, RowAt rowAt, const std::string& 
 }  // namespace
 
 std::size_t displayWidth(std::string_view utf8) { return scanUtf8(utf8).width; }
+
+std::string exportCountTable(std::string_view title, std::string_view date,
+                             const std::vector<std::vector<std::string>>& grid,
+                             const std::string& path) {
+    std::string reason;
+    std::unique_ptr<AtomicFile> file = AtomicFile::create(path, reason);
+    if (!file) return reason;
+    WorkbookCloser closer{workbook_new(file->temporaryPath().c_str())};
+    lxw_worksheet* sheet = closer.wb ? workbook_add_worksheet(closer.wb, nullptr) : nullptr;
+    if (!sheet) return libraryReason(LXW_ERROR_MEMORY_MALLOC_FAILED);
+    lxw_format* bold = workbook_add_format(closer.wb);
+    format_set_bold(bold);
+    std::size_t columns = 2;
+    for (const auto& row : grid) columns = std::max(columns, row.size());
+    std::vector<std::size_t> widest(columns, 0);
+    std::string text;
+    auto writeText = [&](lxw_row_t r, std::size_t c, std::string_view v, lxw_format* f) {
+        assignCellText(text, v);
+        return worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.c_str(), f);
+    };
+    lxw_error err = writeText(0, 0, title, bold);
+    if (!err) err = writeText(0, columns - 1, date, nullptr);
+    for (std::size_t r = 0; r < grid.size() && !err; ++r) {
+        const auto sheetRow = static_cast<lxw_row_t>(r + 1);
+        for (std::size_t c = 0; c < grid[r].size() && !err; ++c) {
+            const std::string& v = grid[r][c];
+            widest[c] = std::max(widest[c], scanUtf8(v).width);
+            double n = 0;
+            const auto parsed = std::from_chars(v.data(), v.data() + v.size(), n);
+            const bool number =
+                r > 0 && c > 0 && parsed.ec == std::errc() && parsed.ptr == v.data() + v.size();
+            err = number ? worksheet_write_number(sheet, sheetRow, static_cast<lxw_col_t>(c), n,
+                                                  nullptr)
+                         : writeText(sheetRow, c, v, r == 0 || c == 0 ? bold : nullptr);
+        }
+    }
+    for (std::size_t c = 0; c < columns && !err; ++c)
+        err = worksheet_set_column(
+            sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+            std::clamp(static_cast<double>(widest[c]) + kWidthPadding, kMinWidth, kMaxWidth),
+            nullptr);
+    const lxw_error closed = workbook_close(closer.wb);
+    closer.wb = nullptr;
+    if (!err) err = closed;
+    if (err) return libraryReason(err);
+    return file->commit();
+}
 
 std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout,
                            ImportProgress* progress) {

@@ -272,14 +272,17 @@ class TableReader {
                                std::min(column + colspan - 1, width_ - 1)});
     }
 
+    // A cell beyond the columns kept is read all the same: whether its table
+    // holds a row, and so which table is read, must not depend on them.
     void finishCell() {
         if (!inCell_) return;
         inCell_ = false;
-        if (!kept_) return;
         std::size_t from = 0, to = current_.size();
         while (from < to && (current_[from] == ' ' || current_[from] == '\n')) ++from;
         while (to > from && (current_[to - 1] == ' ' || current_[to - 1] == '\n')) --to;
         if (from == to) return;
+        rowHasText_ = true;
+        if (!kept_) return;
         if (cells_.size() <= cellColumn_) cells_.resize(cellColumn_ + 1);
         for (std::size_t k = used_; k < cellColumn_; ++k) cells_[k] = Cell{};
         Cell& cell = cells_[cellColumn_];
@@ -291,14 +294,15 @@ class TableReader {
     void finishRow() {
         if (!inRow_) return;
         inRow_ = false;
+        if (rowHasText_) ++reported_;
+        rowHasText_ = false;
         if (used_ == 0) return;
-        ++reported_;
         if (!sink_.row(row_, std::span<Cell>(cells_.data(), used_))) cancelled_ = true;
         used_ = 0;
     }
 
     void text(std::string_view s) {
-        if (!inCell_ || !kept_ || inCaption_) return;
+        if (!inCell_ || inCaption_) return;
         for (std::size_t i = 0; i < s.size();) {
             const char c = s[i];
             if (isSpace(c)) {
@@ -346,7 +350,8 @@ class TableReader {
     bool pendingSpace_ = false;
     std::vector<Cell> cells_;
     std::size_t used_ = 0;
-    std::size_t reported_ = 0;
+    bool rowHasText_ = false;
+    std::size_t reported_ = 0;  // rows with text in any column, of the table being read
     std::vector<MergedRange> merges_;
     bool done_ = false, cancelled_ = false;
     std::string fault_;

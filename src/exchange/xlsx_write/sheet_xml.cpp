@@ -65,7 +65,7 @@ bool isXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
 }  // namespace
 
-void appendCellText(std::string& out, std::string_view v) {
+void appendCellText(std::string& out, std::string_view v, bool entities) {
     std::size_t run = 0;  // start of the bytes not yet copied
     for (std::size_t i = 0; i < v.size();) {
         const auto c = static_cast<unsigned char>(v[i]);
@@ -80,7 +80,9 @@ void appendCellText(std::string& out, std::string_view v) {
             out.append(escape);
             i += u.bytes;
         } else {
-            if (c == '&')
+            if (!entities && (c == '&' || c == '<' || c == '>'))
+                out.push_back(static_cast<char>(c));
+            else if (c == '&')
                 out += "&amp;";
             else if (c == '<')
                 out += "&lt;";

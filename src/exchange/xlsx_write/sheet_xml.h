@@ -29,7 +29,8 @@ void appendTextCell(std::string& xml, int column, std::size_t row, int style,
 // character HHHH: characters the XML cannot hold (C0 controls but tab and line
 // feed, U+FFFE, U+FFFF) are written that way, and an underscore that would
 // start such an escape in the text itself is written "_x005F_"; markup
-// characters become their entities.
-void appendCellText(std::string& xml, std::string_view text);
+// characters become their entities (unless `entities` is false, for a writer
+// that makes them itself).
+void appendCellText(std::string& xml, std::string_view text, bool entities = true);
 
 }  // namespace zor
