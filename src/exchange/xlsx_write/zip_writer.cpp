@@ -79,8 +79,8 @@ std::string ZipWriter::localHeader(const Entry& e) const {
     put16(h, 0);  // time
     put16(h, kDosDate);
     put32(h, e.crc);
-    put32(h, low32(e.deflated, e.zip64));
-    put32(h, low32(e.size, e.zip64));
+    put32(h, low32(e.deflated, e.needs64()));
+    put32(h, low32(e.size, e.needs64()));
     put16(h, static_cast<std::uint32_t>(e.name.size()));
     put16(h, e.zip64 ? 20 : 0);
     h += e.name;
@@ -140,8 +140,10 @@ std::string ZipWriter::endStreamed(std::string_view reservedBytes, std::uint32_t
 std::string ZipWriter::finish() {
     std::string dir;
     for (const Entry& e : entries_) {
-        const bool offset64 = e.offset >= kMax32;
-        const bool extra = e.zip64 || offset64;
+        // The ZIP64 fields only where the values need them: minizip reads
+        // them in the central directory only when they do.
+        const bool sizes64 = e.needs64(), offset64 = e.offset >= kMax32;
+        const bool extra = sizes64 || offset64;
         put32(dir, 0x02014b50);
         put16(dir, extra ? 45 : 20);  // made by (MS-DOS attributes)
         put16(dir, extra ? 45 : 20);  // needed
@@ -150,10 +152,11 @@ std::string ZipWriter::finish() {
         put16(dir, 0);
         put16(dir, kDosDate);
         put32(dir, e.crc);
-        put32(dir, low32(e.deflated, e.zip64));
-        put32(dir, low32(e.size, e.zip64));
+        put32(dir, low32(e.deflated, sizes64));
+        put32(dir, low32(e.size, sizes64));
         put16(dir, static_cast<std::uint32_t>(e.name.size()));
-        put16(dir, (e.zip64 ? 16 : 0) + (offset64 ? 8 : 0));
+        const std::uint32_t extraData = (sizes64 ? 16 : 0) + (offset64 ? 8 : 0);
+        put16(dir, extra ? 4 + extraData : 0);
         put16(dir, 0);  // comment
         put16(dir, 0);  // disk
         put16(dir, 0);  // internal attributes
@@ -162,8 +165,8 @@ std::string ZipWriter::finish() {
         dir += e.name;
         if (extra) {
             put16(dir, 0x0001);
-            put16(dir, (e.zip64 ? 16 : 0) + (offset64 ? 8 : 0));
-            if (e.zip64) {
+            put16(dir, extraData);
+            if (sizes64) {
                 put64(dir, e.size);
                 put64(dir, e.deflated);
             }

@@ -35,7 +35,8 @@ class ZipWriter {
         std::string name;
         std::uint32_t crc = 0;
         std::uint64_t deflated = 0, size = 0, offset = 0;
-        bool zip64 = false;
+        bool zip64 = false;  // the local header has the ZIP64 sizes
+        bool needs64() const { return size >= 0xFFFFFFFFu || deflated >= 0xFFFFFFFFu; }
     };
     std::string write(std::string_view bytes);
     std::string writeAt(std::uint64_t offset, std::string_view bytes);

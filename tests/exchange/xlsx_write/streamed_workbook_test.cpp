@@ -83,12 +83,26 @@ std::vector<std::vector<Text>> sampleRows(std::size_t count) {
     return rows;
 }
 
-TEST(StreamedWorkbookTest, EveryReaderGetsEveryCellBack) {
+// The rows through the streaming writer; `large` gives the sheet the ZIP64 sizes.
+std::string writeRows(const std::vector<std::vector<Text>>& rows, const fs::path& out, bool large) {
+    StudentWorkbookWriter writer;
+    std::string reason = writer.open(out, large);
+    std::vector<TextView> fields;
+    for (const auto& row : rows) {
+        fields.assign(row.begin(), row.end());
+        if (reason.empty()) reason = writer.add(fields);
+    }
+    return reason.empty() ? writer.finish() : reason;
+}
+
+class StreamedWorkbookTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(StreamedWorkbookTest, EveryReaderGetsEveryCellBack) {
     std::string tmpl = (fs::temp_directory_path() / "zor-streamed-XXXXXX").string();
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     const fs::path dir = tmpl, out = dir / "list.xlsx";
     const auto rows = sampleRows(12000);  // about 8 MB of sheet
-    ASSERT_EQ(exportStudents(rows, out), "");
+    ASSERT_EQ(writeRows(rows, out, GetParam()), "");
 
     EXPECT_EQ(test::runShell("unzip -tqq '" + out.string() + "' 2>&1").status, 0);
 
@@ -126,6 +140,8 @@ TEST(StreamedWorkbookTest, EveryReaderGetsEveryCellBack) {
     EXPECT_TRUE(read.output == expected.str()) << "openpyxl read something else";
     fs::remove_all(dir);
 }
+
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, StreamedWorkbookTest, ::testing::Bool());
 
 }  // namespace
 }  // namespace zor
