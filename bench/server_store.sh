@@ -5,7 +5,9 @@
 #     the same rows (target: at most 3 times);
 #   - zor-cli dump ("查询全部": the d_1 fetch, written out) against
 #     psql \copy (SELECT ... ORDER BY ...) TO a file (target: at most 3 times);
-#   - ten zor-cli load processes of 10,000 rows each at once: all stored, none failing.
+#   - ten zor-cli load processes of 10,000 rows each at once: all stored, none failing;
+#   - the server's load with its journal against the load with the journal's
+#     triggers disabled (target: at most 1.3 times).
 # The server listens only on a socket in a temporary folder and is stopped at
 # the end; as root it runs as the postgres system user. Best of RUNS (3) runs.
 #   BUILD_DIR=build bench/server_store.sh [FORMAT]   (FORMAT: xlsx (default) or csv)
@@ -145,11 +147,33 @@ measure() {  # store
   [ "$failed" -eq 0 ] || cat "$work"/part*.out >&2
 }
 
+# The journal's cost on the server: the same load with the triggers that
+# fill it, and with them disabled (target: at most 1.3 times).
+journal_cost() {
+  local on=() off=() t state
+  for _ in $(seq "$runs"); do
+    for state in on off; do
+      emptied server
+      psql -U zor -d zor -c 'TRUNCATE "操作日志"'
+      [ "$state" = on ] || psql -U zor -d zor -c 'ALTER TABLE "表1" DISABLE TRIGGER USER'
+      t=$(now); "$cli" load "$work/students.$format" --today 2026-12-23 >"$work/load.out"
+      t=$(awk -v a="$t" -v b="$(now)" 'BEGIN { print b - a }')
+      if [ "$state" = on ]; then on+=("$t"); else off+=("$t"); fi
+      [ "$state" = on ] || psql -U zor -d zor -c 'ALTER TABLE "表1" ENABLE TRIGGER USER'
+    done
+  done
+  local a b
+  a=$(printf '%s\n' "${on[@]}" | best)
+  b=$(printf '%s\n' "${off[@]}" | best)
+  echo "server   load 100,000 with the journal: $(ms "$a")  (without $(ms "$b"), $(ratio "$a" "$b")x)"
+}
+
 echo "input: $format"
 desk server
 "$cli" setup-server --host "$work" --port 5432 --database zor --user zor --sslmode disable >/dev/null
 "$cli" dump >/dev/null  # the first connection creates the tables
 measure server
+journal_cost
 desk embedded
 "$cli" setup-local >/dev/null
 measure embedded

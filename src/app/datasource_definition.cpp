@@ -15,7 +15,6 @@
 #include <iterator>
 
 #include "app/ini_profile.h"
-#include "data/journal.h"
 #include "data/odbc.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
@@ -45,13 +44,15 @@ std::string profileString(const std::string& section, const char* key, const cha
     return buffer;
 }
 
+std::string folderNotFile(const std::string& named) { return named + "是一个文件夹，不是配置文件"; }
+
 // Why the user data source file takes no writes, in words: the driver manager
 // itself only says that the request failed.
 std::string unwritableReason(const std::string& file) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const std::string named = "“" + file + "”";
-    if (fs::is_directory(file, ec)) return named + "是一个文件夹，不是配置文件";
+    if (fs::is_directory(file, ec)) return folderNotFile(named);
     if (!fs::exists(file, ec)) {
         const fs::path folder = fs::path(file).parent_path();
         if (access(folder.c_str(), W_OK) != 0)
@@ -172,6 +173,16 @@ std::string userDataSourceFile() {
     return std::string(home ? home : "") + "/.odbc.ini";
 }
 
+std::string unreadableDataSourceFile() {
+    const std::string file = userDataSourceFile();
+    const std::string named = "“" + file + "”";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return {};
+    if (std::filesystem::is_directory(file, ec)) return folderNotFile(named);
+    if (access(file.c_str(), R_OK) != 0) return "无法读取" + named + "：" + std::strerror(errno);
+    return {};
+}
+
 bool writeDataSourceDefinition(const std::vector<DataSourceEntry>& entries, std::string* reason) {
     for (const auto& e : entries)
         if (holdsControlCharacter(e.section) || holdsControlCharacter(e.key) ||
@@ -220,9 +231,7 @@ bool createLocalDatabase(const std::string& path, const InstalledDriver& driver,
         return false;
     }
     // A new store is made in today's layout: it takes no upgrade step.
-    std::vector<std::string> statements = schemaDdl();
-    for (std::string& journal : journalDdl(sqliteDialect()))
-        statements.push_back(std::move(journal));
+    std::vector<std::string> statements = newStoreDdl(sqliteDialect());
     for (std::string& mark : sqliteDialect().versionMarking(currentSchemaVersion()))
         statements.push_back(std::move(mark));
     for (const auto& sql : statements) {

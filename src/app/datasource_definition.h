@@ -48,6 +48,10 @@ bool holdsControlCharacter(std::string_view text);
 // ~/.odbc.ini of the user.
 std::string userDataSourceFile();
 
+// Why the user data source file, when there is one, cannot be read (a
+// folder, no permission), in words; empty when it can be or is absent.
+std::string unreadableDataSourceFile();
+
 // Writes every entry into the user data source file (user mode, restored after).
 // False when any write failed or a value holds a control character (then
 // nothing is written); `reason`, when given, then says why in words.

@@ -39,6 +39,11 @@ void reportFailure(std::ostream& err, std::string_view text, std::string_view de
 
 bool openDataSource(Transaction& sqlca, std::ostream& err) {
     // Said in words the operator can act on, before the driver manager is asked.
+    // A settings file that cannot be read would pass for a data source never set up.
+    if (const std::string why = unreadableDataSourceFile(); !why.empty()) {
+        err << "无法读取数据源 zor 的设置：" << why << '\n';
+        return false;
+    }
     const bool server = isServerDataSource();
     const std::string file = server ? std::string() : dataSourceValue("DBQ");
     if (!server && file.empty()) {

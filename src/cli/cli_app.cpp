@@ -20,6 +20,7 @@
 #include "cli/cmd_load.h"
 #include "cli/cmd_migrate.h"
 #include "cli/cmd_setup_server.h"
+#include "cli/cmd_stats.h"
 #include "cli/exit_codes.h"
 
 namespace zor {
@@ -36,6 +37,7 @@ std::vector<std::unique_ptr<CliCommand>> allCommands() {
     commands.push_back(std::make_unique<LoadCommand>());
     commands.push_back(std::make_unique<MigrateCommand>());
     commands.push_back(std::make_unique<DumpCommand>());
+    commands.push_back(std::make_unique<StatsCommand>());
     commands.push_back(std::make_unique<SetupServerCommand>());
     commands.push_back(std::make_unique<SetupLocalCommand>());
     commands.push_back(std::make_unique<BackupCommand>());

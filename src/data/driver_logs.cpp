@@ -1,5 +1,6 @@
 #include "data/driver_logs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -49,11 +50,39 @@ std::string withLogsOff(const std::string& text) {
     return changed ? out : std::string();
 }
 
-fs::path privateFolder;
+// The user's own folder for the copy, kept between runs (one copy per user,
+// rewritten by each start, never left behind per run): $XDG_RUNTIME_DIR/zor,
+// else zor-odbcinst-<uid> in the temporary folder. Empty when it is not a
+// folder of this user's alone (another user may have made it first).
+fs::path ownFolder() {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const fs::path folder =
+        runtime && *runtime
+            ? fs::path(runtime) / "zor"
+            : fs::temp_directory_path() / ("zor-odbcinst-" + std::to_string(::getuid()));
+    ::mkdir(folder.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0)
+        return {};
+    return folder;
+}
 
-void removePrivateFolder() {
-    std::error_code ec;
-    if (!privateFolder.empty()) fs::remove_all(privateFolder, ec);
+// Writes `text` as `file`, whole: through a file of its own renamed over it,
+// so that another start reading the copy meanwhile never sees half of it.
+bool writeWhole(const fs::path& file, const std::string& text) {
+    const fs::path partial = file.string() + "." + std::to_string(::getpid()) + ".tmp";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out << text;
+        if (!out.flush()) {
+            ::unlink(partial.c_str());
+            return false;
+        }
+    }
+    if (::rename(partial.c_str(), file.c_str()) == 0) return true;
+    ::unlink(partial.c_str());
+    return false;
 }
 
 }  // namespace
@@ -72,19 +101,9 @@ void keepDriverLogsOff() {
     const std::string quiet = withLogsOff({std::istreambuf_iterator<char>(in), {}});
     if (quiet.empty()) return;
 
-    std::string pattern = (fs::temp_directory_path() / "zor-odbcinst-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) return;
-    privateFolder = pattern;
-    const fs::path copy = privateFolder / "odbcinst.ini";
-    {
-        std::ofstream out(copy, std::ios::binary);
-        out << quiet;
-        if (!out.flush()) {
-            removePrivateFolder();
-            return;
-        }
-    }
-    std::atexit(removePrivateFolder);
+    const fs::path folder = ownFolder();
+    const fs::path copy = folder / "odbcinst.ini";
+    if (folder.empty() || !writeWhole(copy, quiet)) return;
     setenv("ODBCINSTINI", copy.lexically_relative(system).c_str(), 1);
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 // The PostgreSQL driver writes a log of every connection into the temporary
 // folder, readable by every user of the machine, when the driver's section of
-// odbcinst.ini turns it on (Debian's does: CommLog=1), whatever a connection
-// asks: the setting read when the driver is loaded comes back as each last
-// connection closes. The process is given its own copy of odbcinst.ini with
-// the logs off (through ODBCINSTINI), so no system file is changed.
+// odbcinst.ini turns it on (Debian's does: CommLog=1), for every connection
+// whose data source does not turn it off (one written by hand). The process is given a copy of
+// odbcinst.ini with the logs off (through ODBCINSTINI), kept in a folder of the user's own, so no
+// system file is changed.
 
 namespace zor {
 

@@ -56,8 +56,11 @@ std::string loginName() {
 
 std::string tableDdl(const SqlDialect& dialect) {
     std::string ddl = "CREATE TABLE " + journal() + " (";
+    // SQLite's rowid costs nothing; the server's numbers come from its
+    // sequence a thousand at a time and need no index (only the listing
+    // sorts by them), which a save of many rows would pay for row by row.
     ddl.append(dialect.isDeskFile() ? R"("序号" INTEGER PRIMARY KEY)"
-                                    : R"("序号" BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY)");
+                                    : R"("序号" BIGINT GENERATED ALWAYS AS IDENTITY (CACHE 1000))");
     ddl.append(
         R"(, "时间" TIMESTAMP NOT NULL, "操作员" VARCHAR(128), "操作" VARCHAR(10) NOT NULL, )");
     ddl.append(peopleId()).append(" VARCHAR(50)");

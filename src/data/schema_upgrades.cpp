@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/journal.h"
+#include "data/schema.h"
 #include "data/transaction.h"
 
 namespace zor {
@@ -29,6 +30,12 @@ constexpr std::array kUpgrades{
 }  // namespace
 
 std::span<const SchemaUpgrade> schemaUpgrades() { return kUpgrades; }
+
+std::vector<std::string> newStoreDdl(const SqlDialect& dialect) {
+    std::vector<std::string> ddl = schemaDdl(dialect);
+    for (std::string& journal : journalDdl(dialect)) ddl.push_back(std::move(journal));
+    return ddl;
+}
 
 int currentSchemaVersion() { return static_cast<int>(kUpgrades.size()); }
 

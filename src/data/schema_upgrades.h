@@ -6,28 +6,31 @@
 //
 // Version 0 is the layout of the stores made before they kept a version: the
 // two tables as schemaDdl makes them. A new store is made in the layout of
-// today (schemaDdl) and marked with the latest version at once; only older
+// today (newStoreDdl) and marked with the latest version at once; only older
 // stores take steps.
 //
 // To change the layout (a new column, a new table):
 //   1. change what makes a new store, so that new stores have it: a column is
 //      one row in table_columns.h (columnDefinition in schema.h writes its DDL
-//      for an ADD COLUMN too), a table its CREATE statement in schemaDdl
-//      (schema.cpp), which makes the tables of a new embedded file and of a
-//      new server database;
+//      for an ADD COLUMN too), a table its CREATE statements in newStoreDdl
+//      (schema_upgrades.cpp), which makes a new embedded file and a new
+//      server database;
 //   2. append one step to kUpgrades in schema_upgrades.cpp that gives an
 //      existing store the same, written for both stores (the transaction's
 //      dialect);
 //   3. keep a store of the version before it as a fixture
 //      (tests/fixtures/schema/) and test the step on it
-//      (tests/data/schema_upgrades_test.cpp), which also compares every
-//      upgraded fixture's columns with those of a new store.
+//      (tests/app/schema_upgrade_test.cpp), which also compares every table
+//      and column of an upgraded fixture with those of a new store.
 // A step never changes once released: stores in use have taken it.
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zor {
 
+class SqlDialect;
 class Transaction;
 
 struct SchemaUpgrade {
@@ -43,5 +46,10 @@ std::span<const SchemaUpgrade> schemaUpgrades();
 
 // The version of the layout this program makes and works with.
 int currentSchemaVersion();
+
+// The statements that make a new store in today's layout, for `dialect`: the
+// tables (schemaDdl), then the journal and what fills it. A new embedded file
+// and a new server database are both made by them.
+std::vector<std::string> newStoreDdl(const SqlDialect& dialect);
 
 }  // namespace zor

@@ -125,7 +125,8 @@ bool upgradeOnce(Transaction& trans, std::span<const SchemaUpgrade> steps, bool&
     if (!holdsTable(trans, studentTable().name, students) ||
         !holdsTable(trans, departmentTable().name, departments))
         return failUpgrade(trans, from, current, {}, busy);
-    // A new server database gets today's layout whole, its journal too, under the lock.
+    // A new server database gets today's layout whole, under the lock; a journal
+    // kept from dropped tables gets its triggers again.
     if (!students && !departments && !trans.dialect().isDeskFile()) {
         for (const std::string& ddl : schemaDdl(trans.dialect()))
             if (trans.execute(ddl) < 0) return failUpgrade(trans, from, current, {}, busy);

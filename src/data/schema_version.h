@@ -23,7 +23,7 @@ std::string newerStoreText(int storeVersion, int programVersion);
 // Brings the connected store to currentSchemaVersion(): the steps from its
 // version on run in one transaction (which another desk's upgrade waits for),
 // and the store is marked with the new version. A server database without
-// either table is new: it gets today's layout (schemaDdl) and no step. Any
+// either table is new: it gets today's layout (newStoreDdl) and no step. Any
 // other store without the students' table takes no step (a broken file, which
 // the start-up check reports; a server table dropped, which
 // ensureServerTables makes again). False,

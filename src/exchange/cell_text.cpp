@@ -1,5 +1,6 @@
 #include "exchange/cell_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,7 +176,39 @@ std::string elapsedTimeText(double serial) {
     return buf;
 }
 
+namespace {
+
+// The integer of a number shown with at least `digits` digits, zeros before
+// it; false for a number too large to be shown exactly so.
+bool fillZeroPadded(double value, int digits, Cell& cell) {
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return false;
+    const long long whole = std::llround(value);
+    std::string text = std::to_string(whole < 0 ? -whole : whole);
+    if (text.size() < static_cast<std::size_t>(digits))
+        text.insert(0, static_cast<std::size_t>(digits) - text.size(), '0');
+    if (whole < 0) text.insert(0, 1, '-');
+    cell.kind = Cell::Kind::Number;
+    cell.text = std::move(text);
+    return true;
+}
+
+// The zeros of a code that pads integers: "000000", "#00"; 0 for any other
+// code (one with a fraction, literal text, a second section or one zero).
+int paddingZeros(std::string_view code) {
+    int zeros = 0;
+    for (char c : code) {
+        if (c == '0')
+            ++zeros;
+        else if (c != '#' || zeros > 0)
+            return 0;
+    }
+    return zeros >= 2 ? std::min(zeros, kMostPaddedDigits) : 0;
+}
+
+}  // namespace
+
 bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& cell) {
+    if (const int digits = zeroPaddedDigits(kind)) return fillZeroPadded(serial, digits, cell);
     switch (kind) {
         case FormatKind::Number:
             return false;
@@ -187,6 +220,8 @@ bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& ce
             cell.kind = Cell::Kind::String;
             cell.text = elapsedTimeText(serial);
             return true;
+        case FormatKind::ZeroPadded:  // without digits: none
+            return false;
         case FormatKind::Date:
             break;
     }
@@ -259,7 +294,9 @@ FormatKind formatCodeKind(std::string_view code) {
     if (day) return FormatKind::Date;
     if (elapsed) return FormatKind::Elapsed;
     if (time) return FormatKind::Time;
-    return minute ? FormatKind::Date : FormatKind::Number;  // "mm" alone: a month
+    if (minute) return FormatKind::Date;  // "mm" alone: a month
+    const int zeros = paddingZeros(code);
+    return zeros ? zeroPaddedFormat(zeros) : FormatKind::Number;
 }
 
 namespace {
@@ -343,6 +380,14 @@ bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32
     column = c - 1;
     row = r;
     return true;
+}
+
+bool parseRangeReference(std::string_view ref, MergedRange& m) {
+    const std::size_t colon = ref.find(':');
+    return colon != std::string_view::npos &&
+           parseCellReference(ref.substr(0, colon), m.firstColumn, m.firstRow) &&
+           parseCellReference(ref.substr(colon + 1), m.lastColumn, m.lastRow) &&
+           m.firstRow <= m.lastRow && m.firstColumn <= m.lastColumn;
 }
 
 }  // namespace zor

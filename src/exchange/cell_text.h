@@ -30,19 +30,34 @@ std::string timeText(double serial);
 // hours, then minutes and seconds ("36:00:00" for 1.5).
 std::string elapsedTimeText(double serial);
 
-// What a number format shows.
-enum class FormatKind { Number, Date, Time, Elapsed };
+// What a number format shows. A format that pads integers with zeros
+// ("000000", "00") is ZeroPadded plus its number of digits, so that the
+// readers' tables of formats stay one byte a style: see zeroPaddedFormat.
+enum class FormatKind : std::uint8_t { Number, Date, Time, Elapsed, ZeroPadded };
+inline constexpr int kMostPaddedDigits = 30;
+// The kind of a format of `digits` zeros (2..kMostPaddedDigits).
+constexpr FormatKind zeroPaddedFormat(int digits) {
+    return static_cast<FormatKind>(static_cast<int>(FormatKind::ZeroPadded) + digits);
+}
+// The digits a zero-padding format shows; 0 for any other kind.
+constexpr int zeroPaddedDigits(FormatKind kind) {
+    const int k = static_cast<int>(kind) - static_cast<int>(FormatKind::ZeroPadded);
+    return k > 0 ? k : 0;
+}
 // Built-in ids: 14-17 and 22 dates, 18-21, 45 and 47 times, 46 elapsed time,
 // and the East Asian ids 27-36 and 50-58 (dates but 32-35, times).
 FormatKind builtinFormatKind(int id);
 // A custom format code shows a date when it holds y, m or d, elapsed time
 // when it holds a [h], [m] or [s] section, a time when it holds only h, s and
-// minutes, outside quoted text, [..] sections and escaped characters.
+// minutes, outside quoted text, [..] sections and escaped characters; a
+// code of only zeros (two or more, '#' allowed before them) pads integers.
 FormatKind formatCodeKind(std::string_view code);
 
 struct Cell;
 // A number under a date, time or elapsed format becomes the cell a person
-// sees (a Date cell, or the time as text); false when the format shows a
+// sees (a Date cell, or the time as text), under a zero-padding format its
+// digits with the leading zeros (numbers of 15 digits or more and fractions
+// rounded as spreadsheets round them aside); false when the format shows a
 // number or the serial is no day of 1900..9999, and the caller shows the number.
 bool fillFormattedSerial(double serial, FormatKind kind, bool date1904, Cell& cell);
 
@@ -54,5 +69,9 @@ void decodeXmlEscapesInPlace(std::string& text);
 // "B12" -> column 1 (0-based), row 12 (1-based). false when malformed or
 // outside 16,384 columns and 1,048,576 rows.
 bool parseCellReference(std::string_view ref, std::uint32_t& column, std::uint32_t& row);
+
+struct MergedRange;
+// "A7:B8" -> rows 7-8, columns 0-1. false when malformed or reversed.
+bool parseRangeReference(std::string_view ref, MergedRange& range);
 
 }  // namespace zor

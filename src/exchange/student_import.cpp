@@ -6,6 +6,8 @@
 #include "data/schema.h"
 #include "exchange/column_mapping.h"
 #include "exchange/import_formats.h"
+#include "exchange/merged_cells.h"
+#include "validation/batch_check.h"
 
 namespace zor {
 
@@ -90,6 +92,13 @@ TextView fieldOf(const Cell& cell, int column, std::string& scratch) {
     }
 }
 
+// A number cell of 16 or more digits: more than a spreadsheet keeps.
+bool isLongNumber(const Cell& cell) {
+    if (cell.kind != Cell::Kind::Number) return false;
+    return std::count_if(cell.text.begin(), cell.text.end(),
+                         [](char c) { return c >= '0' && c <= '9'; }) >= 16;
+}
+
 // The fields of one sheet row under the mapping; false when none of them
 // holds a value (formatted but unused rows). An unreadable birth date still
 // keeps its row. With `codes`, display texts of the code columns become codes.
@@ -124,7 +133,12 @@ class StudentRows : public SheetSink {
         if (sheetRow <= mapping_.headerRow) return true;
         std::array<TextView, col::kStudentCount> fields{};
         if (!studentFields(cells, mapping_, codes_, fields, scratch_)) return true;
-        return out_.student(fields, static_cast<int>(sheetRow));
+        if (!out_.student(fields, static_cast<int>(sheetRow))) return false;
+        const int id = mapping_.source[col::kPeopleId];
+        if (id >= 0 && static_cast<std::size_t>(id) < cells.size() &&
+            isLongNumber(cells[static_cast<std::size_t>(id)]))
+            out_.peopleIdWasNumber();
+        return true;
     }
 
     // A range over sheet columns, told to the sink per student column that
@@ -154,32 +168,6 @@ class StudentRows : public SheetSink {
     std::size_t estimate_ = 0;
 };
 
-// Rows that merged ranges touch, found by their sheet rows (ascending almost
-// always; a binary search finds the first one in range).
-template <typename Lines, typename Touch>
-void forRowsInRange(const Lines& lineOf, std::size_t first, std::size_t end, const MergedRange& m,
-                    bool sorted, Touch touch) {
-    std::size_t from = first;
-    if (sorted) {
-        std::size_t lo = first, hi = end;
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (static_cast<std::uint32_t>(lineOf(mid)) < m.firstRow)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        from = lo;
-    }
-    for (std::size_t i = from; i < end; ++i) {
-        const auto r = static_cast<std::uint32_t>(lineOf(i));
-        if (sorted && r > m.lastRow) break;
-        if (r < m.firstRow || r > m.lastRow) continue;
-        for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < col::kStudentCount; ++c)
-            if (r != m.firstRow || c != m.firstColumn) touch(i, static_cast<int>(c));
-    }
-}
-
 // The students as vectors of texts (importStudentFile).
 class CollectedStudents : public StudentSink {
   public:
@@ -189,24 +177,20 @@ class CollectedStudents : public StudentSink {
         std::vector<Text> row;
         row.reserve(fields.size());
         for (const TextView& f : fields) row.push_back(toText(f));
-        sorted_ = sorted_ && (out_.sourceLines.empty() || out_.sourceLines.back() <= sourceLine);
         out_.rows.push_back(std::move(row));
         out_.sourceLines.push_back(sourceLine);
         return true;
     }
 
-    void merged(const MergedRange& m) override {
-        forRowsInRange([&](std::size_t i) { return out_.sourceLines[i]; }, 0, out_.rows.size(), m,
-                       sorted_,
-                       [&](std::size_t i, int c) {
-                           out_.rows[i][static_cast<std::size_t>(c)] = std::nullopt;
-                           emptied_ = true;
-                       });
-    }
+    void merged(const MergedRange& m) override { merged_.add(m); }
 
-    // Rows that merged ranges left without a value go.
+    // Empties the merged cells; rows that merged ranges left without a value go.
     void dropEmptiedRows() {
-        if (!emptied_) return;
+        if (merged_.empty()) return;
+        merged_.emptyRows(
+            out_.rows.size(), col::kStudentCount,
+            [&](std::size_t i) { return out_.sourceLines[i]; },
+            [&](std::size_t i, std::uint32_t c) { out_.rows[i][c] = std::nullopt; });
         std::size_t w = 0;
         for (std::size_t i = 0; i < out_.rows.size(); ++i) {
             const auto& row = out_.rows[i];
@@ -223,8 +207,7 @@ class CollectedStudents : public StudentSink {
 
   private:
     StudentImport& out_;
-    bool sorted_ = true;
-    bool emptied_ = false;
+    MergedCells merged_;
 };
 
 // The students appended to a row buffer (importStudentsInto).
@@ -233,22 +216,24 @@ class BufferedStudents : public StudentSink {
     explicit BufferedStudents(RowBuffer& rows) : rows_(rows), first_(rows.rowCount()) {}
 
     bool student(std::span<const TextView> fields, int sourceLine) override {
-        const std::size_t n = rows_.rowCount();
-        sorted_ = sorted_ && (n == first_ || rows_.sourceLine(n - 1) <= sourceLine);
         rows_.appendRow(fields, sourceLine);
         return true;
     }
 
-    void merged(const MergedRange& m) override {
-        forRowsInRange([&](std::size_t i) { return rows_.sourceLine(i); }, first_, rows_.rowCount(),
-                       m, sorted_,
-                       [&](std::size_t i, int c) {
-                           rows_.set(i, c, std::nullopt);
-                           touched_.push_back(i);
-                       });
+    void peopleIdWasNumber() override {
+        rows_.setReason(rows_.rowCount() - 1, std::string(kReasonIdStoredAsNumber));
     }
 
+    void merged(const MergedRange& m) override { merged_.add(m); }
+
     void finish() {
+        merged_.emptyRows(
+            rows_.rowCount() - first_, col::kStudentCount,
+            [&](std::size_t i) { return rows_.sourceLine(first_ + i); },
+            [&](std::size_t i, std::uint32_t c) {
+                rows_.set(first_ + i, static_cast<int>(c), std::nullopt);
+                touched_.push_back(first_ + i);
+            });
         std::sort(touched_.begin(), touched_.end());
         touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
         // Only the rows left without any value go.
@@ -269,7 +254,7 @@ class BufferedStudents : public StudentSink {
   private:
     RowBuffer& rows_;
     std::size_t first_;
-    bool sorted_ = true;
+    MergedCells merged_;
     std::vector<std::size_t> touched_;
 };
 

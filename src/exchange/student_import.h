@@ -46,6 +46,10 @@ class StudentSink {
     // given are to be emptied but the range's first, and a student left
     // without any value dropped. Never comes when studentsStream() said true.
     virtual void merged(const MergedRange&) {}
+    // The student just given had its identity number as a number of 16 or
+    // more digits in the sheet, which spreadsheets keep to 15 significant
+    // digits: the digits it was given are the cell's, the last ones likely lost.
+    virtual void peopleIdWasNumber() {}
 };
 
 // Reads the students of the file into the sink, as importStudentFile does.
@@ -60,7 +64,8 @@ ReadOutcome readStudents(const std::string& path, StudentSink& sink,
 bool studentsStream(const std::string& path);
 
 // Appends the students of the file to `rows` as new-modified rows with their
-// sheet rows, merged cells emptied, observers hearing one reset. On an error
+// sheet rows, merged cells emptied, observers hearing one reset; a row whose
+// identity number was a long number carries kReasonIdStoredAsNumber (batch_check.h). On an error
 // or a cancel nothing is appended.
 ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
                                ImportProgress* progress = nullptr,

@@ -1,10 +1,12 @@
 #include "exchange/workbook_reader.h"
 
+#include <algorithm>
 #include <iterator>
 #include <new>
 
 #include "exchange/file_probe.h"
 #include "exchange/import_formats.h"
+#include "exchange/merged_cells.h"
 
 namespace zor {
 
@@ -51,18 +53,23 @@ class CollectingSink : public SheetSink {
         out_.sheetRows.push_back(sheetRow);
         return true;
     }
-    void merged(const MergedRange& m) override {
-        for (std::size_t i = 0; i < out_.rows.size(); ++i) {
-            std::uint32_t r = out_.sheetRows[i];
-            if (r < m.firstRow || r > m.lastRow) continue;
-            auto& cells = out_.rows[i];
-            for (std::uint32_t c = m.firstColumn; c <= m.lastColumn && c < cells.size(); ++c)
-                if (r != m.firstRow || c != m.firstColumn) cells[c] = Cell{};
-        }
+    void merged(const MergedRange& m) override { merged_.add(m); }
+
+    // Empties the merged cells, once all rows are in.
+    void finish() {
+        std::size_t widest = 0;
+        for (const auto& cells : out_.rows) widest = std::max(widest, cells.size());
+        merged_.emptyRows(
+            out_.rows.size(), static_cast<std::uint32_t>(widest),
+            [&](std::size_t i) { return out_.sheetRows[i]; },
+            [&](std::size_t i, std::uint32_t c) {
+                if (c < out_.rows[i].size()) out_.rows[i][c] = Cell{};
+            });
     }
 
   private:
     SheetRows& out_;
+    MergedCells merged_;
 };
 
 }  // namespace
@@ -71,6 +78,7 @@ SheetRows readActiveSheet(const std::string& path, const SheetReadOptions& optio
     SheetRows out;
     CollectingSink sink(out);
     ReadOutcome r = readActiveSheet(path, sink, options);
+    if (r.fault.empty()) sink.finish();
     if (!r.fault.empty()) {
         out = SheetRows{};
         out.error = std::move(r.fault);

@@ -73,6 +73,15 @@ class StudentWorkbookWriter {
     std::unique_ptr<State> s_;
 };
 
+// Writes a table of counts (the statistics of the students): `title` in A1
+// and `date` at the right end of row 1, then the grid from row 2 on, its first
+// row and first column as text, every other cell a number. Written in place
+// as the student workbooks are (a temporary file renamed over the target,
+// owner-only when new). Returns an empty string, or the reason in Chinese.
+std::string exportCountTable(std::string_view title, std::string_view date,
+                             const std::vector<std::vector<std::string>>& grid,
+                             const std::string& path);
+
 // Beyond about this much text the zip entries may pass 4 GB and need ZIP64.
 inline constexpr std::size_t kZip64Threshold = std::size_t(1) << 30;
 

@@ -20,19 +20,7 @@ namespace zor {
 
 namespace {
 
-QFont listFont(const PrintFont& f) {
-    // WenQuanYi first: Noto Sans CJK shares glyphs between ideographs and the
-    // Kangxi radicals, and the PDF text of such a glyph then reads as the radical
-    // ("⾝份证号"), which spoils searching and copying in a saved PDF copy. Qt
-    // falls back per character for anything the first family lacks.
-    QFont font;
-    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
-                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
-                      QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
-    font.setPointSizeF(f.pointSize);
-    font.setBold(f.bold);
-    return font;
-}
+QFont listFont(const PrintFont& f) { return printedFont(f.pointSize, f.bold); }
 
 QString fromUtf8(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -156,6 +144,20 @@ class ListPainter {
 };
 
 }  // namespace
+
+QFont printedFont(double pointSize, bool bold) {
+    // WenQuanYi first: Noto Sans CJK shares glyphs between ideographs and the
+    // Kangxi radicals, and the PDF text of such a glyph then reads as the radical
+    // ("⾝份证号"), which spoils searching and copying in a saved PDF copy. Qt
+    // falls back per character for anything the first family lacks.
+    QFont font;
+    font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("WenQuanYi Zen Hei"),
+                      QStringLiteral("Noto Sans CJK SC"), QStringLiteral("Source Han Sans SC"),
+                      QStringLiteral("Microsoft YaHei"), QStringLiteral("SimSun")});
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
 
 void prepareStudentListPrinter(QPrinter& printer) {
     printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape,

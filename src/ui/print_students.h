@@ -1,6 +1,8 @@
 #pragma once
 // Prints the student list: the printer's page set up for it, and the pages
 // that exchange/print_layout lays out, painted with the list's fonts.
+#include <QFont>
+
 class QPagedPaintDevice;
 class QPrinter;
 class QString;
@@ -10,6 +12,10 @@ namespace zor {
 class RowBuffer;
 class WorkProgress;
 struct PrintHeading;
+
+// The font of printed lists and tables, in a Chinese family whose PDF text
+// reads back as typed.
+QFont printedFont(double pointSize, bool bold);
 
 // Sets up the page the list is made for: A4 landscape, 10 mm margins. The
 // window calls it before the printer dialog, which may change it.

@@ -17,6 +17,7 @@
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
 #include "ui/shared_progress.h"
+#include "ui/stats_window.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 #include "validation/batch_check.h"
@@ -162,6 +163,12 @@ void ZorlWindow::previewList() {
     connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
             [this, &heading](QPrinter* p) { printStudentList(studentView_.rows(), *p, heading); });
     dialog.exec();
+}
+
+// The stored students counted, in a window of its own over this one.
+void ZorlWindow::showStatistics() {
+    StatsWindow stats(op_, trans_, this);
+    stats.exec();
 }
 
 }  // namespace zor

@@ -114,6 +114,7 @@ void ZorlWindow::buildControls() {
     deleteAllButton_ = makeButton("cb_12", QStringLiteral("全部删除"), "Alt+L");
     exportButton_ = makeButton("cb_11", QStringLiteral("导出文件"), nullptr);
     printButton_ = makeButton("cb_10", QStringLiteral("打印"), "Alt+P");
+    statsButton_ = makeButton("cb_18", QStringLiteral("统计"), "Alt+T");
     importButton_ = makeButton("cb_9", QStringLiteral("导入文件"), "Alt+O");
     deleteButton_ = makeButton("cb_8", QStringLiteral("删除"), "Alt+D");
     criterionList_ = new QComboBox(this);
@@ -162,6 +163,7 @@ void ZorlWindow::buildControls() {
     connect(deleteButton_, &QPushButton::clicked, this, &ZorlWindow::deleteRow);
     connect(importButton_, &QPushButton::clicked, this, &ZorlWindow::importFile);
     connect(printButton_, &QPushButton::clicked, this, &ZorlWindow::printList);
+    connect(statsButton_, &QPushButton::clicked, this, &ZorlWindow::showStatistics);
     connect(exportButton_, &QPushButton::clicked, this, &ZorlWindow::exportStudents);
     connect(deleteAllButton_, &QPushButton::clicked, this, &ZorlWindow::deleteAll);
     connect(departmentsButton_, &QPushButton::clicked, this, &ZorlWindow::openDepartments);
@@ -243,8 +245,8 @@ void ZorlWindow::buildLayout() {
     // Left to right along the bottom edge.
     auto* bottom = new QHBoxLayout;
     for (QPushButton* b :
-         {printButton_, deleteButton_, listAllButton_, insertButton_, checkButton_, saveButton_,
-          importButton_, deleteAllButton_, clearButton_, closeButton_})
+         {printButton_, statsButton_, deleteButton_, listAllButton_, insertButton_, checkButton_,
+          saveButton_, importButton_, deleteAllButton_, clearButton_, closeButton_})
         bottom->addWidget(b);
 
     auto* main = new QVBoxLayout(this);
@@ -261,7 +263,7 @@ void ZorlWindow::buildLayout() {
     QWidget* previous = entryForm_->field(fields.back());
     for (QWidget* w : std::initializer_list<QWidget*>{
              studentList_->table(), closeButton_, saveButton_, listAllButton_, checkButton_,
-             importButton_, clearButton_, insertButton_, printButton_, deleteButton_,
+             importButton_, clearButton_, insertButton_, printButton_, statsButton_, deleteButton_,
              criterionList_, queryButton_, exportButton_, exportErrorsButton_, errorList_->table(),
              deleteAllButton_, queryText_, departmentsButton_}) {
         QWidget::setTabOrder(previous, w);

@@ -87,6 +87,7 @@ class ZorlWindow : public QWidget {
     void exportStudents();            // cb_11 "导出文件"
     void exportErrors();              // cb_17 "导出有误信息"
     void printList();                 // cb_10 "打印"
+    void showStatistics();            // cb_18 "统计"
     void openDepartments();           // cb_13 "系信息维护"
     void moveErrorsBack();            // dw_4 context menu "移回学生列表"
     void undoLastChange();            // Ctrl+Z
@@ -161,6 +162,7 @@ class ZorlWindow : public QWidget {
     QPushButton* deleteAllButton_ = nullptr;     // cb_12 "全部删除"
     QPushButton* exportButton_ = nullptr;        // cb_11 "导出文件"
     QPushButton* printButton_ = nullptr;         // cb_10 "打印"
+    QPushButton* statsButton_ = nullptr;         // cb_18 "统计"
     QPushButton* importButton_ = nullptr;        // cb_9 "导入文件"
     QPushButton* deleteButton_ = nullptr;        // cb_8 "删除"
     QComboBox* criterionList_ = nullptr;         // ddlb_1

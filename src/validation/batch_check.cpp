@@ -18,16 +18,18 @@ namespace zor {
 namespace {
 
 // Why a row is moved: 0 stays; 1..5 the identity faults (IdFault's values);
-// then the repeat and the stored number; then a blank cell of a required
-// column, by the column's position.
+// then a faulty number the sheet held as a number, the repeat and the stored
+// number; then a blank cell of a required column, by the column's position.
 using Reason = std::uint8_t;
 constexpr Reason kStays = 0;
-constexpr Reason kDuplicate = 6;
-constexpr Reason kAlreadyStored = 7;
-constexpr Reason kBlankRequired = 8;
+constexpr Reason kIdStoredAsNumber = 6;
+constexpr Reason kDuplicate = 7;
+constexpr Reason kAlreadyStored = 8;
+constexpr Reason kBlankRequired = 9;
 constexpr std::size_t kReasonCount = kBlankRequired + col::kStudentCount;
 
 std::string reasonText(Reason r) {
+    if (r == kIdStoredAsNumber) return std::string(kReasonIdStoredAsNumber);
     if (r == kDuplicate) return std::string(kReasonDuplicate);
     if (r == kAlreadyStored) return std::string(kReasonAlreadyStored);
     if (r >= kBlankRequired) return blankRequiredText(viewD3().columns[r - kBlankRequired].label);
@@ -97,7 +99,9 @@ BatchCheckSummary runBatchCheck(RowBuffer& rows, RowBuffer& erroneous,
 
     for (std::size_t i = 0; i < n; ++i) {
         reason[i] = checkAndNormalise(rows, i, today);
-        if (reason[i] != kStays) movedOrder.push_back(i);
+        if (reason[i] == kStays) continue;
+        if (rows.reason(i) == kReasonIdStoredAsNumber) reason[i] = kIdStoredAsNumber;
+        movedOrder.push_back(i);
     }
 
     // Step 2 looks at the numbers as they now stand; the views point into the

@@ -24,6 +24,12 @@ class Transaction;
 // Reasons shown for a moved row, besides the identity check's own messages.
 inline constexpr std::string_view kReasonDuplicate = "身份证号重复";
 inline constexpr std::string_view kReasonAlreadyStored = "身份证号已存在";
+// The note the import leaves on a row whose identity number the sheet held as
+// a number of 16 or more digits (spreadsheets keep 15 significant digits): a
+// row with this note whose number fails the check is moved with it as its
+// reason, which says what the clerk has to do.
+inline constexpr std::string_view kReasonIdStoredAsNumber =
+    "身份证号在表格中保存成了数字，后几位已丢失，请在表格中把该列设为文本后重新填写";
 
 struct BatchCheckSummary {
     std::size_t checked = 0;        // rows examined
@@ -51,7 +57,8 @@ struct StoredNumberLookup {
 // Checks the shared rows of the entry form and the student list (`rows`) and
 // moves the rows set apart to `erroneous`:
 //  1. every row, first to last: a valid number (or a null one) is normalised in
-//     place (身份证号, 性别, 出生日期); a faulty one is moved with the fault's message;
+//     place (身份证号, 性别, 出生日期); a faulty one is moved with the fault's message,
+//     or with kReasonIdStoredAsNumber when the row carries that note;
 //  2. among the rows left, every row of a number that occurs more than once is
 //     moved ("身份证号重复"); numbers are compared as exact texts, nulls never match;
 //  3. among the rows left, a row that was never fetched whose number is stored

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/connlocaldb.h"
+#include "data/journal.h"
 #include "data/schema.h"
 #include "data/schema_upgrades.h"
 #include "data/schema_version.h"
@@ -68,21 +69,24 @@ class SchemaUpgradeTest : public test::StoreTest {
         if (HasFatalFailure()) return;
         ASSERT_GE(db().execute(R"(DROP TABLE IF EXISTS "临时")"), 0) << db().SQLErrText;
     }
-    // Replaces the store by one of version 0 with two students and two departments.
-    void makeVersionZeroStore() {
+    // Replaces the store by one of version `version` (a fixture) with two
+    // students and two departments.
+    void makeStoreOfVersion(int version) {
         db().disconnect();
+        const std::string v = std::to_string(version);
         if (onServer()) {
             std::string error;
             ASSERT_TRUE(server->dropTables(error)) << error;
             // Made by the desk's user, as a desk's start made them.
             const std::string script = "SET ROLE " + std::string(test::kServerUser) + ";\n" +
-                                       readFile(kFixtures / "server-v0.sql");
+                                       readFile(kFixtures / ("server-v" + v + ".sql"));
             ASSERT_TRUE(server->execute(script, error)) << error;
             return;
         }
-        fs::copy_file(kFixtures / "zor-v0.mdb", sandbox->databasePath(),
+        fs::copy_file(kFixtures / ("zor-v" + v + ".mdb"), sandbox->databasePath(),
                       fs::copy_options::overwrite_existing);
     }
+    void makeVersionZeroStore() { makeStoreOfVersion(0); }
     // A start of the window program: its result, SQLErrText and the messages shown.
     int start(Transaction& t, std::string& shown) {
         ScriptedOperator op;
@@ -140,6 +144,23 @@ TEST_P(SchemaUpgradeTest, AVersionZeroStoreIsUpgradedAtTheStartAndKeepsItsRows) 
                                   "李四|41010519810202002X|1981-02-02|4"}));
     EXPECT_EQ(rowTexts(t, R"(SELECT "系" FROM "表2" ORDER BY "系")", 1),
               (std::vector<std::string>{"数学系", "计算机系"}));
+}
+
+// Version 1 -> 2 gives the store its journal, which the next deletion fills.
+TEST_P(SchemaUpgradeTest, AVersionOneStoreGetsTheJournalThatTheNextDeletionFills) {
+    const Layout newStore = layout(db());
+    makeStoreOfVersion(1);
+    Transaction t;
+    std::string shown;
+    ASSERT_EQ(start(t, shown), 0) << t.SQLErrText << shown;
+    EXPECT_EQ(storedVersion(t), currentSchemaVersion());
+    EXPECT_EQ(layout(t), newStore);
+    ASSERT_GE(t.execute(R"(DELETE FROM "表1" WHERE "姓名" = '李四')"), 0) << t.SQLErrText;
+    std::vector<PackedRow> journal;
+    ASSERT_EQ(readJournal(t, std::nullopt, std::nullopt, journal), 1) << t.SQLErrText;
+    EXPECT_EQ(journal[0].get(3), TextView("删除"));
+    EXPECT_EQ(journal[0].get(4), TextView("41010519810202002X"));
+    EXPECT_EQ(journal[0].get(kJournalLeadingColumns + col::kAddress), TextView("郑州市花园路2号"));
 }
 
 TEST_P(SchemaUpgradeTest, ANewerStoreIsRefusedByTheWindowAndByTheCommandLine) {

@@ -127,6 +127,12 @@ TEST(CellText, NumberFormats) {
         {"#,##0_);[Red](#,##0)", FormatKind::Number},
         {"\\d0", FormatKind::Number},
         {"@", FormatKind::Number},
+        {"000000", zeroPaddedFormat(6)},
+        {"#00", zeroPaddedFormat(2)},
+        {"0", FormatKind::Number},
+        {"0.00", FormatKind::Number},
+        {"000000;-000000", FormatKind::Number},
+        {"00\"号\"", FormatKind::Number},
     };
     for (const auto& c : cases) EXPECT_EQ(formatCodeKind(c.code), c.kind) << c.code;
     for (int id : {14, 15, 16, 17, 22, 27, 31, 36, 50, 57, 58})
@@ -153,6 +159,11 @@ TEST(CellText, DateTimeAndElapsedFormatsShowTheirTexts) {
         {0.0001, FormatKind::Elapsed, "00:00:09"},
         {-0.25, FormatKind::Elapsed, "-06:00:00"},
         {36753, FormatKind::Number, nullptr},
+        {10101, zeroPaddedFormat(6), "010101"},
+        {7, zeroPaddedFormat(2), "07"},
+        {123, zeroPaddedFormat(2), "123"},
+        {-5.6, zeroPaddedFormat(3), "-006"},
+        {4.60105200008156e17, zeroPaddedFormat(18), nullptr},
     };
     for (const auto& c : cases) {
         Cell cell;

@@ -122,6 +122,9 @@ TEST_F(ZordTest, AFailedSaveKeepsTheRowsPending) {
     buttonOf(z, "cb_3")->click();
     ASSERT_EQ(texts().size(), 1u);
     EXPECT_TRUE(texts()[0].starts_with("保存失败\n")) << texts()[0];
+    // The database's own words behind the message, to unfold.
+    ASSERT_EQ(op.details().size(), 1u);
+    EXPECT_NE(op.details()[0].find("UNIQUE"), std::string::npos) << op.details()[0];
     EXPECT_EQ(z.departmentView().rows().state(1), RowState::NewModified);
     typeName(z, 2, "化学系");
     buttonOf(z, "cb_3")->click();

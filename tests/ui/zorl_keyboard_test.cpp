@@ -37,9 +37,9 @@ std::vector<std::string> tabWalk(Qt::Key key = Qt::Key_Tab) {
 // The window's controls after the entry form, in the order of their tab
 // positions (ties in the window's declaration order); "保存" is disabled until
 // a check and takes no focus.
-const std::vector<std::string> kAfterTheForm{"dw_2",  "cb_4",  "cb_1",  "cb_14",  "cb_9", "cb_6",
-                                             "cb_2",  "cb_10", "cb_8",  "ddlb_1", "cb_7", "cb_11",
-                                             "cb_17", "dw_4",  "cb_12", "sle_2",  "cb_13"};
+const std::vector<std::string> kAfterTheForm{"dw_2",  "cb_4",  "cb_1",  "cb_14", "cb_9",   "cb_6",
+                                             "cb_2",  "cb_10", "cb_18", "cb_8",  "ddlb_1", "cb_7",
+                                             "cb_11", "cb_17", "dw_4",  "cb_12", "sle_2",  "cb_13"};
 
 class ZorlKeyboardTest : public ZorlTest {
   protected:

@@ -248,7 +248,7 @@ TEST_F(ZorlListToolsTest, ColumnsTakeTheWidthOfTheirTextsWithinTheListsWidth) {
 // bring one): its tooltip shows the whole value, then how to type a code.
 TEST_F(ZorlListToolsTest, ALongResidenceShowsWholeAsItsTooltip) {
     ZorlWindow& w = showWindow();
-    const QString place = QStringLiteral("河南省郑州市金水区文化路街道办事处");
+    const QString place = QStringLiteral("河南省郑州市金水区文化路街道办事处第一居民委员会");
     rows().set(0, col::kResidence, place.toStdString());
     auto* combo = qobject_cast<QComboBox*>(w.entryForm()->field(col::kResidence));
     ASSERT_NE(combo, nullptr);

@@ -17,9 +17,9 @@ TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     const std::vector<std::pair<const char*, const char*>> buttons{
         {"cb_17", "导出有误信息"}, {"cb_14", "数据校验"}, {"cb_13", "系信息维护"},
         {"cb_12", "全部删除"},     {"cb_11", "导出文件"}, {"cb_10", "打印"},
-        {"cb_9", "导入文件"},      {"cb_8", "删除"},      {"cb_7", "查询"},
-        {"cb_6", "清屏"},          {"cb_4", "关闭"},      {"cb_3", "保存"},
-        {"cb_2", "插入"},          {"cb_1", "查询全部"}};
+        {"cb_18", "统计"},         {"cb_9", "导入文件"},  {"cb_8", "删除"},
+        {"cb_7", "查询"},          {"cb_6", "清屏"},      {"cb_4", "关闭"},
+        {"cb_3", "保存"},          {"cb_2", "插入"},      {"cb_1", "查询全部"}};
     for (const auto& [name, text] : buttons) {
         ASSERT_NE(button(name), nullptr) << name;
         EXPECT_EQ(button(name)->text(), QString::fromUtf8(text)) << name;
@@ -38,8 +38,8 @@ TEST_F(ZorlTest, OpensWithEveryControlNamedAndTitled) {
     EXPECT_FALSE(w.findChild<QWidget*>("gb_3")->isVisible());
     // The bottom row, left to right.
     std::vector<int> xs;
-    for (const char* name :
-         {"cb_10", "cb_8", "cb_1", "cb_2", "cb_14", "cb_3", "cb_9", "cb_12", "cb_6", "cb_4"})
+    for (const char* name : {"cb_10", "cb_18", "cb_8", "cb_1", "cb_2", "cb_14", "cb_3", "cb_9",
+                             "cb_12", "cb_6", "cb_4"})
         xs.push_back(button(name)->x());
     EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
     EXPECT_FALSE(button("cb_3")->isEnabled());

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/ascii.h"
 #include "exchange/html/html_text.h"
 
 namespace zor::html {
@@ -15,13 +16,12 @@ constexpr std::uint32_t kMaxColspan = 1000, kMaxRowspan = 65534;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where `needle` (lowercase) begins in s from `from` on, compared without case.
 std::size_t findCaseless(std::string_view s, std::string_view needle, std::size_t from) {
     for (std::size_t i = from; i + needle.size() <= s.size(); ++i) {
         std::size_t k = 0;
-        while (k < needle.size() && lower(s[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && asciiLower(s[i + k]) == needle[k]) ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;
@@ -111,7 +111,7 @@ class TableReader {
         std::size_t i = at;
         name_.clear();
         while (i < n && (isLetter(page_[i]) || (page_[i] >= '0' && page_[i] <= '9')))
-            name_.push_back(lower(page_[i++]));
+            name_.push_back(asciiLower(page_[i++]));
         attrs_.clear();
         while (i < n && page_[i] != '>') {
             if (isSpace(page_[i]) || page_[i] == '/') {
@@ -121,7 +121,7 @@ class TableReader {
             Attribute a;
             while (i < n && !isSpace(page_[i]) && page_[i] != '>' && page_[i] != '=' &&
                    page_[i] != '/')
-                a.name.push_back(lower(page_[i++]));
+                a.name.push_back(asciiLower(page_[i++]));
             while (i < n && isSpace(page_[i])) ++i;
             if (i < n && page_[i] == '=') {
                 ++i;
@@ -272,14 +272,17 @@ class TableReader {
                                std::min(column + colspan - 1, width_ - 1)});
     }
 
+    // A cell beyond the columns kept is read all the same: whether its table
+    // holds a row, and so which table is read, must not depend on them.
     void finishCell() {
         if (!inCell_) return;
         inCell_ = false;
-        if (!kept_) return;
         std::size_t from = 0, to = current_.size();
         while (from < to && (current_[from] == ' ' || current_[from] == '\n')) ++from;
         while (to > from && (current_[to - 1] == ' ' || current_[to - 1] == '\n')) --to;
         if (from == to) return;
+        rowHasText_ = true;
+        if (!kept_) return;
         if (cells_.size() <= cellColumn_) cells_.resize(cellColumn_ + 1);
         for (std::size_t k = used_; k < cellColumn_; ++k) cells_[k] = Cell{};
         Cell& cell = cells_[cellColumn_];
@@ -291,14 +294,15 @@ class TableReader {
     void finishRow() {
         if (!inRow_) return;
         inRow_ = false;
+        if (rowHasText_) ++reported_;
+        rowHasText_ = false;
         if (used_ == 0) return;
-        ++reported_;
         if (!sink_.row(row_, std::span<Cell>(cells_.data(), used_))) cancelled_ = true;
         used_ = 0;
     }
 
     void text(std::string_view s) {
-        if (!inCell_ || !kept_ || inCaption_) return;
+        if (!inCell_ || inCaption_) return;
         for (std::size_t i = 0; i < s.size();) {
             const char c = s[i];
             if (isSpace(c)) {
@@ -346,7 +350,8 @@ class TableReader {
     bool pendingSpace_ = false;
     std::vector<Cell> cells_;
     std::size_t used_ = 0;
-    std::size_t reported_ = 0;
+    bool rowHasText_ = false;
+    std::size_t reported_ = 0;  // rows with text in any column, of the table being read
     std::vector<MergedRange> merges_;
     bool done_ = false, cancelled_ = false;
     std::string fault_;

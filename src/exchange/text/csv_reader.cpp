@@ -50,6 +50,45 @@ ReadOutcome refuse(const std::string& path, ReadFault fault) {
 
 constexpr const char* kNotGb18030 = "既不是 UTF-8 也不是 GBK/GB18030 编码的文本";
 
+// Where the first byte lies that cannot begin or continue a GB18030 character
+// in the n bytes at `in`; n when the bytes are well formed (a code the
+// decoder still refuses is then named by the start of its piece).
+std::size_t firstBadGb18030(const unsigned char* in, std::size_t n) {
+    auto lead = [](unsigned char b) { return b >= 0x81 && b <= 0xFE; };
+    auto digit = [](unsigned char b) { return b >= 0x30 && b <= 0x39; };
+    std::size_t i = 0;
+    while (i < n) {
+        if (in[i] < 0x80) {
+            ++i;
+        } else if (!lead(in[i]) || i + 1 >= n) {
+            return i;
+        } else if ((in[i + 1] >= 0x40 && in[i + 1] <= 0x7E) || lead(in[i + 1]) ||
+                   in[i + 1] == 0x80) {
+            i += 2;
+        } else if (digit(in[i + 1]) && i + 3 < n && lead(in[i + 2]) && digit(in[i + 3])) {
+            i += 4;
+        } else {
+            return i;
+        }
+    }
+    return n;
+}
+
+// The fault of a piece of a field that is no GB18030: the line of the file
+// and the column of the sheet it lies in, and the byte.
+std::string badBytesFault(std::string_view text, const char* piece, std::size_t n,
+                          std::size_t field) {
+    std::size_t at = firstBadGb18030(reinterpret_cast<const unsigned char*>(piece), n);
+    if (at == n) at = 0;
+    const char* bad = piece + at;
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(text.data(), bad, '\n'));
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X",
+                  static_cast<unsigned>(static_cast<unsigned char>(*bad)));
+    return std::string(kNotGb18030) + "（第 " + std::to_string(line) + " 行第 " +
+           std::to_string(field + 1) + " 列有无法识别的字节 " + hex + "）";
+}
+
 // A field ="…" (quoted or not) is what web systems write so that spreadsheets
 // keep an identity number's digits: a formula giving a text, which they show
 // as that text. A formula that does more (="a"&"b") stays as it is.
@@ -180,7 +219,9 @@ ReadOutcome parseRecords(const std::string& path, std::string_view text, SheetSi
                     const char* closing = quote.find(p, end, high);
                     if (field &&
                         !Pieces::add(*field, p, static_cast<std::size_t>(closing - p), high))
-                        return refuse(path, kNotGb18030);
+                        return refuse(
+                            path,
+                            badBytesFault(text, p, static_cast<std::size_t>(closing - p), used));
                     p = closing;
                     if (p == end) break;  // unterminated: the rest is the field
                     ++p;
@@ -197,7 +238,8 @@ ReadOutcome parseRecords(const std::string& path, std::string_view text, SheetSi
             bool high = false;
             p = fieldEnds.find(p, end, high);
             if (field && !Pieces::add(*field, start, static_cast<std::size_t>(p - start), high))
-                return refuse(path, kNotGb18030);
+                return refuse(
+                    path, badBytesFault(text, start, static_cast<std::size_t>(p - start), used));
             if (p == end) {
                 endOfRecord = true;
             } else if (*p == delimiter) {

@@ -81,6 +81,10 @@ bool ContinuedBytes::skip(std::uint64_t n) {
 }
 
 bool ContinuedBytes::readCharacters(std::size_t count, bool highByte, std::string& out) {
+    // A character outside the BMP whose two UTF-16 halves the writer put in
+    // two records (LibreOffice does): the high half waits for the low one.
+    std::uint32_t pendingHigh = 0;
+    auto isHigh = [](std::uint32_t u) { return u >= 0xD800 && u < 0xDC00; };
     while (count > 0) {
         if (segment_ >= segments_.size()) return false;
         if (at_ >= segments_[segment_].size()) {
@@ -98,10 +102,26 @@ bool ContinuedBytes::readCharacters(std::size_t count, bool highByte, std::strin
         const std::size_t here = std::min(count, (seg.size() - at_) / width);
         if (here == 0) return false;  // half a UTF-16 unit at the end of a record
         const unsigned char* p = bytesOf(seg) + at_;
-        if (highByte)
-            appendUtf16Le(out, p, here);
-        else
+        if (highByte) {
+            std::size_t from = 0, to = here;
+            if (pendingHigh) {
+                const std::uint32_t low = le16(p);
+                if (low >= 0xDC00 && low < 0xE000) {
+                    appendUtf8(out, 0x10000 + ((pendingHigh - 0xD800) << 10) + (low - 0xDC00));
+                    from = 1;
+                } else {
+                    appendUtf8(out, 0xFFFD);
+                }
+                pendingHigh = 0;
+            }
+            if (count > here && to > from && isHigh(le16(p + 2 * (to - 1))))
+                pendingHigh = le16(p + 2 * --to);
+            appendUtf16Le(out, p + 2 * from, to - from);
+        } else {
+            if (pendingHigh) appendUtf8(out, 0xFFFD);
+            pendingHigh = 0;
             appendLatin1(out, p, here);
+        }
         at_ += here * width;
         count -= here;
     }

@@ -106,6 +106,7 @@ class ParallelRead {
         // block's comes with it).
         std::uint32_t leadChecksum = 0, textChecksum = 0;
         std::size_t leadBytes = 0;
+        std::vector<MergedRange> headMerges;  // the first item: those before sheetData
     };
 
     // The text buffers of blocks parsed, for the producer's next blocks:
@@ -128,6 +129,8 @@ class ParallelRead {
 
     // The checksum of the bytes before the item that no item carries.
     void takeLead(Item& item) {
+        item.headMerges = std::move(head_.merges());
+        head_.merges().clear();
         item.leadChecksum = leadChecksum_;
         item.leadBytes = leadBytes_;
         leadChecksum_ = 0;
@@ -202,7 +205,9 @@ class ParallelRead {
                 if (first == std::string::npos && !atEnd && pending.size() <= maxPending) continue;
                 if (first == std::string::npos ||
                     !head_.parse(std::string_view(pending).substr(0, first))) {
-                    // no rows, or a head the blocks cannot repeat: one parser for all
+                    // no rows, or a head the blocks cannot repeat: one parser for all,
+                    // which sees the head's merged ranges itself
+                    head_.merges().clear();
                     if (!pushText(std::move(pending), true, 1)) return;
                     pending.clear();
                     single = true;
@@ -254,6 +259,7 @@ class ParallelRead {
     void consume() {
         Item item;
         while (pipeline_.next(item)) {
+            merges_.insert(merges_.end(), item.headMerges.begin(), item.headMerges.end());
             switch (item.kind) {
                 case Item::Kind::Block:
                     if (!deliverBlock(item)) return;

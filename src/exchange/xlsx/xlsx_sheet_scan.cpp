@@ -80,6 +80,9 @@ struct SheetHeadCallbacks {
         if (is(localName(name), "dimension"))
             if (const char* ref = attribute(attrs, "ref"))
                 if (std::uint32_t rows = dimensionLastRow(ref)) self->dimensionRows_ = rows;
+        if (is(localName(name), "mergeCell"))
+            if (const char* ref = attribute(attrs, "ref"))
+                if (MergedRange m; parseRangeReference(ref, m)) self->merges_.push_back(m);
     }
     static void XMLCALL onEnd(void* data, const XML_Char*) {
         auto* self = static_cast<SheetHead*>(data);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/workbook_reader.h"
+
 namespace zor::xlsx {
 
 // Whether `c` may follow a tag name: space, '>', '/', tab, CR or LF.
@@ -47,12 +49,16 @@ class SheetHead {
     std::string rowPattern() const;
     bool hasDimension() const { return dimensionRows_ > 1; }
     std::uint32_t dimensionRows() const { return dimensionRows_; }
+    // Merged ranges written before sheetData (Excel writes them after the
+    // rows; some writers before): the blocks never see them.
+    std::vector<MergedRange>& merges() { return merges_; }
 
   private:
     std::vector<std::string> stack_;
     bool plain_ = true;
     bool probing_ = false, probeOpened_ = false;
     std::uint32_t dimensionRows_ = 0;
+    std::vector<MergedRange> merges_;
 
     friend struct SheetHeadCallbacks;
 };

@@ -335,14 +335,8 @@ void SheetHandler::dimension(std::string_view ref) {
 }
 
 void SheetHandler::mergeCell(std::string_view ref) {
-    std::string_view r = ref;
-    std::size_t colon = r.find(':');
-    if (colon == std::string_view::npos) return;
     MergedRange m;
-    if (parseCellReference(r.substr(0, colon), m.firstColumn, m.firstRow) &&
-        parseCellReference(r.substr(colon + 1), m.lastColumn, m.lastRow) &&
-        m.firstRow <= m.lastRow && m.firstColumn <= m.lastColumn)
-        merges.push_back(m);
+    if (parseRangeReference(ref, m)) merges.push_back(m);
 }
 
 ReadOutcome sequentialRead(ZipArchive& zip, const ZipArchive::Entry& entry,

@@ -81,6 +81,11 @@ TEST(HtmlTable, ColumnsBeyondTheLimitAreNotKept) {
     readFirstTable("<table><tr><td colspan=3>a</td><td>b</td></tr><tr><td>c<td>d<td>e</table>",
                    sink, options);
     EXPECT_EQ(sink.lines, (Lines{"1:a|", "2:c|d|", "merge 1-1 0-1"}));
+    // A table whose text lies beyond them is still the first with rows.
+    Collect second;
+    readFirstTable("<table><tr><td></td><td></td><td>x</td></tr></table><table><tr><td>y</table>",
+                   second, options);
+    EXPECT_EQ(second.lines, Lines{});
 }
 
 TEST(HtmlText, CharsetFromTheMarkOrTheMeta) {

@@ -1,6 +1,8 @@
 // Delimited text: delimiter, quotes, line ends and encodings.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "exchange/text/csv_reader.h"
 
 #include "data/text_codec.h"
@@ -130,11 +132,18 @@ TEST(CsvReader, Gb18030FaultsWhereTheyLie) {
             const std::string cell = std::string(at, 'x') + bad;
             const std::string what = std::to_string(at) + " " + bad;
             std::string error;
-            for (const std::string& text :
-                 {"\xC4\xEA,1\n" + cell + ",2\n", "\xC4\xEA,1\n\"" + cell + "\",2\n",
-                  "\xC4\xEA,1\n2," + cell}) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(bad[0]));
+            for (const auto& [text, column] : {std::pair{"\xC4\xEA,1\n" + cell + ",2\n", 1},
+                                               std::pair{"\xC4\xEA,1\n\"" + cell + "\",2\n", 1},
+                                               std::pair{"\xC4\xEA,1\n2," + cell, 2}}) {
                 EXPECT_EQ(read(text, &error), Lines{"1:年|1|"}) << what;
                 EXPECT_NE(error.find(fault), std::string::npos) << what << ": " << error;
+                // The line, the column and the byte where it lies.
+                EXPECT_NE(error.find("第 2 行第 " + std::to_string(column) +
+                                     " 列有无法识别的字节 " + hex),
+                          std::string::npos)
+                    << what << ": " << error;
             }
             EXPECT_EQ(read("\xC4\xEA,1\n2,3," + cell + "\n4", &error, 2),
                       (Lines{"1:年|1|", "2:2|3|", "3:4|"}))

@@ -160,6 +160,20 @@ TEST_F(XlsReaderTest, SharedStringsGoOnInContinueRecordsBehindANewOptionByte) {
     EXPECT_EQ(show(got), "A1=plain B1=学生名单 C1=abcdef D1=ok E1=last");
 }
 
+// LibreOffice cuts a record between the two UTF-16 halves of a character
+// outside the BMP ("张华𬱖": 𬱖 is D873 DC56): the character, not two U+FFFD.
+TEST_F(XlsReaderTest, ACharacterWhoseHalvesLieInTwoContinueRecords) {
+    std::string first = Bytes().u16(4).u8(1).u16(u'张').u16(u'华').u16(0xD873).s;
+    const std::string second = Bytes().u8(1).u16(0xDC56).s;
+    // A lone high half before compressed characters stays a replacement.
+    std::string third = Bytes().u16(2).u8(1).u16(0xD873).s;
+    const std::string fourth = Bytes().u8(0).raw("x").s;
+    SheetRows got = read(
+        oneSheet(sst(2, first, {second + third, fourth}), labelSst(0, 0, 0) + labelSst(0, 1, 1)));
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(show(got), "A1=张华𬱖 B1=\uFFFDx");
+}
+
 TEST_F(XlsReaderTest, TheActiveSheetIsRead) {
     const Sheet first{u"一", label(0, 0, u"first")};
     const Sheet second{u"二", label(0, 0, u"second")};

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "exchange/student_import.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xlsx/xlsx_reader.h"
 #include "support/shared_workbooks.h"
@@ -451,6 +452,60 @@ TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnWorkbooksFromTheField) {
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParserOnEveryProducersWorkbook) {
     ZOR_NEED_SHARED_WORKBOOKS("producers");
     expectBlockwiseReadEqualsTheSingleParser(test::sharedWorkbooks("producers"), 10);
+}
+
+// Rows 1..40, each with the numbers 1, 2, 3 in A, B and C.
+std::string sheetOfForty(const std::string& beforeRows, const std::string& afterRows) {
+    std::string sheet = "<worksheet>" + beforeRows + "<sheetData>";
+    for (int r = 1; r <= 40; ++r)
+        sheet += "<row r=\"" + std::to_string(r) +
+                 "\"><c><v>1</v></c><c><v>2</v></c><c><v>3</v></c></row>";
+    return sheet + "</sheetData>" + afterRows + "</worksheet>";
+}
+
+// Some writers put the merged ranges before the rows: the blocks, which never
+// see that part, apply them as the single parser does.
+TEST(XlsxReader, MergedRangesBeforeTheRowsAreAppliedOnEveryPath) {
+    MadeWorkbook book(oneSheetWorkbook(
+        "xl/worksheets/sheet1.xml",
+        sheetOfForty(R"(<mergeCells count="1"><mergeCell ref="A2:B3"/></mergeCells>)", "")));
+    for (std::size_t block : {std::size_t(0), std::size_t(64)}) {
+        SheetReadOptions options;
+        options.threadBlockBytes = block;
+        SheetRows sheet = readActiveSheet(book.path(), options);
+        ASSERT_EQ(sheet.error, "") << block;
+        EXPECT_EQ(cellAt(sheet, 2, 0)->text, "1") << block;
+        for (auto [row, column] : {std::pair{2u, 1u}, {3u, 0u}, {3u, 1u}})
+            EXPECT_EQ(cellAt(sheet, row, column)->kind, K::Empty) << block << " " << row;
+        EXPECT_EQ(cellAt(sheet, 3, 2)->text, "3") << block;
+    }
+}
+
+// One range written thousands of times and ranges overlapping each other
+// empty each cell once: the same cells as the one range, in no more time.
+TEST(XlsxReader, CopiesAndOverlapsOfMergedRangesEmptyEachCellOnce) {
+    std::string merges = "<mergeCells>";
+    for (int k = 0; k < 20000; ++k) merges += R"(<mergeCell ref="A2:B40"/>)";
+    for (int k = 3; k <= 40; ++k) merges += "<mergeCell ref=\"A2:A" + std::to_string(k) + "\"/>";
+    merges += "</mergeCells>";
+    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOfForty("", merges)));
+    SheetRows sheet = readActiveSheet(book.path());
+    ASSERT_EQ(sheet.error, "");
+    EXPECT_EQ(cellAt(sheet, 2, 0)->text, "1");
+    EXPECT_EQ(cellAt(sheet, 1, 1)->text, "2");
+    for (std::uint32_t row = 2; row <= 40; ++row) {
+        EXPECT_EQ(cellAt(sheet, row, 1)->kind, K::Empty) << row;
+        if (row > 2) {
+            EXPECT_EQ(cellAt(sheet, row, 0)->kind, K::Empty) << row;
+        }
+        EXPECT_EQ(cellAt(sheet, row, 2)->text, "3") << row;
+    }
+    StudentImport students = importStudentFile(book.path());
+    ASSERT_EQ(students.error, "");
+    ASSERT_EQ(students.rows.size(), 39u);
+    EXPECT_EQ(students.rows[0][0], Text("1"));
+    EXPECT_EQ(students.rows[1][0], std::nullopt);
+    EXPECT_EQ(students.rows[38][2], Text("3"));
 }
 
 }  // namespace
