@@ -226,6 +226,18 @@ TEST(ColumnMapping, AReorderedListLoadsAndKeepsWhatIsNoDisplayText) {
     EXPECT_EQ(read.rows, expected);
 }
 
+TEST(ColumnMapping, MergedCellsAreEmptiedInTheColumnsTheyComeTo) {
+    // 住址 merged over 户籍 (E2:F2), 院系 over both students (B2:B3).
+    const StudentImport read = importByHeader(kLists + "/merged.xlsx");
+    ASSERT_TRUE(read.error.empty()) << read.error;
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[0][col::kDepartment], Text("计算机系"));
+    EXPECT_EQ(read.rows[0][col::kAddress], Text("郑州市"));
+    EXPECT_EQ(read.rows[0][col::kResidence], std::nullopt);
+    EXPECT_EQ(read.rows[1][col::kDepartment], std::nullopt);
+    EXPECT_EQ(read.rows[1][col::kResidence], Text("0"));
+}
+
 TEST(ColumnMapping, ThePreviewShowsTheRowsAsTheyWillLoad) {
     const SheetHead head = readSheetHead(kLists + "/title_and_synonyms.xlsx");
     const MappingChoice choice = chooseStudentMapping(head);
