@@ -10,7 +10,8 @@
 #   load            zor-cli load F.xlsx   | sqlite_insert.c    (at most 3x)
 #   dump            zor-cli dump > /dev/null; zor-cli dump F.xlsx; the window's 查询全部
 #                   (window_list_all, when the windows are built) (memory: 2.5x text + 64 MB)
-#   export          zor-cli export --from F.tsv | xlsxwriter_alone.c (memory of the writer + a little)
+#   export          zor-cli export --from F.tsv | xlsxwriter_alone.c (at most 0.25x, memory at most
+#                   64 MB; the CPU of both beside, as the export's deflate runs on every core)
 #   xlsx vs orcus   zor-cli import | orcus-xlsx, 1,000,000 rows (CPU 0.5x, wall 0.1x)
 #   csv             csv_reader_bench, UTF-8 and GB18030        (at most 2x the C parser, 100,000 rows)
 #   window          window_bench --commands F.xlsx, once a size (painting kept, progress, memory)
@@ -110,7 +111,8 @@ for n in $sizes; do
       load) read -r pw _ pm _ _ < <(summary "raw,$n"); peer="raw sqlite3 (<=3x)";;
       dump|dump.xlsx) peer="(mem<=$target)";;
       list) peer="window 查询全部 (mem<=$target)";;
-      export) read -r pw _ pm _ _ < <(summary "alone,$n"); peer="libxlsxwriter alone";;
+      export) read -r pw pc pm _ _ < <(summary "alone,$n"); peer="libxlsxwriter (<=0.25x, 64 MB)"
+        echo "export cpu, $n rows: zor $sc s, libxlsxwriter alone $pc s: $(ratio "$sc" "$pc")";;
     esac
     [ -z "$pw" ] || pr=$(ratio "$sw" "$pw")
     row "$w" "$n" "$sw" "$slo-$shi" "$sc" "$sm" "$peer" "$pw" "$pm" "$pr"

@@ -44,6 +44,7 @@ seeds() {
     fuzz_text*) copy_seeds "$2" '*.csv' '*.txt' '*.tsv' ;;
     fuzz_web_page) copy_seeds "$2" '*.html' '*.htm' '*-html.xls' ;;
     fuzz_spreadsheet_xml) copy_seeds "$2" '*.xml' '*-xml2003.xls' ;;
+    fuzz_ods*) copy_seeds "$2" '*.ods' ;;
     fuzz_xls_records) /usr/bin/python3 "$root/tests/fuzz/xls_stream_seeds.py" "$2" "${sources[@]}" >/dev/null ;;
     fuzz_xls*) copy_seeds "$2" '*.xls' ;;
     fuzz_access*) copy_seeds "$2" '*.mdb' '*.accdb' ;;

@@ -6,9 +6,9 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6printsupport6 libgl-dev qt6-translations-l10n
   unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
   libsqlite3-dev sqlite3 libicu-dev
-  libxlsxwriter-dev libminizip-dev libexpat1-dev zlib1g-dev
+  libxlsxwriter-dev libisal-dev libminizip-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils python3-openpyxl python3-xlrd
+  fonts-noto-cjk fonts-wqy-microhei xvfb xauth x11-utils poppler-utils unzip python3-openpyxl python3-xlrd
   clang-14 libclang-rt-14-dev
   dpkg-dev file librsvg2-bin lintian desktop-file-utils appstream man-db bash-completion
 )

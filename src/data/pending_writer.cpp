@@ -251,7 +251,8 @@ class PendingWriter {
             return head + valueLists(count, insertPos_.size());
         };
         const auto bind = [this](std::size_t r, std::vector<odbc::ParamView>& params) {
-            for (int pos : insertPos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+            const auto cells = rows_.cells(r, cells_);
+            for (int pos : insertPos_) params.push_back({cells[pos], isDate(pos)});
         };
         PartStatement stmt(*trans_.connection());
         InsertJournal journal(trans_);
@@ -298,10 +299,11 @@ class PendingWriter {
             const std::size_t count = std::min(kRowsPerArrayInsert, rows.size() - first);
             if (!goOn()) return false;
             for (auto& a : arrays) a.clear();
-            for (std::size_t i = first; i < first + count; ++i)
+            for (std::size_t i = first; i < first + count; ++i) {
+                const auto cells = rows_.cells(rows[i], cells_);
                 for (std::size_t c = 0; c < insertPos_.size(); ++c) {
                     const int pos = insertPos_[c];
-                    const TextView value = rows_.get(rows[i], pos);
+                    const TextView value = cells[pos];
                     if (!isDate(pos)) {
                         appendArrayElement(arrays[c], value);
                         continue;
@@ -312,6 +314,7 @@ class PendingWriter {
                                     "”不是有效的日期");
                     appendArrayElement(arrays[c], *date);
                 }
+            }
             params.clear();
             for (auto& a : arrays) {
                 a.insert(a.begin(), '{');
@@ -349,7 +352,8 @@ class PendingWriter {
                    valueLists(count, one) + ") AS v" + where;
         };
         const auto bind = [this](std::size_t r, std::vector<odbc::ParamView>& params) {
-            for (int pos : writePos_) params.push_back({rows_.get(r, pos), isDate(pos)});
+            const auto cells = rows_.cells(r, cells_);
+            for (int pos : writePos_) params.push_back({cells[pos], isDate(pos)});
             params.push_back({rows_.original(r, keyPos_), isDate(keyPos_)});
         };
         PartStatement stmt(*trans_.connection());
@@ -410,15 +414,17 @@ class PendingWriter {
             return storeFailure(error, {});
         lockRead_->statement().closeCursor();
         std::unordered_map<std::string, const PackedRow*> byKey;
+        std::vector<TextView> storedCells(all.size());
         for (const PackedRow& s : stored)
             if (TextView key = s.get(keyAt)) byKey.emplace(*key, &s);
         for (std::size_t r : rows) {
             const TextView fetchedKey = rows_.original(r, keyPos_);
             const auto found = fetchedKey ? byKey.find(std::string(*fetchedKey)) : byKey.end();
             bool same = found != byKey.end();
+            if (same) found->second->views(storedCells);
+            const auto original = rows_.originalCells(r, cells_);
             for (std::size_t i = 0; same && i < all.size(); ++i)
-                same = comparable(all[i], found->second->get(static_cast<int>(i))) ==
-                       comparable(all[i], rows_.original(r, all[i]));
+                same = comparable(all[i], storedCells[i]) == comparable(all[i], original[all[i]]);
             if (!same) return fail(rowLabel(r) + changedMeanwhileMessage(*def_.table));
         }
         return true;
@@ -479,6 +485,7 @@ class PendingWriter {
     int keyPos_ = -1;
     std::vector<int> writePos_;
     std::vector<int> insertPos_;
+    std::vector<TextView> cells_;  // a row's cells, read in one walk
     WriteFailure failure_;
     std::size_t done_ = 0, total_ = 0;  // rows written, and to write
     // The read of the rows an update addresses, prepared once per part size.

@@ -94,6 +94,14 @@ class RowBuffer {
     TextView get(std::size_t row, int column) const;
     // The row's first out.size() cells in one pass (PackedRow::views).
     void views(std::size_t row, std::span<TextView> out) const { rows_[row].values.views(out); }
+    // Every cell of the row (or of its original values) in one pass, into `room`.
+    std::span<const TextView> cells(std::size_t row, std::vector<TextView>& room) const {
+        return walk(rows_[row].values, room);
+    }
+    std::span<const TextView> originalCells(std::size_t row, std::vector<TextView>& room) const {
+        const Row& r = rows_[row];
+        return walk(r.original.allocated() ? r.original : r.values, room);
+    }
     void prefetch(std::size_t row) const { rows_[row].values.prefetch(); }
     // Sets a cell; a fetched row becomes changed (its original values are kept),
     // a new row becomes new-modified. Setting the value a cell already has changes nothing.
@@ -177,6 +185,11 @@ class RowBuffer {
         RowState state = RowState::New;
     };
     void notifyCell(std::size_t row, int column);
+    std::span<const TextView> walk(const PackedRow& r, std::vector<TextView>& room) const {
+        room.resize(static_cast<std::size_t>(columns_));
+        r.views(room);
+        return room;
+    }
     void forgetDeletions();
     template <typename F>
     void notify(F f);

@@ -19,14 +19,23 @@ std::string blankRequiredText(std::string_view label) {
 }
 
 std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBuffer& rows) {
-    for (std::size_t c = 0; c < form.columns.size(); ++c) {
-        const ViewColumn& column = form.columns[c];
-        if (!column.required) continue;
-        for (std::size_t r = 0; r < rows.rowCount(); ++r)
-            if (isBlank(rows.get(r, static_cast<int>(c))))
-                return "第 " + std::to_string(r + 1) + " 行：" + blankRequiredText(column.label);
+    // The first required column with a blank, and its first blank row; each
+    // row's cells are read in one walk, and only the columns before the one
+    // found so far are looked at in the rows after it.
+    std::size_t column = form.columns.size(), row = 0;
+    std::vector<TextView> room;
+    for (std::size_t r = 0; r < rows.rowCount() && column > 0; ++r) {
+        const auto cells = rows.cells(r, room);
+        for (std::size_t c = 0; c < column; ++c)
+            if (form.columns[c].required && isBlank(c < cells.size() ? cells[c] : TextView())) {
+                column = c;
+                row = r;
+                break;
+            }
     }
-    return std::nullopt;
+    if (column == form.columns.size()) return std::nullopt;
+    return "第 " + std::to_string(row + 1) + " 行：" +
+           blankRequiredText(form.columns[column].label);
 }
 
 StoreResult storeEntryRows(DataView& entry, Transaction& trans) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <set>
 
 #include "data/chinese_order.h"
 #include "data/schema.h"
@@ -47,9 +48,11 @@ std::vector<std::string> orderedLabels(int column, std::vector<std::string> labe
     return out;
 }
 
-std::size_t indexIn(const std::vector<std::string>& labels, const std::string& label) {
-    return static_cast<std::size_t>(std::find(labels.begin(), labels.end(), label) -
-                                    labels.begin());
+// Where each label stands in `labels`.
+std::map<std::string, std::size_t> positions(const std::vector<std::string>& labels) {
+    std::map<std::string, std::size_t> at;
+    for (std::size_t i = 0; i < labels.size(); ++i) at.emplace(labels[i], i);
+    return at;
 }
 
 }  // namespace
@@ -110,23 +113,25 @@ StudentCounts tabulate(std::span<const int> by, std::span<const StoredGroup> gro
     // Stored values that show alike (a code and its display text, texts apart
     // only in spaces) count together.
     std::map<std::pair<std::string, std::string>, std::int64_t> merged;
-    std::vector<std::string> rows, columns;
+    std::set<std::string> rows, columns;
     for (const StoredGroup& g : groups) {
         std::string r = labelOf(by[0], g.values[0]);
         std::string c = two ? labelOf(by[1], g.values[1]) : std::string(kCountLabel);
-        if (std::find(rows.begin(), rows.end(), r) == rows.end()) rows.push_back(r);
-        if (std::find(columns.begin(), columns.end(), c) == columns.end()) columns.push_back(c);
+        rows.insert(r);
+        columns.insert(c);
         merged[{std::move(r), std::move(c)}] += g.count;
     }
-    t.rowLabels = orderedLabels(by[0], std::move(rows));
-    t.columnLabels = two ? orderedLabels(by[1], std::move(columns))
+    t.rowLabels = orderedLabels(by[0], {rows.begin(), rows.end()});
+    t.columnLabels = two ? orderedLabels(by[1], {columns.begin(), columns.end()})
                          : std::vector<std::string>{std::string(kCountLabel)};
     t.cells.assign(t.rowLabels.size(), std::vector<std::int64_t>(t.columnLabels.size(), 0));
     t.rowTotals.assign(t.rowLabels.size(), 0);
     t.columnTotals.assign(t.columnLabels.size(), 0);
+    const auto rowAt = positions(t.rowLabels);
+    const auto columnAt = positions(t.columnLabels);
     for (const auto& [key, n] : merged) {
-        const std::size_t r = indexIn(t.rowLabels, key.first);
-        const std::size_t c = indexIn(t.columnLabels, key.second);
+        const std::size_t r = rowAt.at(key.first);
+        const std::size_t c = columnAt.at(key.second);
         t.cells[r][c] += n;
         t.rowTotals[r] += n;
         t.columnTotals[c] += n;

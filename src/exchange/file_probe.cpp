@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "data/ascii.h"
+#include "data/text_codec.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xlsx/xlsx_package.h"
 
@@ -30,6 +31,21 @@ bool FileProbe::hasExtension(std::string_view extension) const {
     const std::string_view name = path_;
     return name.size() >= extension.size() &&
            equalsIgnoringAsciiCase(name.substr(name.size() - extension.size()), extension);
+}
+
+std::string_view FileProbe::textHead() {
+    if (!startsWith("\xFF\xFE") && !startsWith("\xFE\xFF")) return head_;
+    if (!textTried_) {
+        textTried_ = true;
+        const std::string_view units =
+            std::string_view(head_).substr(2, (head_.size() - 2) & ~std::size_t(1));
+        for (std::size_t cut = 0; cut <= 2 && cut <= units.size(); cut += 2)
+            if (auto text = utf16ToUtf8(units.substr(0, units.size() - cut), head_[0] == '\xFE')) {
+                textHead_ = std::move(*text);
+                break;
+            }
+    }
+    return textHead_;
 }
 
 const xlsx::ZipArchive* FileProbe::zip() {

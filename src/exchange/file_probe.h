@@ -29,6 +29,9 @@ class FileProbe {
     // The first bytes, up to 4 KiB: empty for an empty file or a folder.
     std::string_view head() const { return head_; }
     bool startsWith(std::string_view signature) const { return head_.starts_with(signature); }
+    // The first bytes as text to look for markup in: behind a UTF-16 byte
+    // order mark turned into UTF-8 (up to the last whole character), else as they are.
+    std::string_view textHead();
     // Whether the name ends in `extension` (".et"), compared without case.
     bool hasExtension(std::string_view extension) const;
 
@@ -44,7 +47,8 @@ class FileProbe {
     std::string path_;
     bool opened_ = false;
     std::string head_;
-    bool zipTried_ = false, compoundTried_ = false;
+    bool zipTried_ = false, compoundTried_ = false, textTried_ = false;
+    std::string textHead_;
     std::unique_ptr<xlsx::ZipArchive> zip_;
     std::unique_ptr<xls::FileSource> source_;
     std::unique_ptr<xls::CompoundFile> compound_;

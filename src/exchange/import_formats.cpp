@@ -6,6 +6,7 @@
 #include "exchange/access/access_file.h"
 #include "exchange/access/access_students.h"
 #include "exchange/html/html_reader.h"
+#include "exchange/ods/ods_reader.h"
 #include "exchange/spreadsheetml/spreadsheetml_reader.h"
 #include "exchange/text/csv_reader.h"
 #include "exchange/xls/cfb_container.h"
@@ -98,7 +99,8 @@ const ImportFormat kFormats[] = {
     {.name = "OpenDocument 表格",
      .extensions = ".ods",
      .recognises = isOpenDocument,
-     .refusal = "是 OpenDocument 表格，不是 xlsx 工作簿（请在表格程序中另存为 xlsx 后再导入）"},
+     .read = readOdsActiveSheet,
+     .mayMergeAfterRows = mayAlwaysMerge},
     {.name = "Excel 工作簿",
      .extensions = ".xlsx",
      .recognises = isZip,

@@ -14,7 +14,7 @@
 // the row without one, takes what none takes. So a row goes before any whose
 // signature would also take the file:
 // - a zip format (OpenDocument, .xlsb, Numbers) before the xlsx row, which
-//   takes any zip; a reader for OpenDocument replaces its refusal's row;
+//   takes any zip;
 // - a WPS file before the .xls row, which takes any compound file;
 // - a format of text, such as a web page or an XML Spreadsheet 2003 file
 //   named .xls, or one known by its first bytes, such as an Access database,

@@ -1,17 +1,26 @@
 #include "exchange/workbook_writer.h"
 
 #include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <ctime>
 #include <memory>
+#include <new>
 
 #include "data/date.h"
 #include "data/schema.h"
 #include "data/text_codec.h"
 #include "exchange/atomic_file.h"
 #include "exchange/workbook_reader.h"
+#include "exchange/xlsx/xlsx_checksum.h"
+#include "exchange/xlsx_write/parallel_deflate.h"
+#include "exchange/xlsx_write/sheet_xml.h"
+#include "exchange/xlsx_write/workbook_parts.h"
+#include "exchange/xlsx_write/zip_writer.h"
+#include "parallel/worker_pool.h"
 
 namespace zor {
 
@@ -53,56 +62,10 @@ Utf8Scan scanUtf8(std::string_view s) {
     return r;
 }
 
-bool isHex(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-// A character the XML of a cell cannot hold as it is: C0 controls but tab and
-// line feed (a carriage return would come back as a line feed), U+FFFE and
-// U+FFFF. `bytes` is 0 when the character at v[i] is none of them.
-struct Unwritable {
-    std::size_t bytes = 0;
-    unsigned code = 0;
-};
-
-Unwritable unwritableAt(std::string_view v, std::size_t i) {
-    const auto c = static_cast<unsigned char>(v[i]);
-    if (c < 0x20 && c != '\t' && c != '\n') return {1, c};
-    if (c == 0xEF && i + 2 < v.size() && v[i + 1] == '\xBF' &&
-        (v[i + 2] == '\xBE' || v[i + 2] == '\xBF'))
-        return {3, v[i + 2] == '\xBE' ? 0xFFFEu : 0xFFFFu};
-    return {};
-}
-
-// Whether "_xHHHH" starts at v[i] and what follows would close it as an
-// escape: an underscore, or the escape of an unwritable character.
-bool startsEscapeLookalike(std::string_view v, std::size_t i) {
-    if (i + 7 > v.size() || v[i] != '_' || v[i + 1] != 'x' ||
-        !std::all_of(v.begin() + static_cast<std::ptrdiff_t>(i + 2),
-                     v.begin() + static_cast<std::ptrdiff_t>(i + 6), isHex))
-        return false;
-    return v[i + 6] == '_' || unwritableAt(v, i + 6).bytes > 0;
-}
-
-// The text of a cell as the file stores it. Readers decode "_xHHHH_" (lower-
-// case x) as the character HHHH: characters the XML cannot hold are written
-// that way, and an underscore that would start such an escape in the text
-// itself is written "_x005F_", so that every text comes back unchanged (but
-// NUL, which no cell holds).
+// The text of a cell for libxlsxwriter, which writes the markup's entities itself.
 void assignCellText(std::string& out, std::string_view v) {
     out.clear();
-    out.reserve(v.size());
-    for (std::size_t i = 0; i < v.size();) {
-        if (const Unwritable u = unwritableAt(v, i); u.bytes > 0) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "_x%04X_", u.code);
-            out.append(escape);
-            i += u.bytes;
-            continue;
-        }
-        if (startsEscapeLookalike(v, i)) out.append("_x005F");
-        out.push_back(v[i++]);
-    }
+    appendCellText(out, v, false);
 }
 
 std::string libraryReason(lxw_error err) {
@@ -141,18 +104,49 @@ std::string_view headerText(int c) {
 
 }  // namespace
 
-// The workbook being written: its temporary file, the library's handles, and
-// the widest text of each column so far.
+namespace {
+
+// Room before the sheet's rows in its deflated text: the head, the
+// largest it can be, as one stored block (five bytes of block header), and
+// at least ten bytes for the empty blocks that fill what the head leaves free.
+constexpr std::size_t kStoredHeader = 5, kLeastFill = 10;
+
+// Empty deflate blocks of `bytes` bytes (10 or more), from a byte boundary
+// to one: stored ones of five bytes, one or two empty fixed-code blocks
+// before a stored one for six and seven.
+void appendEmptyBlocks(std::string& out, std::size_t bytes) {
+    static constexpr char kFive[] = {0x00, 0x00, 0x00, '\xFF', '\xFF'};
+    static constexpr char kSix[] = {0x02, 0x00, 0x00, 0x00, '\xFF', '\xFF'};
+    static constexpr char kSeven[] = {0x02, 0x08, 0x00, 0x00, 0x00, '\xFF', '\xFF'};
+    for (; bytes > 14; bytes -= 5) out.append(kFive, 5);
+    // 10 to 14: two blocks of five to seven bytes.
+    const std::size_t first = bytes / 2, second = bytes - first;
+    for (std::size_t n : {first, second}) {
+        if (n == 5) out.append(kFive, 5);
+        if (n == 6) out.append(kSix, 6);
+        if (n == 7) out.append(kSeven, 7);
+    }
+}
+
+}  // namespace
+
+// The workbook being written: its temporary file, the zip, the sheet's
+// deflated text, and the widest text of each column so far.
 struct StudentWorkbookWriter::State {
     std::unique_ptr<AtomicFile> file;
-    WorkbookCloser closer{nullptr};  // closed before `file` removes its temporary
-    lxw_worksheet* sheet = nullptr;
-    lxw_format* text = nullptr;
+    ZipWriter zip;
+    std::unique_ptr<ParallelDeflate> rows;  // ended before `zip` and `file` go
+    std::size_t reserved = 0;
     std::array<std::size_t, col::kStudentCount + 1> widest{};
     int columns = col::kStudentCount;  // and one more for the reasons
-    std::size_t rows = 0;
+    std::size_t count = 0;             // rows added
+    std::size_t lastRow = 1;           // the last sheet row that holds a cell
     std::string value;
     std::string fault;  // the first failure; every later step returns it
+
+    std::string deflateFault() {
+        return rows->outOfMemory() ? "内存不足" : "写入文件时出错（磁盘已满或没有写入权限？）";
+    }
 };
 
 StudentWorkbookWriter::StudentWorkbookWriter() = default;
@@ -164,24 +158,28 @@ std::string StudentWorkbookWriter::open(const std::string& path, bool large, Exp
     if (layout == ExportLayout::StudentsAndReasons) s.columns = col::kStudentCount + 1;
     s.file = AtomicFile::create(path, s.fault);
     if (!s.file) return s.fault;
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = large ? LXW_TRUE : LXW_FALSE;
-    s.closer.wb = workbook_new_opt(s.file->temporaryPath().c_str(), &options);
-    s.sheet = s.closer.wb ? workbook_add_worksheet(s.closer.wb, nullptr) : nullptr;
-    if (!s.sheet) return s.fault = libraryReason(LXW_ERROR_MEMORY_MALLOC_FAILED);
-    s.text = workbook_add_format(s.closer.wb);
-    format_set_num_format(s.text, "@");
-    lxw_format* header = workbook_add_format(s.closer.wb);
-    format_set_num_format(header, "@");
-    format_set_align(header, LXW_ALIGN_CENTER);
-    for (int c = 0; c < s.columns; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        s.widest[i] = scanUtf8(headerText(c)).width;
-        s.value.assign(headerText(c));
-        if (const lxw_error err = worksheet_write_string(s.sheet, 0, static_cast<lxw_col_t>(c),
-                                                         s.value.c_str(), c == 0 ? header : s.text))
-            return s.fault = libraryReason(err);
+    try {
+        if (!(s.fault = s.zip.open(s.file->temporaryPath().string())).empty()) return s.fault;
+        for (const WorkbookPart& part : fixedWorkbookParts(std::time(nullptr)))
+            if (!(s.fault = s.zip.addWhole(part.name, part.content)).empty()) return s.fault;
+        s.reserved = kStoredHeader + longestSheetHead(s.columns) + kLeastFill;
+        if (!(s.fault = s.zip.beginStreamed(kSheetPartName, large, s.reserved)).empty())
+            return s.fault;
+        s.rows = std::make_unique<ParallelDeflate>(WorkerPool::shared(),
+                                                   [&s](std::string_view deflated) {
+                                                       if (s.fault.empty())
+                                                           s.fault = s.zip.append(deflated);
+                                                       return s.fault.empty();
+                                                   });
+        std::string& xml = s.rows->text();
+        xml += "<row r=\"1\">";
+        for (int c = 0; c < s.columns; ++c) {
+            s.widest[static_cast<std::size_t>(c)] = scanUtf8(headerText(c)).width;
+            appendTextCell(xml, c, 1, c == 0 ? kHeaderStyle : kTextStyle, headerText(c));
+        }
+        xml += "</row>";
+    } catch (const std::bad_alloc&) {
+        return s.fault = "内存不足";
     }
     return {};
 }
@@ -189,31 +187,47 @@ std::string StudentWorkbookWriter::open(const std::string& path, bool large, Exp
 std::string StudentWorkbookWriter::add(std::span<const TextView> fields) {
     State& s = *s_;
     if (!s.fault.empty()) return s.fault;
-    if (s.rows == kMaxExportRows)
+    if (s.count == kMaxExportRows)
         return s.fault = "超过了工作簿能容纳的" + std::to_string(kMaxExportRows) + "条，没有导出";
-    ++s.rows;
-    for (int c = 0; c < s.columns; ++c) {
-        const auto i = static_cast<std::size_t>(c);
-        if (i >= fields.size() || !fields[i]) continue;
-        const bool date = c < col::kStudentCount && kStudentColumns[i].type == ColumnType::DateTime;
-        const std::string_view v = date ? dayPart(*fields[i]) : *fields[i];
-        if (v.empty()) continue;  // null: the cell stays empty
-        // A value the file cannot hold is refused, naming the record; the
-        // temporary file goes, and an existing workbook stays as it was.
-        const Utf8Scan scan = scanUtf8(v);
-        if (!scan.valid || scan.chars > kMaxCellChars) {
-            const std::string where =
-                "第" + std::to_string(s.rows) + "条记录的“" + std::string(headerText(c)) + "”";
-            if (!scan.valid) return s.fault = where + "不是有效的UTF-8文本，无法写入工作簿";
-            return s.fault = where + "超过" + std::to_string(kMaxCellChars) +
-                             "个字符，工作簿的单元格放不下";
+    ++s.count;
+    const std::size_t sheetRow = s.count + 1;
+    std::string& xml = s.rows->text();
+    const std::size_t rowStart = xml.size();
+    bool any = false;
+    try {
+        for (int c = 0; c < s.columns; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            if (i >= fields.size() || !fields[i]) continue;
+            const bool date =
+                c < col::kStudentCount && kStudentColumns[i].type == ColumnType::DateTime;
+            const std::string_view v = date ? dayPart(*fields[i]) : *fields[i];
+            if (v.empty()) continue;  // null: the cell stays empty
+            // A value the file cannot hold is refused, naming the record; the
+            // temporary file goes, and an existing workbook stays as it was.
+            const Utf8Scan scan = scanUtf8(v);
+            if (!scan.valid || scan.chars > kMaxCellChars) {
+                xml.resize(rowStart);
+                const std::string where =
+                    "第" + std::to_string(s.count) + "条记录的“" + std::string(headerText(c)) + "”";
+                if (!scan.valid) return s.fault = where + "不是有效的UTF-8文本，无法写入工作簿";
+                return s.fault = where + "超过" + std::to_string(kMaxCellChars) +
+                                 "个字符，工作簿的单元格放不下";
+            }
+            s.widest[i] = std::max(s.widest[i], scan.width);
+            if (!any) {
+                xml += "<row r=\"";
+                xml += std::to_string(sheetRow);
+                xml += "\">";
+                any = true;
+            }
+            appendTextCell(xml, c, sheetRow, kTextStyle, v);
         }
-        s.widest[i] = std::max(s.widest[i], scan.width);
-        assignCellText(s.value, v);
-        if (const lxw_error err =
-                worksheet_write_string(s.sheet, static_cast<lxw_row_t>(s.rows),
-                                       static_cast<lxw_col_t>(c), s.value.c_str(), s.text))
-            return s.fault = libraryReason(err);
+        if (!any) return {};  // a row of nulls is no row in the sheet
+        xml += "</row>";
+        s.lastRow = sheetRow;
+        if (!s.rows->flushFull()) return s.fault.empty() ? s.fault = s.deflateFault() : s.fault;
+    } catch (const std::bad_alloc&) {
+        return s.fault = "内存不足";
     }
     return {};
 }
@@ -221,49 +235,69 @@ std::string StudentWorkbookWriter::add(std::span<const TextView> fields) {
 std::string StudentWorkbookWriter::finish() {
     State& s = *s_;
     if (!s.fault.empty()) return s.fault;
-    // The widths go into the sheet's head when the workbook is closed, so
-    // they can be set once every row was measured.
-    lxw_error err = LXW_NO_ERROR;
-    for (int c = 0; c < s.columns && !err; ++c) {
-        const double width =
-            std::clamp(static_cast<double>(s.widest[static_cast<std::size_t>(c)]) + kWidthPadding,
-                       kMinWidth, kMaxWidth);
-        err = worksheet_set_column(s.sheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
-                                   width, s.text);
+    try {
+        s.rows->text() += kSheetTail;
+        if (!s.rows->finish()) return s.fault.empty() ? s.fault = s.deflateFault() : s.fault;
+        // The widths and the used range go into the sheet's head, the room
+        // kept for it before the rows: one stored block, then empty ones.
+        std::array<std::size_t, col::kStudentCount + 1> widths{};
+        for (int c = 0; c < s.columns; ++c) {
+            const auto i = static_cast<std::size_t>(c);
+            widths[i] = static_cast<std::size_t>(
+                std::clamp(static_cast<double>(s.widest[i]) + kWidthPadding, kMinWidth, kMaxWidth));
+        }
+        const std::string head = sheetHead(s.columns, s.lastRow, widths);
+        std::string room;
+        room.push_back(0);  // a stored block, not the last
+        room.push_back(static_cast<char>(head.size() & 0xFF));
+        room.push_back(static_cast<char>(head.size() >> 8));
+        room.push_back(static_cast<char>(~head.size() & 0xFF));
+        room.push_back(static_cast<char>((~head.size() >> 8) & 0xFF));
+        room += head;
+        appendEmptyBlocks(room, s.reserved - room.size());
+        const std::uint32_t crc = static_cast<std::uint32_t>(crc32_combine(
+            xlsx::crc32Of(head), s.rows->crc(), static_cast<z_off_t>(s.rows->textBytes())));
+        s.fault = s.zip.endStreamed(room, crc, s.reserved + s.rows->deflatedBytes(),
+                                    head.size() + s.rows->textBytes());
+        if (s.fault.empty()) s.fault = s.zip.finish();
+    } catch (const std::bad_alloc&) {
+        s.fault = "内存不足";
     }
-    const lxw_error closed = workbook_close(s.closer.wb);
-    s.closer.wb = nullptr;
-    if (!err) err = closed;
-    if (err) return s.fault = libraryReason(err);  // the temporary file goes with `file`
+    s.rows.reset();
+    if (!s.fault.empty()) return s.fault;  // the temporary file goes with `file`
     return s.fault = s.file->commit();
 }
 
 namespace {
 
-// Writes `rowCount` rows whose cells `cellAt(row, column)` yields (TextView):
-// the student columns, and with the reasons' layout the reason after them.
+// Writes `rowCount` rows whose cells `rowAt(row, fields)` puts into the
+// fields (TextView, all null to begin with): the student columns, and with
+// the reasons' layout the reason after them.
 // Rows written between two reports to the progress.
 constexpr std::size_t kRowsPerReport = 4096;
 
-template <typename CellAt>
-std::string writeStudents(std::size_t rowCount, CellAt cellAt, const std::string& path,
+using Fields = std::array<TextView, col::kStudentCount + 1>;
+
+template <typename RowAt>
+std::string writeStudents(std::size_t rowCount, RowAt rowAt, const std::string& path,
                           ExportLayout layout = ExportLayout::Students,
                           ImportProgress* progress = nullptr) {
     if (rowCount > kMaxExportRows)
         return "共" + std::to_string(rowCount) + "条记录，超过了工作簿能容纳的" +
                std::to_string(kMaxExportRows) + "条，没有导出";
+    Fields fields{};
     std::size_t totalBytes = 0;
-    for (std::size_t r = 0; r < rowCount && totalBytes <= kZip64Threshold; ++r)
+    for (std::size_t r = 0; r < rowCount && totalBytes <= kZip64Threshold; ++r) {
+        rowAt(r, fields);
         for (int c = 0; c < col::kStudentCount; ++c)
-            if (const TextView v = cellAt(r, c)) totalBytes += v->size();
+            if (const TextView v = fields[static_cast<std::size_t>(c)]) totalBytes += v->size();
+    }
     StudentWorkbookWriter writer;
     if (std::string reason = writer.open(path, totalBytes > kZip64Threshold, layout);
         !reason.empty())
         return reason;
-    std::array<TextView, col::kStudentCount + 1> fields{};
     for (std::size_t r = 0; r < rowCount; ++r) {
-        for (int c = 0; c <= col::kStudentCount; ++c)
-            fields[static_cast<std::size_t>(c)] = cellAt(r, c);
+        rowAt(r, fields);
         if (std::string reason = writer.add(fields); !reason.empty()) return reason;
         if (progress && (r + 1) % kRowsPerReport == 0 && !progress->progress(r + 1, rowCount))
             return std::string(kExportCancelled);
@@ -326,13 +360,16 @@ std::string exportCountTable(std::string_view title, std::string_view date,
 
 std::string exportStudents(const RowBuffer& rows, const std::string& path, ExportLayout layout,
                            ImportProgress* progress) {
-    const int columns = std::min(rows.columnCount(), static_cast<int>(col::kStudentCount));
+    const auto columns = static_cast<std::size_t>(
+        std::min(rows.columnCount(), static_cast<int>(col::kStudentCount)));
     return writeStudents(
         rows.rowCount(),
-        [&](std::size_t r, int c) -> TextView {
-            if (c < columns) return rows.get(r, c);
-            if (c == col::kStudentCount && !rows.reason(r).empty()) return rows.reason(r);
-            return std::nullopt;
+        [&](std::size_t r, Fields& fields) {
+            // Every cell of the row in one walk over it.
+            rows.views(r, std::span<TextView>(fields.data(), columns));
+            const std::string& reason = rows.reason(r);
+            fields[col::kStudentCount] =
+                reason.empty() ? TextView() : TextView(std::string_view(reason));
         },
         path, layout, progress);
 }
@@ -340,10 +377,10 @@ std::string exportStudents(const RowBuffer& rows, const std::string& path, Expor
 std::string exportStudents(const std::vector<std::vector<Text>>& rows, const std::string& path) {
     return writeStudents(
         rows.size(),
-        [&](std::size_t r, int c) -> TextView {
+        [&](std::size_t r, Fields& fields) {
             const auto& row = rows[r];
-            if (std::size_t(c) >= row.size() || !row[c]) return std::nullopt;
-            return TextView(*row[c]);
+            for (std::size_t c = 0; c < fields.size(); ++c)
+                fields[c] = c < row.size() && row[c] ? TextView(*row[c]) : TextView();
         },
         path);
 }

@@ -76,6 +76,7 @@ StatsWindow::StatsWindow(Operator& op, Transaction& trans, QWidget* parent)
     chartView_->setRenderHint(QPainter::Antialiasing);
     chartView_->setMinimumSize(420, 300);
     chartView_->setFocusPolicy(Qt::NoFocus);
+    chartView_->setAccessibleName(QStringLiteral("统计图"));
 
     exportButton_ = new QPushButton(QStringLiteral("导出(&E)"), this);
     exportButton_->setObjectName("export");

@@ -39,15 +39,15 @@ fs::path writeStudents(const fs::path& dir, int count) {
     out << kHeader;
     static const int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     for (int i = 0; i < count; ++i) {
-        char day[16];
+        char day[16], birth[16];
         std::snprintf(day, sizeof day, "2001%02d%02d", 1 + i / 28 % 12, 1 + i % 28);
+        std::snprintf(birth, sizeof birth, "2001-%02d-%02d", 1 + i / 28 % 12, 1 + i % 28);
         std::string id = "410105" + std::string(day) + std::to_string(100 + i / 336 % 900);
         int sum = 0;
         for (int k = 0; k < 17; ++k) sum += (id[std::size_t(k)] - '0') * kWeights[k];
         id += "10X98765432"[sum % 11];
         out << "数学系,2023,学生" << i << ',' << ((id[16] - '0') % 2 ? "1" : "2") << ',' << id
-            << ',' << std::string(day).insert(6, "-").insert(4, "-")
-            << ",202309,202707,郑州市金水路" << i << "号,1,0,3\n";
+            << ',' << birth << ",202309,202707,郑州市金水路" << i << "号,1,0,3\n";
     }
     return file;
 }

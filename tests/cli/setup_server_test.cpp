@@ -103,7 +103,10 @@ TEST_F(SetupServerOnServer, ARunOnTheServerLeavesNoDriverLog) {
     std::vector<std::string> logs;
     for (const auto& run : {std::vector<std::string>{"dump"}, std::vector<std::string>{"backup"}}) {
         test::CliProcess cli(run, sandbox.dir());
-        const std::string ownLog = "_" + std::to_string(cli.pid()) + ".log";
+        // (appended rather than added: GCC 12 warns falsely of overlap for "_" + text at -O3)
+        std::string ownLog = "_";
+        ownLog += std::to_string(cli.pid());
+        ownLog += ".log";
         cli.wait();
         for (const auto& e : fs::directory_iterator(fs::temp_directory_path())) {
             const std::string name = e.path().filename().string();

@@ -29,6 +29,15 @@ TEST(RequiredFields, TheColumnsAttributeDecidesAndTheLabelColourFollowsIt) {
     EXPECT_EQ(requiredFieldMessage(form, rows), "第 1 行：字段<性别:>，不可为空，请重新录入。");
     EXPECT_EQ(requiredFieldMessage(viewD3(), rows),
               "第 1 行：字段<身份证号:>，不可为空，请重新录入。");
+
+    // The first column in the form's order is named, at its first blank row,
+    // though a later column is blank in a row before it.
+    form.columns[col::kPeopleId].required = true;
+    RowBuffer many(col::kStudentCount);
+    auto blankSex = fullStudent("410105198001010012");
+    blankSex[col::kSex] = "";
+    many.appendRows({fullStudent("410105198001010029"), row, blankSex, blankSex});
+    EXPECT_EQ(requiredFieldMessage(form, many), "第 3 行：字段<性别:>，不可为空，请重新录入。");
 }
 
 class StudentSaveTest : public test::StoreTest {};

@@ -21,7 +21,7 @@ TEST(FuzzFindings, EveryFoundInputPassesItsCheck) {
         {"fuzz_xls_records", checkXlsRecords},         {"fuzz_tsv_round_trip", checkTsvRoundTrip},
         {"fuzz_peopleid", checkPeopleIdProperties},    {"fuzz_xlsx_markup", checkXlsxPlainMarkup},
         {"fuzz_access_bytes", checkAccessBytes},       {"fuzz_web_page", checkWebPage},
-        {"fuzz_spreadsheet_xml", checkSpreadsheetXml},
+        {"fuzz_spreadsheet_xml", checkSpreadsheetXml}, {"fuzz_ods_bytes", checkOdsBytes},
     };
     int replayed = 0;
     for (const auto& [name, check] : harnesses) {

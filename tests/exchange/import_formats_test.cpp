@@ -66,10 +66,12 @@ TEST(ImportFormats, EveryFormatIsReadOrRefusedWithAWayToAnXlsx) {
         EXPECT_TRUE(format.refusal.starts_with("是 ")) << format.name;
         EXPECT_NE(format.refusal.find("xlsx"), std::string_view::npos) << format.name;
     }
-    EXPECT_EQ(importFilePatterns(), "*.xls *.xml *.htm *.html *.xlsx *.csv *.txt *.mdb *.accdb");
+    EXPECT_EQ(importFilePatterns(),
+              "*.xls *.xml *.htm *.html *.ods *.xlsx *.csv *.txt *.mdb *.accdb");
     EXPECT_EQ(importFormatsHelp(),
               "Excel 97-2003 工作簿 (.xls)、Excel 2003 XML 表格 (.xls .xml)、网页表格 (.xls .htm "
-              ".html)、Excel 工作簿 (.xlsx)、文本文件 (.csv .txt)、Access 数据库 (.mdb .accdb)");
+              ".html)、OpenDocument 表格 (.ods)、Excel 工作簿 (.xlsx)、文本文件 (.csv "
+              ".txt)、Access 数据库 (.mdb .accdb)");
 }
 
 }  // namespace

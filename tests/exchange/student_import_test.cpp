@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "students-20.xlsxwriter-constmem.xlsx", "students-20.libxlsxwriter.xlsx",
                       "students-20.libxlsxwriter-constmem.xlsx", "students-20.exceljs.xlsx",
                       "students-20.exceljs-stream.xlsx", "students-20.sheetjs.xlsx",
-                      "students-20.sheetjs.xls"));
+                      "students-20.sheetjs.xls", "students-20.libreoffice.ods",
+                      "students-20.sheetjs.ods"));
 
 TEST(StudentImport, RareCharactersSurviveEveryWorkbookFormat) {
     for (const char* file :
@@ -215,10 +216,15 @@ TEST(StudentImport, DamagedFilesAreRefusedWithTheirName) {
     for (const auto& c : cases) expectRefused(kData + c.file, c.fault);
 }
 
-TEST(StudentImport, OpenDocumentIsRefusedWithAHint) {
-    ZOR_NEED_SHARED_WORKBOOKS("producers");
-    expectRefused(test::sharedWorkbooks("producers") / "students-20.libreoffice.ods",
-                  "OpenDocument");
+// OpenDocument spreadsheets were refused with a hint; they are read now
+// (tests/exchange/ods), and a damaged one is refused with its name.
+TEST(StudentImport, ADamagedOpenDocumentIsRefusedWithItsName) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("zor-" + std::to_string(::getpid()) + ".ods"))
+            .string();
+    ASSERT_TRUE(test::writeZip(path, {{"content.xml", "<office:document-content><table:table"}}));
+    expectRefused(path, "content.xml");
+    std::filesystem::remove(path);
 }
 
 // A CSV of n students in a temporary file.

@@ -50,11 +50,12 @@ std::string checkPeopleIdProperties(std::string_view input);
 // fields and a birth date that is a day.
 std::string checkAccessBytes(std::string_view input);
 
-// fuzz_web_page, fuzz_spreadsheet_xml: the input as a web page or as an XML
-// Spreadsheet 2003 file named .xls: a refusal names the file, every cell is
-// UTF-8, and a read of the first twelve columns gives the full read's cells
-// of those columns.
+// fuzz_web_page, fuzz_spreadsheet_xml, fuzz_ods_bytes: the input as a web
+// page or an XML Spreadsheet 2003 file named .xls, or as an .ods: a refusal
+// names the file, every cell is UTF-8, and a read of the first twelve
+// columns gives the full read's cells of those columns.
 std::string checkWebPage(std::string_view input);
 std::string checkSpreadsheetXml(std::string_view input);
+std::string checkOdsBytes(std::string_view input);
 
 }  // namespace zor::fuzz

@@ -18,6 +18,7 @@
 
 #include "exchange/workbook_reader.h"
 #include "support/shell_command.h"
+#include "ui/stats_chart.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -200,6 +201,29 @@ TEST_F(StatsWindowTest, ThePreviewShowsThePagesAsTheyWillPrint) {
     QTRY_VERIFY(previewed);
     // The preview's own button prints; no printer dialog came before it.
     EXPECT_TRUE(op.printerProposals().empty());
+}
+
+TEST(CountChart, CrowdedOrLongLabelsTurnAslantAndAreNeverShortened) {
+    struct Case {
+        const char* name;
+        int groups;
+        std::string stem;
+        qreal angle;
+    };
+    const std::vector<Case> cases{{"a few short", 3, "系", 0},
+                                  {"many", 12, "系", -45},
+                                  {"long", 2, "计算机科学与技术系", -45}};
+    for (const Case& c : cases) {
+        std::vector<StoredGroup> groups;
+        for (int i = 0; i < c.groups; ++i)
+            groups.push_back(StoredGroup{{c.stem + std::to_string(i), std::nullopt}, i + 1});
+        const std::vector<int> by{col::kDepartment};
+        const std::unique_ptr<QChart> chart(makeCountChart(tabulate(by, groups)));
+        auto* axis = qobject_cast<QBarCategoryAxis*>(chart->axes(Qt::Horizontal).front());
+        EXPECT_EQ(axis->count(), c.groups) << c.name;
+        EXPECT_FALSE(axis->truncateLabels()) << c.name;
+        EXPECT_EQ(axis->labelsAngle(), c.angle) << c.name;
+    }
 }
 
 TEST_F(StatsWindowTest, AStoreThatCannotCountIsReportedAndNothingIsExported) {

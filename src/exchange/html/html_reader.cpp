@@ -11,7 +11,7 @@ namespace {
 constexpr std::uint64_t kMaxPageBytes = 256u << 20;
 }  // namespace
 
-bool isHtmlTablePage(FileProbe& file) { return html::looksLikeTablePage(file.head()); }
+bool isHtmlTablePage(FileProbe& file) { return html::looksLikeTablePage(file.textHead()); }
 
 ReadOutcome readHtmlTable(const std::string& path, SheetSink& sink,
                           const SheetReadOptions& options) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "data/ascii.h"
 #include "exchange/html/html_text.h"
 
 namespace zor::html {
@@ -15,13 +16,12 @@ constexpr std::uint32_t kMaxColspan = 1000, kMaxRowspan = 65534;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Where `needle` (lowercase) begins in s from `from` on, compared without case.
 std::size_t findCaseless(std::string_view s, std::string_view needle, std::size_t from) {
     for (std::size_t i = from; i + needle.size() <= s.size(); ++i) {
         std::size_t k = 0;
-        while (k < needle.size() && lower(s[i + k]) == needle[k]) ++k;
+        while (k < needle.size() && asciiLower(s[i + k]) == needle[k]) ++k;
         if (k == needle.size()) return i;
     }
     return std::string_view::npos;
@@ -111,7 +111,7 @@ class TableReader {
         std::size_t i = at;
         name_.clear();
         while (i < n && (isLetter(page_[i]) || (page_[i] >= '0' && page_[i] <= '9')))
-            name_.push_back(lower(page_[i++]));
+            name_.push_back(asciiLower(page_[i++]));
         attrs_.clear();
         while (i < n && page_[i] != '>') {
             if (isSpace(page_[i]) || page_[i] == '/') {
@@ -121,7 +121,7 @@ class TableReader {
             Attribute a;
             while (i < n && !isSpace(page_[i]) && page_[i] != '>' && page_[i] != '=' &&
                    page_[i] != '/')
-                a.name.push_back(lower(page_[i++]));
+                a.name.push_back(asciiLower(page_[i++]));
             while (i < n && isSpace(page_[i])) ++i;
             if (i < n && page_[i] == '=') {
                 ++i;

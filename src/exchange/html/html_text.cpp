@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "data/ascii.h"
 #include "data/text_codec.h"
+#include "exchange/text/gb18030_decoder.h"
 
 namespace zor::html {
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 std::string lowered(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), lower);
+    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
     return out;
 }
 
@@ -72,8 +72,7 @@ std::optional<std::string> decodePage(std::string_view bytes) {
         return std::string(bytes);
     }
     const std::string charset = declaredCharset(bytes.substr(0, 4096));
-    const bool chinese = charset == "gbk" || charset == "gb2312" || charset == "gb18030" ||
-                         charset == "x-gbk" || charset == "cp936" || charset == "euc-cn";
+    const bool chinese = namesGb18030Family(charset);
     // Pages that declare UTF-8 but were saved in GBK are common: what is no
     // UTF-8 is read as GB18030, as for a page that declares nothing.
     if (!chinese && isValidUtf8(bytes)) return std::string(bytes);
@@ -89,7 +88,7 @@ bool appendCharacterReference(std::string_view text, std::size_t& i, std::string
         std::uint32_t value = 0;
         const std::size_t digits = j;
         for (; j < text.size(); ++j) {
-            const char c = lower(text[j]);
+            const char c = asciiLower(text[j]);
             int d = -1;
             if (c >= '0' && c <= '9') d = c - '0';
             if (hex && c >= 'a' && c <= 'f') d = c - 'a' + 10;

@@ -21,7 +21,8 @@ std::string declaredCharset(std::string_view head);
 // false (nothing consumed) when it is no reference a browser knows.
 bool appendCharacterReference(std::string_view text, std::size_t& i, std::string& out);
 
-// Whether the start of a file looks like a web page holding a table.
+// Whether the start of a file (as text: FileProbe::textHead) looks like a
+// web page holding a table.
 bool looksLikeTablePage(std::string_view head);
 
 }  // namespace zor::html

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <optional>
 
+#include "data/ascii.h"
 #include "data/text_codec.h"
 #include "exchange/file_bytes.h"
 #include "exchange/spreadsheetml/spreadsheetml_sheet.h"
+#include "exchange/text/gb18030_decoder.h"
 
 namespace zor {
 
@@ -15,8 +17,7 @@ constexpr std::uint64_t kMaxDocumentBytes = 256u << 20;
 
 std::string lowered(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    std::transform(out.begin(), out.end(), out.begin(), asciiLower);
     return out;
 }
 
@@ -34,15 +35,10 @@ std::string declaredEncoding(std::string_view head) {
     return lowered(decl.substr(open + 1, close - open - 1));
 }
 
-bool isChineseEncoding(const std::string& e) {
-    return e == "gbk" || e == "gb2312" || e == "gb18030" || e == "cp936" || e == "x-gbk" ||
-           e == "euc-cn";
-}
-
 }  // namespace
 
 bool isSpreadsheetXml(FileProbe& file) {
-    std::string_view head = file.head();
+    std::string_view head = file.textHead();
     if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
     while (!head.empty() && (head.front() == ' ' || head.front() == '\n' || head.front() == '\r' ||
                              head.front() == '\t'))
@@ -60,7 +56,7 @@ ReadOutcome readSpreadsheetXml(const std::string& path, SheetSink& sink,
     // turned into UTF-8 first, and the parser told so.
     const std::string encoding = declaredEncoding(std::string_view(bytes).substr(0, 1024));
     const char* told = nullptr;
-    if (isChineseEncoding(encoding)) {
+    if (namesGb18030Family(encoding)) {
         std::optional<std::string> text = gb18030ToUtf8(bytes);
         if (!text)
             return ReadOutcome::failed(fileFault(

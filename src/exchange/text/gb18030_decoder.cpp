@@ -161,4 +161,9 @@ char* decodeGb18030(const char* in, std::size_t n, char* o) {
     return o;
 }
 
+bool namesGb18030Family(std::string_view charset) {
+    return charset == "gbk" || charset == "gb2312" || charset == "gb18030" || charset == "x-gbk" ||
+           charset == "cp936" || charset == "euc-cn";
+}
+
 }  // namespace zor

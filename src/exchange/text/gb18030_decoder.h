@@ -4,12 +4,18 @@
 // ready UTF-8 bytes, the rest worked out. The tables are filled once, on
 // first use, from the system's iconv, so both agree on every code.
 #include <cstddef>
+#include <string_view>
 
 namespace zor {
 
 // Room the UTF-8 of n GB18030 bytes may take: up to four bytes for a two-byte code
 // and one spare byte for the four-byte writes of the decoder.
 constexpr std::size_t gb18030Utf8Bound(std::size_t n) { return 2 * n + 4; }
+
+// Whether a charset's name (lowercase, from a web page or an XML
+// declaration) is one the GB18030 decoder reads: GBK, GB2312, GB18030 and
+// their aliases.
+bool namesGb18030Family(std::string_view charset);
 
 // Writes the UTF-8 form of the n bytes at `in` to `out` (room for
 // gb18030Utf8Bound(n) bytes) and returns its end; nullptr when the bytes are

@@ -1,7 +1,9 @@
 #include "exchange/xlsx/xlsx_package.h"
 
 #include <algorithm>
+#include <memory>
 
+#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include "data/ascii.h"
@@ -211,11 +213,13 @@ int ZipArchive::read(void* buf, int size) {
 bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::string_view)>& look) {
     if (e.uncompressed > kMaxEntryBytes) return false;
     int method = 0;
-    // Raw: the deflated bytes as stored, inflated here, without minizip's CRC.
+    // Raw: the deflated bytes as stored, inflated here, without minizip's CRC,
+    // by ISA-L's inflater (two to three times zlib's speed).
     if (!openRaw(e, method)) return false;
     std::string in(static_cast<std::size_t>(kChunk), '\0'), out(4 * in.size(), '\0');
-    z_stream z{};
-    bool ok = method == 0 || (method == Z_DEFLATED && inflateInit2(&z, -MAX_WBITS) == Z_OK);
+    const auto z = std::make_unique<inflate_state>();
+    isal_inflate_init(z.get());  // raw deflate, no checksum
+    bool ok = method == 0 || method == Z_DEFLATED;
     std::uint64_t inflated = 0;
     bool ended = false;
     while (ok && !ended) {
@@ -228,22 +232,24 @@ bool ZipArchive::lookThrough(const Entry& e, const std::function<bool(std::strin
             ok = look(std::string_view(in.data(), static_cast<std::size_t>(n)));
             continue;
         }
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
-        z.avail_in = static_cast<uInt>(n);
-        while (ok && z.avail_in > 0 && !ended) {
-            z.next_out = reinterpret_cast<Bytef*>(out.data());
-            z.avail_out = static_cast<uInt>(out.size());
-            const int rc = inflate(&z, Z_NO_FLUSH);
-            const std::size_t got = out.size() - z.avail_out;
+        z->next_in = reinterpret_cast<std::uint8_t*>(in.data());
+        z->avail_in = static_cast<std::uint32_t>(n);
+        // Until the piece is in and nothing is left over for a full output.
+        bool full = true;
+        while (ok && (z->avail_in > 0 || full) && !ended) {
+            z->next_out = reinterpret_cast<std::uint8_t*>(out.data());
+            z->avail_out = static_cast<std::uint32_t>(out.size());
+            const int rc = isal_inflate(z.get());
+            const std::size_t got = out.size() - z->avail_out;
+            full = z->avail_out == 0;
             inflated += got;
-            ended = rc == Z_STREAM_END;
-            ok = (rc == Z_OK || ended) && inflated <= kMaxEntryBytes &&
+            ended = z->block_state == ISAL_BLOCK_FINISH;
+            ok = rc >= 0 && inflated <= kMaxEntryBytes &&
                  (inflated <= kRatioCheckedFrom ||
                   inflated / std::max<std::uint64_t>(e.compressed, 1) <= kMaxRatio) &&
                  look(std::string_view(out.data(), got));
         }
     }
-    if (method == Z_DEFLATED) inflateEnd(&z);
     unzCloseCurrentFile(zip_);
     return ok;
 }

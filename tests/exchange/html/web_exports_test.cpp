@@ -2,6 +2,13 @@
 // Spreadsheet 2003 file, both named .xls): read as a spreadsheet shows them,
 // and as students.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "data/text_codec.h"
 
 #include "exchange/html/html_reader.h"
 #include "exchange/import_formats.h"
@@ -87,6 +94,41 @@ TEST(WebExports, ACsvWhoseNumbersAreFormulasGivingText) {
             "2:计算机系|2024|张华|2|460105200008155664|2000-08-15|202409|202707|海口市|0|1|3|",
             "3:数学系|2024|李四|1|11010519491231002X|1949-12-31|202409|202707|北京市|1|0|6|",
         }));
+}
+
+// Saved as "Unicode" (UTF-16 with its byte order mark), as some exports are.
+TEST(WebExports, InUtf16) {
+    for (const char* file : {"students.sheetjs-html.xls", "students.sheetjs-xml2003.xls"}) {
+        std::ifstream in(kDir + file, std::ios::binary);
+        std::string text{std::istreambuf_iterator<char>(in), {}};
+        if (const std::size_t at = text.find("encoding=\"UTF-8\""); at != std::string::npos)
+            text.replace(at, 16, "encoding=\"UTF-16\"");
+        std::string utf16;
+        for (std::size_t i = 0; i < text.size();) {
+            char32_t cp = 0;
+            const std::size_t n = decodeUtf8At(text, i, cp);
+            ASSERT_GT(n, 0u);
+            i += n;
+            auto unit = [&](std::uint32_t u) {
+                utf16.push_back(static_cast<char>(u & 0xFF));
+                utf16.push_back(static_cast<char>(u >> 8));
+            };
+            if (cp >= 0x10000) {
+                unit(0xD800 + ((cp - 0x10000) >> 10));
+                unit(0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                unit(cp);
+            }
+        }
+        const std::filesystem::path path = std::filesystem::temp_directory_path() /
+                                           ("zor-utf16-" + std::to_string(::getpid()) + ".xls");
+        std::ofstream(path, std::ios::binary) << "\xFF\xFE" << utf16;
+        SheetRows sheet = readActiveSheet(path.string());
+        EXPECT_EQ(sheet.error, "") << file;
+        ASSERT_EQ(sheet.rows.size(), 3u) << file;
+        EXPECT_EQ(sheet.rows[1][2].text, "张华𬱖") << file;
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(WebExports, LoadAsStudents) {

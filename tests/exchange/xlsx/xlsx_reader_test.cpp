@@ -495,7 +495,9 @@ TEST(XlsxReader, CopiesAndOverlapsOfMergedRangesEmptyEachCellOnce) {
     EXPECT_EQ(cellAt(sheet, 1, 1)->text, "2");
     for (std::uint32_t row = 2; row <= 40; ++row) {
         EXPECT_EQ(cellAt(sheet, row, 1)->kind, K::Empty) << row;
-        if (row > 2) EXPECT_EQ(cellAt(sheet, row, 0)->kind, K::Empty) << row;
+        if (row > 2) {
+            EXPECT_EQ(cellAt(sheet, row, 0)->kind, K::Empty) << row;
+        }
         EXPECT_EQ(cellAt(sheet, row, 2)->text, "3") << row;
     }
     StudentImport students = importStudentFile(book.path());

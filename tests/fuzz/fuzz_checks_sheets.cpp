@@ -3,6 +3,7 @@
 
 #include "data/text_codec.h"
 #include "exchange/html/html_reader.h"
+#include "exchange/ods/ods_reader.h"
 #include "exchange/spreadsheetml/spreadsheetml_reader.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
@@ -61,6 +62,11 @@ std::string checkWebPage(std::string_view input) {
 std::string checkSpreadsheetXml(std::string_view input) {
     static const InputFile file("xml2003", ".xls");
     return check(input, file, readSpreadsheetXml);
+}
+
+std::string checkOdsBytes(std::string_view input) {
+    static const InputFile file("ods", ".ods");
+    return check(input, file, readOdsActiveSheet);
 }
 
 }  // namespace zor::fuzz
