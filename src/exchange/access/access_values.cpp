@@ -7,6 +7,7 @@
 
 #include "data/text_codec.h"
 #include "exchange/access/access_table.h"
+#include "exchange/xls/byte_order.h"
 
 namespace zor::access {
 
@@ -37,11 +38,7 @@ std::string utf8Of(const std::u16string& units) {
 }
 
 double doubleOf(std::string_view field) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits =
-            bits << 8 | static_cast<unsigned char>(slice(field, static_cast<std::size_t>(i), 1)[0]);
-    return std::bit_cast<double>(bits);
+    return xls::leDouble(reinterpret_cast<const unsigned char*>(slice(field, 0, 8).data()));
 }
 
 template <typename T>
