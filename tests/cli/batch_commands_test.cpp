@@ -17,6 +17,7 @@
 #include "data/transaction.h"
 #include "exchange/student_import.h"
 #include "support/odbc_sandbox.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -63,16 +64,12 @@ class BatchCommandsTest : public ::testing::Test {
     void SetUp() override {
         workbook = firstProducerWorkbook();
         ASSERT_FALSE(workbook.empty()) << "no producer workbook in " << kProducers;
-        dir = fs::temp_directory_path() /
-              ("zor-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string path(const char* name) const { return (dir / name).string(); }
 
     std::string workbook;
-    fs::path dir;
+    test::TempFolder temp_{"zor-cli"};
+    const fs::path dir = temp_.path();
 };
 
 TEST_F(BatchCommandsTest, ImportWritesTheRowsBelowTheHeader) {
