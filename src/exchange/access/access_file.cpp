@@ -23,7 +23,7 @@ bool hasAccessSignature(std::string_view head) {
 }
 
 std::string_view slice(std::string_view bytes, std::size_t from, std::size_t length) {
-    if (from > bytes.size() || length > bytes.size() - from) throw Fault(std::string(kDamaged));
+    if (from > bytes.size() || length > bytes.size() - from) throw Fault(kDamaged);
     return bytes.substr(from, length);
 }
 
@@ -50,12 +50,11 @@ AccessFile::AccessFile(std::string bytes) : bytes_(std::move(bytes)) {
                   ? Engine::Ace
                   : Engine::Jet4;
     // A database is whole pages; anything else was cut short (or grown by junk).
-    if (bytes_.size() < 3 * kPageSize || bytes_.size() % kPageSize != 0)
-        throw Fault(std::string(kTruncated));
+    if (bytes_.size() < 3 * kPageSize || bytes_.size() % kPageSize != 0) throw Fault(kTruncated);
 }
 
 std::string_view AccessFile::page(std::uint32_t number) const {
-    if (number >= pageCount()) throw Fault(std::string(kTruncated));
+    if (number >= pageCount()) throw Fault(kTruncated);
     return std::string_view(bytes_).substr(std::size_t(number) * kPageSize, kPageSize);
 }
 
