@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app/start_options.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -48,17 +49,10 @@ mode_t modeOf(const fs::path& p) {
 
 class DataFolderTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zor-data-folder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        previousDir = fs::current_path();
-    }
-    void TearDown() override {
-        fs::current_path(previousDir);
-        fs::remove_all(dir);
-    }
-    fs::path dir;
+    void SetUp() override { previousDir = fs::current_path(); }
+    void TearDown() override { fs::current_path(previousDir); }
+    test::TempFolder temp_{"zor-data-folder"};
+    const fs::path dir = temp_.path();
     fs::path previousDir;
 };
 

@@ -13,10 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
 #include "data/transaction.h"
 #include "exchange/student_import.h"
+#include "support/cli_in_process.h"
 #include "support/odbc_sandbox.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -24,22 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kProducers = std::string(ZOR_FIXTURES) + "/workbooks/producers";
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(std::vector<std::string> args, const std::string& input = {}) {
-    args.insert(args.begin(), "zor-cli");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {code, out.str(), err.str()};
-}
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -63,20 +48,16 @@ class BatchCommandsTest : public ::testing::Test {
     void SetUp() override {
         workbook = firstProducerWorkbook();
         ASSERT_FALSE(workbook.empty()) << "no producer workbook in " << kProducers;
-        dir = fs::temp_directory_path() /
-              ("zor-cli-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
     }
-    void TearDown() override { fs::remove_all(dir); }
     std::string path(const char* name) const { return (dir / name).string(); }
 
     std::string workbook;
-    fs::path dir;
+    test::TempFolder temp_{"zor-cli"};
+    const fs::path dir = temp_.path();
 };
 
 TEST_F(BatchCommandsTest, ImportWritesTheRowsBelowTheHeader) {
-    const CliRun r = cli({"import", workbook});
+    const test::CliOutcome r = test::runCliInProcess({"import", workbook});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, expectedRows());
 }
@@ -84,7 +65,7 @@ TEST_F(BatchCommandsTest, ImportWritesTheRowsBelowTheHeader) {
 TEST_F(BatchCommandsTest, UnreadableFilesExitWithTwoAndAReason) {
     std::ofstream(path("broken.xlsx"), std::ios::binary) << "PK\x03\x04 not really a zip";
     for (const std::string& file : {path("broken.xlsx"), path("missing.xlsx")}) {
-        const CliRun r = cli({"import", file});
+        const test::CliOutcome r = test::runCliInProcess({"import", file});
         EXPECT_EQ(r.code, 2) << file;
         EXPECT_NE(r.err.find("导入失败："), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
@@ -113,7 +94,7 @@ TEST_F(BatchCommandsTest, UnreadFormatsAreRefusedByNameWithTheWayToAnXlsx) {
         {"package.numbers", numbers},
     };
     for (const auto& c : cases) {
-        const CliRun r = cli({"import", other + c.file});
+        const test::CliOutcome r = test::runCliInProcess({"import", other + c.file});
         EXPECT_EQ(r.code, 2) << c.file;
         EXPECT_EQ(r.err, "导入失败：文件“" + other + c.file + "”" + c.says + "\n");
         EXPECT_TRUE(r.out.empty()) << c.file;
@@ -125,9 +106,9 @@ TEST_F(BatchCommandsTest, ExportThenImportGivesTheSameRows) {
         "计算机系\t2020级\t张三\t1\t000000199001010018\t1990-01-01\t202009\t"
         "202407\t郑州市\\t一号\t1\t0\t4\n"
         "\t\t=1+1\t\t00000019991231002X\t\t\t\t\t\t\t\n";
-    const CliRun exported = cli({"export", path("out.xlsx")}, rows);
+    const test::CliOutcome exported = test::runCliInProcess({"export", path("out.xlsx")}, rows);
     ASSERT_EQ(exported.code, 0) << exported.err;
-    const CliRun imported = cli({"import", path("out.xlsx")});
+    const test::CliOutcome imported = test::runCliInProcess({"import", path("out.xlsx")});
     EXPECT_EQ(imported.code, 0) << imported.err;
     EXPECT_EQ(imported.out, rows);
 }
@@ -159,7 +140,7 @@ TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
             }
             expected += '\n';
         }
-        const CliRun r = cli({"import", file});
+        const test::CliOutcome r = test::runCliInProcess({"import", file});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out.size(), expected.size()) << file;
         EXPECT_TRUE(r.out == expected) << file;
@@ -167,15 +148,16 @@ TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
 }
 
 TEST_F(BatchCommandsTest, MalformedEscapesAreRefused) {
-    const CliRun r = cli({"export", path("out.xlsx")}, "a\\qb\n");
+    const test::CliOutcome r = test::runCliInProcess({"export", path("out.xlsx")}, "a\\qb\n");
     EXPECT_EQ(r.code, 2);
     EXPECT_NE(r.err.find("第1行"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(path("out.xlsx")));
 }
 
 TEST_F(BatchCommandsTest, CheckSplitsRowsAndWritesBothLists) {
-    const CliRun r = cli({"check", workbook, "--today", "2026-12-22", "--correct", path("c.xlsx"),
-                          "--errors", path("e.xlsx")});
+    const test::CliOutcome r =
+        test::runCliInProcess({"check", workbook, "--today", "2026-12-22", "--correct",
+                               path("c.xlsx"), "--errors", path("e.xlsx")});
     ASSERT_EQ(r.code, 3) << r.err;  // the workbooks hold invalid numbers on purpose
     int rows = 0, correct = 0, erroneous = 0;
     ASSERT_EQ(
@@ -186,8 +168,8 @@ TEST_F(BatchCommandsTest, CheckSplitsRowsAndWritesBothLists) {
     EXPECT_EQ(correct + erroneous, 20);
     EXPECT_GT(erroneous, 0);
 
-    const CliRun good = cli({"import", path("c.xlsx")});
-    const CliRun bad = cli({"import", path("e.xlsx")});
+    const test::CliOutcome good = test::runCliInProcess({"import", path("c.xlsx")});
+    const test::CliOutcome bad = test::runCliInProcess({"import", path("e.xlsx")});
     EXPECT_EQ(std::count(good.out.begin(), good.out.end(), '\n'), correct);
     EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), erroneous);
 
@@ -202,9 +184,9 @@ TEST_F(BatchCommandsTest, CheckSplitsRowsAndWritesBothLists) {
     EXPECT_TRUE(std::is_sorted(ids.begin(), ids.end()));
 
     // Checking the correct rows again finds nothing more to set apart.
-    EXPECT_EQ(cli({"check", path("c.xlsx"), "--today", "2026-12-22"}).code, 0);
+    EXPECT_EQ(test::runCliInProcess({"check", path("c.xlsx"), "--today", "2026-12-22"}).code, 0);
 
-    const CliRun unreadable = cli({"check", path("missing.xlsx")});
+    const test::CliOutcome unreadable = test::runCliInProcess({"check", path("missing.xlsx")});
     EXPECT_EQ(unreadable.code, 2);
     EXPECT_TRUE(unreadable.out.empty());
     EXPECT_NE(unreadable.err.find("导入失败："), std::string::npos) << unreadable.err;
@@ -229,14 +211,14 @@ TEST_F(BatchCommandsTest, TheProgramItselfExitsWithTheCommandsStatus) {
 }
 
 TEST_F(BatchCommandsTest, UsageErrorsExitWithOne) {
-    EXPECT_EQ(cli({"check", workbook, "--today", "2026-13-01"}).code, 1);
-    EXPECT_EQ(cli({"check"}).code, 1);
-    EXPECT_EQ(cli({"no-such-command"}).code, 1);
+    EXPECT_EQ(test::runCliInProcess({"check", workbook, "--today", "2026-13-01"}).code, 1);
+    EXPECT_EQ(test::runCliInProcess({"check"}).code, 1);
+    EXPECT_EQ(test::runCliInProcess({"no-such-command"}).code, 1);
 }
 
 TEST(DataSourceCommands, LoadAndDumpNeedTheDataSource) {
     test::OdbcSandbox sandbox;  // an empty odbc.ini: zor was never started here
-    const CliRun r = cli({"dump"});
+    const test::CliOutcome r = test::runCliInProcess({"dump"});
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("请先"), std::string::npos) << r.err;
 }
@@ -247,8 +229,9 @@ TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
     ASSERT_TRUE(sandbox.provisionAndConnect(probe));
     const std::string workbook = firstProducerWorkbook();
 
-    const CliRun load = cli({"load", workbook, "--today", "2026-12-22", "--errors",
-                             (sandbox.dir() / "e.xlsx").string()});
+    const test::CliOutcome load =
+        test::runCliInProcess({"load", workbook, "--today", "2026-12-22", "--errors",
+                               (sandbox.dir() / "e.xlsx").string()});
     ASSERT_EQ(load.code, 3) << load.err;
     int rows = 0, correct = 0, erroneous = 0;
     ASSERT_EQ(std::sscanf(load.out.c_str(), "rows %d correct %d erroneous %d", &rows, &correct,
@@ -256,16 +239,17 @@ TEST(DataSourceCommands, LoadStoresTheCorrectRowsAndDumpListsThem) {
               3);
     EXPECT_NE(load.out.find("saved " + std::to_string(correct)), std::string::npos) << load.out;
 
-    const CliRun dump = cli({"dump"});
+    const test::CliOutcome dump = test::runCliInProcess({"dump"});
     ASSERT_EQ(dump.code, 0) << dump.err;
     EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), correct);
 
     // A second load of the same file stores nothing twice: every correct row is
     // now already stored and set apart, and the save of no rows succeeds.
-    const CliRun again = cli({"load", workbook, "--today", "2026-12-22"});
+    const test::CliOutcome again =
+        test::runCliInProcess({"load", workbook, "--today", "2026-12-22"});
     EXPECT_EQ(again.code, 3) << again.err;
     EXPECT_NE(again.out.find("correct 0 erroneous 20"), std::string::npos) << again.out;
-    EXPECT_EQ(cli({"dump"}).out, dump.out);
+    EXPECT_EQ(test::runCliInProcess({"dump"}).out, dump.out);
     SQLCA().disconnect();
 }
 
@@ -281,7 +265,7 @@ TEST(DataSourceCommands, DumpWritesTheDictionaryOrder) {
               0)
         << db.SQLErrText;
     db.disconnect();
-    const CliRun dump = cli({"dump"});
+    const test::CliOutcome dump = test::runCliInProcess({"dump"});
     ASSERT_EQ(dump.code, 0) << dump.err;
     std::vector<std::string> order;
     std::istringstream lines(dump.out);
@@ -305,7 +289,7 @@ TEST(DataSourceCommands, BackupCopiesTheDatabaseBesideItOrWhereAsked) {
         SCOPED_TRACE(folder.string());
         std::vector<std::string> args{"backup"};
         if (!folder.empty()) args.push_back(folder.string());
-        const CliRun r = cli(args);
+        const test::CliOutcome r = test::runCliInProcess(args);
         ASSERT_EQ(r.code, 0) << r.err;
         ASSERT_EQ(r.out.rfind("backup ", 0), 0u) << r.out;
         const fs::path made = r.out.substr(7, r.out.size() - 8);
@@ -328,13 +312,14 @@ TEST(DataSourceCommands, JournalListsWhatWasStored) {
     test::OdbcSandbox sandbox;
     Transaction probe;
     ASSERT_TRUE(sandbox.provisionAndConnect(probe));
-    const CliRun load = cli({"load", firstProducerWorkbook(), "--today", "2026-12-22"});
+    const test::CliOutcome load =
+        test::runCliInProcess({"load", firstProducerWorkbook(), "--today", "2026-12-22"});
     ASSERT_EQ(load.code, 3) << load.err;
     int rows = 0, correct = 0, erroneous = 0;
     ASSERT_EQ(std::sscanf(load.out.c_str(), "rows %d correct %d erroneous %d", &rows, &correct,
                           &erroneous),
               3);
-    const CliRun all = cli({"journal"});
+    const test::CliOutcome all = test::runCliInProcess({"journal"});
     ASSERT_EQ(all.code, 0) << all.err;
     ASSERT_EQ(all.out.rfind("序号\t时间\t操作员\t操作\t身份证号\t原系\t", 0), 0u) << all.out;
     std::vector<std::string> lines;
@@ -344,11 +329,11 @@ TEST(DataSourceCommands, JournalListsWhatWasStored) {
     EXPECT_NE(lines[1].find("\t新增\t"), std::string::npos) << lines[1];
     const std::size_t at = lines[1].find("\t新增\t") + std::string("\t新增\t").size();
     const std::string number = lines[1].substr(at, lines[1].find('\t', at) - at);
-    const CliRun one = cli({"journal", "--id", number});
+    const test::CliOutcome one = test::runCliInProcess({"journal", "--id", number});
     EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 2) << one.out;
-    const CliRun later = cli({"journal", "--since", "2999-01-01"});
+    const test::CliOutcome later = test::runCliInProcess({"journal", "--since", "2999-01-01"});
     EXPECT_EQ(std::count(later.out.begin(), later.out.end(), '\n'), 1) << later.out;
-    EXPECT_EQ(cli({"journal", "--since", "2024-02-30"}).code, 1);
+    EXPECT_EQ(test::runCliInProcess({"journal", "--since", "2024-02-30"}).code, 1);
     SQLCA().disconnect();
 }
 

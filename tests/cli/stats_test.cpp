@@ -4,34 +4,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "cli/cli_app.h"
 #include "data/date.h"
 #include "data/transaction.h"
 #include "exchange/workbook_reader.h"
+#include "support/cli_in_process.h"
 #include "support/odbc_sandbox.h"
 
 namespace zor {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun cli(std::vector<std::string> args) {
-    args.insert(args.begin(), "zor-cli");
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::istringstream in;
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {code, out.str(), err.str()};
-}
 
 class StatsCommandTest : public ::testing::Test {
   protected:
@@ -57,18 +40,18 @@ class StatsCommandTest : public ::testing::Test {
 };
 
 TEST_F(StatsCommandTest, PrintsTheTableAsTabSeparatedText) {
-    const CliRun byDepartment = cli({"stats"});
+    const test::CliOutcome byDepartment = test::runCliInProcess({"stats"});
     EXPECT_EQ(byDepartment.code, 0) << byDepartment.err;
     EXPECT_EQ(byDepartment.out, "系\t人数\n数学系\t2\n（空）\t1\n合计\t3\n");
 
-    const CliRun two = cli({"stats", "--by", "系，性别"});
+    const test::CliOutcome two = test::runCliInProcess({"stats", "--by", "系，性别"});
     EXPECT_EQ(two.code, 0) << two.err;
     EXPECT_EQ(two.out, "系＼性别\t男\t女\t合计\n数学系\t1\t1\t2\n（空）\t1\t0\t1\n合计\t2\t1\t3\n");
 }
 
 TEST_F(StatsCommandTest, WritesTheWorkbookWithATitleRowOwnerOnly) {
     const std::string path = (sandbox.dir() / "统计.xlsx").string();
-    const CliRun r = cli({"stats", "--by", "性别,系", "--out", path});
+    const test::CliOutcome r = test::runCliInProcess({"stats", "--by", "性别,系", "--out", path});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "性别＼系\t数学系\t（空）\t合计\n男\t1\t1\t2\n女\t1\t0\t1\n合计\t2\t1\t3\n");
 
@@ -99,7 +82,7 @@ TEST_F(StatsCommandTest, RefusesGroupingsItCannotCount) {
     };
     for (const Case& c : {Case{"姓名", "不能按“姓名”统计"}, Case{"系,系", "重复"},
                           Case{"系,年级,性别", "最多按两列"}, Case{"", "不能按“”统计"}}) {
-        const CliRun r = cli({"stats", "--by", c.by});
+        const test::CliOutcome r = test::runCliInProcess({"stats", "--by", c.by});
         EXPECT_EQ(r.code, 1) << c.by;
         EXPECT_NE(r.err.find(c.words), std::string::npos) << c.by << ": " << r.err;
         EXPECT_TRUE(r.out.empty()) << c.by;

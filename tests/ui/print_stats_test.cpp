@@ -4,7 +4,6 @@
 #include "ui/print_stats.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QPrinter>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "data/student_stats.h"
 #include "exchange/print_layout.h"
 #include "support/shell_command.h"
+#include "support/temp_folder.h"
 #include "ui/print_students.h"
 
 namespace zor {
@@ -28,9 +28,7 @@ std::string pageText(const fs::path& pdf, int page) {
 }
 
 TEST(PrintStats, ALongTableGoesOnWithItsHeaderAndTheChartFollows) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("zor-print-stats-" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const test::TempFolder dir("zor-print-stats");
     const fs::path pdf = dir / "stats.pdf";
     std::vector<StoredGroup> groups;
     for (int i = 1; i <= 60; ++i)
@@ -60,7 +58,6 @@ TEST(PrintStats, ALongTableGoesOnWithItsHeaderAndTheChartFollows) {
     const std::string last = pageText(pdf, pages);
     const std::string title = "学生人数统计（按系）";
     EXPECT_NE(last.find(title, last.find(title) + 1), std::string::npos) << last;
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include "ui/print_students.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QPrinter>
 #include <QString>
@@ -17,6 +16,7 @@
 #include "exchange/print_layout.h"
 #include "support/recorded_progress.h"
 #include "support/shell_command.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -50,16 +50,6 @@ std::vector<Text> student(int i) {
 
 class PrintStudentsTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "zor-print-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-
     // Prints to a PDF file; returns the pages printStudentList reported.
     int printToPdf(const RowBuffer& rows, WorkProgress* progress = nullptr,
                    const PrintHeading& heading = {}) {
@@ -82,7 +72,7 @@ class PrintStudentsTest : public ::testing::Test {
         return info.substr(from, info.find('\n', from) - from);
     }
 
-    fs::path dir_;
+    test::TempFolder dir_{"zor-print"};
 };
 
 bool has(const std::string& text, const std::string& part) {

@@ -13,6 +13,7 @@
 
 #include "app/version.h"
 #include "support/shell_command.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -41,13 +42,7 @@ TEST(StartOptions, VersionAndHelpNeedNoDisplay) {
 
 class DataFolderStartTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/zor-start-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        home = pattern;
-        fs::create_directory(home / "terminal");
-    }
-    void TearDown() override { fs::remove_all(home); }
+    void SetUp() override { fs::create_directory(home / "terminal"); }
 
     // Starts zor unattended on the offscreen platform in the folder "terminal"
     // with `env` (env's options or assignments) and `args`; its exit status and what it said.
@@ -58,7 +53,8 @@ class DataFolderStartTest : public ::testing::Test {
                               "' QT_QPA_PLATFORM=offscreen ZOR_SCREENSHOT_DIR='" + home.string() +
                               "' timeout 60 '" + zorProgram() + "' " + args + " 2>&1");
     }
-    fs::path home;
+    test::TempFolder temp_{"zor-start"};
+    const fs::path home = temp_.path();
 };
 
 TEST_F(DataFolderStartTest, TheMenuEntrysStartSetsUpTheDataFolder) {

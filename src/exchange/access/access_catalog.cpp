@@ -18,7 +18,7 @@ std::vector<TableDef> userTables(const AccessFile& file) {
     const TableDef catalog = readTableDef(file, kCatalogPage, "MSysObjects");
     const int id = catalog.columnIndex("Id"), name = catalog.columnIndex("Name"),
               kind = catalog.columnIndex("Type"), flags = catalog.columnIndex("Flags");
-    if (id < 0 || name < 0 || kind < 0 || flags < 0) throw Fault(std::string(kDamaged));
+    if (id < 0 || name < 0 || kind < 0 || flags < 0) throw Fault(kDamaged);
     struct Entry {
         std::string name;
         std::uint32_t page;
@@ -34,7 +34,7 @@ std::vector<TableDef> userTables(const AccessFile& file) {
         if (tableName.starts_with("MSys")) return true;
         const std::uint32_t page = u32(at(id).bytes, 0) & kPageOfId;
         // A page holds one table's definition: a catalog naming one twice is damaged.
-        if (!pages.insert(page).second) throw Fault(std::string(kDamaged));
+        if (!pages.insert(page).second) throw Fault(kDamaged);
         entries.push_back({std::move(tableName), page});
         return true;
     });

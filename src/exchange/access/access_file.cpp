@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "exchange/xls/byte_order.h"
+
 namespace zor::access {
 
 namespace {
@@ -21,7 +23,7 @@ bool hasAccessSignature(std::string_view head) {
 }
 
 std::string_view slice(std::string_view bytes, std::size_t from, std::size_t length) {
-    if (from > bytes.size() || length > bytes.size() - from) throw Fault(std::string(kDamaged));
+    if (from > bytes.size() || length > bytes.size() - from) throw Fault(kDamaged);
     return bytes.substr(from, length);
 }
 
@@ -30,17 +32,11 @@ std::uint8_t u8(std::string_view bytes, std::size_t at) {
 }
 
 std::uint16_t u16(std::string_view bytes, std::size_t at) {
-    const std::string_view b = slice(bytes, at, 2);
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[0]) |
-                                      static_cast<unsigned char>(b[1]) << 8);
+    return xls::le16(reinterpret_cast<const unsigned char*>(slice(bytes, at, 2).data()));
 }
 
 std::uint32_t u32(std::string_view bytes, std::size_t at) {
-    const std::string_view b = slice(bytes, at, 4);
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i)
-        v = v << 8 | static_cast<unsigned char>(b[static_cast<std::size_t>(i)]);
-    return v;
+    return xls::le32(reinterpret_cast<const unsigned char*>(slice(bytes, at, 4).data()));
 }
 
 AccessFile::AccessFile(std::string bytes) : bytes_(std::move(bytes)) {
@@ -54,12 +50,11 @@ AccessFile::AccessFile(std::string bytes) : bytes_(std::move(bytes)) {
                   ? Engine::Ace
                   : Engine::Jet4;
     // A database is whole pages; anything else was cut short (or grown by junk).
-    if (bytes_.size() < 3 * kPageSize || bytes_.size() % kPageSize != 0)
-        throw Fault(std::string(kTruncated));
+    if (bytes_.size() < 3 * kPageSize || bytes_.size() % kPageSize != 0) throw Fault(kTruncated);
 }
 
 std::string_view AccessFile::page(std::uint32_t number) const {
-    if (number >= pageCount()) throw Fault(std::string(kTruncated));
+    if (number >= pageCount()) throw Fault(kTruncated);
     return std::string_view(bytes_).substr(std::size_t(number) * kPageSize, kPageSize);
 }
 

@@ -14,6 +14,7 @@ namespace zor::access {
 class Fault : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
+    explicit Fault(std::string_view what) : std::runtime_error(std::string(what)) {}
 };
 
 inline constexpr std::string_view kDamaged = "已损坏，无法作为 Access 数据库读取";

@@ -37,9 +37,9 @@ std::string definitionBytes(const AccessFile& file, std::uint32_t first) {
     std::string bytes(file.page(first));
     std::uint32_t next = u32(bytes, kNextPage);
     for (std::uint32_t hops = 0; next != 0; ++hops) {
-        if (hops > file.pageCount()) throw Fault(std::string(kDamaged));
+        if (hops > file.pageCount()) throw Fault(kDamaged);
         const std::string_view page = file.page(next);
-        if (u8(page, 0) != kTableDefPage) throw Fault(std::string(kDamaged));
+        if (u8(page, 0) != kTableDefPage) throw Fault(kDamaged);
         bytes.append(page.substr(8));
         next = u32(page, kNextPage);
     }
@@ -60,7 +60,7 @@ RowSpan rowOnPage(std::string_view page, std::uint16_t index) {
     if (from >= end || end > page.size()) {
         // A deleted row may have given up its bytes to its neighbour.
         if (flags & kDeletedRow) return {{}, flags};
-        throw Fault(std::string(kDamaged));
+        throw Fault(kDamaged);
     }
     return {page.substr(from, end - from), flags};
 }
@@ -70,17 +70,17 @@ void crackRow(std::string_view row, const TableDef& table, std::size_t varColumn
               std::vector<Field>& fields) {
     const std::size_t rowColumns = u16(row, 0);
     const std::size_t maskSize = (rowColumns + 7) / 8;
-    if (maskSize + 2 > row.size()) throw Fault(std::string(kDamaged));
+    if (maskSize + 2 > row.size()) throw Fault(kDamaged);
     const std::string_view mask = row.substr(row.size() - maskSize);
     std::size_t rowVarColumns = 0;
     std::vector<std::uint16_t> varOffsets;
     if (varColumns > 0) {
         rowVarColumns = u16(row, row.size() - maskSize - 2);
-        if (rowVarColumns > rowColumns) throw Fault(std::string(kDamaged));
+        if (rowVarColumns > rowColumns) throw Fault(kDamaged);
         varOffsets.resize(rowVarColumns + 1);
         for (std::size_t i = 0; i <= rowVarColumns; ++i) {
             const std::size_t at = row.size() - maskSize - 4 - 2 * i;
-            if (at > row.size()) throw Fault(std::string(kDamaged));
+            if (at > row.size()) throw Fault(kDamaged);
             varOffsets[i] = u16(row, at);
         }
     }
@@ -105,7 +105,7 @@ void crackRow(std::string_view row, const TableDef& table, std::size_t varColumn
             if (c.varIndex >= rowVarColumns || !present) continue;
             const std::size_t from = varOffsets[c.varIndex];
             const std::size_t to = varOffsets[c.varIndex + 1u];
-            if (to < from) throw Fault(std::string(kDamaged));
+            if (to < from) throw Fault(kDamaged);
             f.bytes = slice(row, from, to - from);
         }
         f.null = false;
@@ -121,15 +121,15 @@ int TableDef::columnIndex(std::string_view wanted) const {
 
 TableDef readTableDef(const AccessFile& file, std::uint32_t page, std::string name) {
     const std::string bytes = definitionBytes(file, page);
-    if (u8(bytes, 0) != kTableDefPage) throw Fault(std::string(kDamaged));
+    if (u8(bytes, 0) != kTableDefPage) throw Fault(kDamaged);
     TableDef table;
     table.name = std::move(name);
     table.page = page;
     table.rowCount = u32(bytes, kRowCount);
     const std::size_t columnCount = u16(bytes, kColumnCount);
-    if (columnCount > kMaxColumns) throw Fault(std::string(kDamaged));
+    if (columnCount > kMaxColumns) throw Fault(kDamaged);
     const std::size_t realIndexes = u32(bytes, kRealIndexCount);
-    if (realIndexes > bytes.size() / kIndexEntrySize) throw Fault(std::string(kDamaged));
+    if (realIndexes > bytes.size() / kIndexEntrySize) throw Fault(kDamaged);
     std::size_t at = kIndexEntriesStart + realIndexes * kIndexEntrySize;
     table.columns.resize(columnCount);
     for (ColumnDef& c : table.columns) {
@@ -144,7 +144,7 @@ TableDef readTableDef(const AccessFile& file, std::uint32_t page, std::string na
     }
     for (ColumnDef& c : table.columns) {
         const std::size_t length = u16(bytes, at);
-        if (length > kMaxNameBytes) throw Fault(std::string(kDamaged));
+        if (length > kMaxNameBytes) throw Fault(kDamaged);
         c.name = decodeText(slice(bytes, at + 2, length));
         at += 2 + length;
     }
@@ -155,12 +155,12 @@ TableDef readTableDef(const AccessFile& file, std::uint32_t page, std::string na
 
 std::string_view rowAt(const AccessFile& file, std::uint32_t reference) {
     const std::string_view page = file.page(reference >> 8);
-    if (u8(page, 0) != kDataPage) throw Fault(std::string(kDamaged));
+    if (u8(page, 0) != kDataPage) throw Fault(kDamaged);
     const std::uint16_t index = reference & 0xffu;
-    if (index >= u16(page, kRowsOnPage)) throw Fault(std::string(kDamaged));
+    if (index >= u16(page, kRowsOnPage)) throw Fault(kDamaged);
     // The far end of a moved row is marked deleted: it is read all the same.
     const std::string_view bytes = rowOnPage(page, index).bytes;
-    if (bytes.empty()) throw Fault(std::string(kDamaged));
+    if (bytes.empty()) throw Fault(kDamaged);
     return bytes;
 }
 
@@ -174,7 +174,7 @@ bool forEachRow(const AccessFile& file, const TableDef& table,
         const std::string_view page = file.page(p);
         if (page[0] != static_cast<char>(kDataPage) || u32(page, kOwner) != table.page) continue;
         const std::uint16_t rows = u16(page, kRowsOnPage);
-        if (kRowOffsets + 2u * rows > page.size()) throw Fault(std::string(kDamaged));
+        if (kRowOffsets + 2u * rows > page.size()) throw Fault(kDamaged);
         for (std::uint16_t r = 0; r < rows; ++r) {
             const RowSpan stored = rowOnPage(page, r);
             if (stored.flags & kDeletedRow) continue;  // also the far ends of moved rows

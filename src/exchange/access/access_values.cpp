@@ -7,6 +7,7 @@
 
 #include "data/text_codec.h"
 #include "exchange/access/access_table.h"
+#include "exchange/xls/byte_order.h"
 
 namespace zor::access {
 
@@ -14,7 +15,7 @@ namespace {
 constexpr std::string_view kCompressedMarker = "\xff\xfe";
 
 void appendUtf16(std::string_view units, std::u16string& out) {
-    if (units.size() % 2) throw Fault(std::string(kDamaged));
+    if (units.size() % 2) throw Fault(kDamaged);
     for (std::size_t i = 0; i < units.size(); i += 2)
         out.push_back(static_cast<char16_t>(static_cast<unsigned char>(units[i]) |
                                             static_cast<unsigned char>(units[i + 1]) << 8));
@@ -37,11 +38,7 @@ std::string utf8Of(const std::u16string& units) {
 }
 
 double doubleOf(std::string_view field) {
-    std::uint64_t bits = 0;
-    for (int i = 7; i >= 0; --i)
-        bits =
-            bits << 8 | static_cast<unsigned char>(slice(field, static_cast<std::size_t>(i), 1)[0]);
-    return std::bit_cast<double>(bits);
+    return xls::leDouble(reinterpret_cast<const unsigned char*>(slice(field, 0, 8).data()));
 }
 
 template <typename T>
@@ -84,12 +81,12 @@ std::string memoBytes(const AccessFile& file, std::string_view field) {
     std::string out;
     std::uint32_t next = reference;
     for (std::uint32_t hops = 0; next != 0 && out.size() < length; ++hops) {
-        if (hops > file.pageCount()) throw Fault(std::string(kDamaged));
+        if (hops > file.pageCount()) throw Fault(kDamaged);
         const std::string_view row = rowAt(file, next);
         next = u32(row, 0);
         out.append(row.substr(4));
     }
-    if (out.size() < length) throw Fault(std::string(kDamaged));
+    if (out.size() < length) throw Fault(kDamaged);
     out.resize(length);
     return out;
 }

@@ -12,6 +12,7 @@
 #include "exchange/student_import.h"
 #include "support/cli_process.h"
 #include "support/legacy_databases.h"
+#include "support/temp_folder.h"
 
 namespace zor {
 namespace {
@@ -136,18 +137,13 @@ TEST(AccessStudents, KeepsCharactersOutsideTheBmpEmptyTextsAndNulls) {
 
 class AccessFaults : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("zor-access-faults-" + std::to_string(getpid()));
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
     std::string write(const std::string& name, const std::string& bytes) {
         const fs::path p = dir_ / name;
         std::ofstream(p, std::ios::binary) << bytes;
         return p.string();
     }
     static std::string errorOf(const std::string& path) { return importStudentFile(path).error; }
-    fs::path dir_;
+    test::TempFolder dir_{"zor-access-faults"};
 };
 
 TEST_F(AccessFaults, ATruncatedFileIsRefusedAsIncomplete) {
