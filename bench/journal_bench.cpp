@@ -22,13 +22,18 @@ constexpr int kStudents = 100000;
 struct Store : zor::bench::BenchDatabase {
     std::vector<std::vector<Text>> students = zor::bench::sampleStudents(kStudents);
     Store() : BenchDatabase("zor-journal-bench") {}
-    void clear() {
+    // Empty tables, emptied alike for either save: without journalling the
+    // deletions, which would leave more free pages for the save with the journal.
+    void clear(bool journalOn) {
+        journal(false);
         clearStudents();
         if (trans.execute(R"(DELETE FROM "操作日志")") < 0) std::abort();
+        journal(journalOn);
     }
-    // The connection's journal triggers on or off.
+    // The connection's journal on or off (its triggers, which the save's
+    // journal of its inserts follows).
     void journal(bool on) {
-        for (const char* t : {"zor_journal_insert", "zor_journal_update", "zor_journal_delete"})
+        for (const char* t : {"zor_journal_update", "zor_journal_delete"})
             trans.execute("DROP TRIGGER IF EXISTS temp." + std::string(t));
         if (on && !zor::startJournal(trans)) std::abort();
     }
@@ -41,10 +46,9 @@ Store& store() {
 
 void save(benchmark::State& state, bool journal) {
     Store& s = store();
-    s.journal(journal);
     for (auto _ : state) {
         state.PauseTiming();
-        s.clear();
+        s.clear(journal);
         zor::DataView entry(zor::viewD3());
         entry.setTransObject(s.trans);
         entry.rows().appendRows(s.students);

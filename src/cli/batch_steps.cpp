@@ -12,8 +12,9 @@
 
 namespace zor {
 
-bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err) {
-    const ReadOutcome imported = importStudentsInto(file, rows);
+bool importInto(const std::string& file, const ColumnMapping& mapping, RowBuffer& rows,
+                std::ostream& err) {
+    const ReadOutcome imported = importStudentsInto(file, rows, nullptr, &mapping);
     if (!imported.fault.empty()) {
         err << "导入失败：" << imported.fault << '\n';
         return false;
@@ -21,9 +22,11 @@ bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err) {
     return true;
 }
 
-bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err) {
+bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err,
+                    bool reasons) {
     if (path.empty()) return true;
-    const std::string error = exportStudents(rows, path);
+    const std::string error = exportStudents(
+        rows, path, reasons ? ExportLayout::StudentsAndReasons : ExportLayout::Students);
     if (error.empty()) return true;
     err << "导出失败：" << error << '\n';
     return false;

@@ -7,17 +7,21 @@
 #include <string_view>
 
 #include "data/row_buffer.h"
+#include "exchange/column_mapping.h"
 
 namespace zor {
 
 class Transaction;
 
-// Imports `file` into `rows` as the window's import does; false (with the reason
-// on `err`) when the file cannot be read.
-bool importInto(const std::string& file, RowBuffer& rows, std::ostream& err);
+// Imports `file` into `rows` as the window's import does, its columns as
+// `mapping` says; false (with the reason on `err`) when the file cannot be read.
+bool importInto(const std::string& file, const ColumnMapping& mapping, RowBuffer& rows,
+                std::ostream& err);
 
-// Writes `rows` to `path` when a path is given; false (with the reason) on failure.
-bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err);
+// Writes `rows` to `path` when a path is given; false (with the reason) on
+// failure. The erroneous rows go with each one's reason in column M.
+bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream& err,
+                    bool reasons = false);
 
 // A failure's words on `err`, then the database's own words behind them
 // (the details the window lets the operator unfold), each on its own lines.

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/batch_steps.h"
+#include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
 #include "data/schema.h"
@@ -21,16 +22,21 @@ void CheckCommand::configure(CLI::App& sub) {
     sub.add_option("FILE", file_, importFormatsHelp())->required();
     addTodayOption(sub, today_);
     sub.add_option("--correct", correct_, "正确学生信息导出到此 .xlsx");
-    sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
+    sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx（M 列为错误原因）");
+    addColumnsOption(sub, columns_);
 }
 
 int CheckCommand::run(CliIo& io) {
     const Date today = todayFromOption(today_);
     RowBuffer rows(col::kStudentCount);
     RowBuffer erroneous(col::kStudentCount);
-    if (!importInto(file_, rows, io.err)) return kExitUnreadable;
+    ColumnMapping mapping;
+    if (const int code = columnsForFile(file_, columns_, mapping, io.err); code != kExitOk)
+        return code;
+    if (!importInto(file_, mapping, rows, io.err)) return kExitUnreadable;
     runBatchCheck(rows, erroneous, TextSet(), today);
-    if (!exportIfWanted(rows, correct_, io.err) || !exportIfWanted(erroneous, errors_, io.err))
+    if (!exportIfWanted(rows, correct_, io.err) ||
+        !exportIfWanted(erroneous, errors_, io.err, true))
         return kExitUsage;
     io.out << "rows " << rows.rowCount() + erroneous.rowCount() << " correct " << rows.rowCount()
            << " erroneous " << erroneous.rowCount() << '\n';

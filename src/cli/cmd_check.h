@@ -16,6 +16,7 @@ class CheckCommand : public CliCommand {
 
   private:
     std::string file_;
+    std::string columns_;
     std::string today_;
     std::string correct_;
     std::string errors_;

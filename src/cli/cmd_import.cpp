@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
 #include "data/schema.h"
@@ -18,6 +19,7 @@ const char* ImportCommand::description() const {
 
 void ImportCommand::configure(CLI::App& sub) {
     sub.add_option("FILE", file_, importFormatsHelp())->required();
+    addColumnsOption(sub, columns_);
 }
 
 namespace {
@@ -38,16 +40,19 @@ class TsvStudents : public StudentSink {
 }  // namespace
 
 int ImportCommand::run(CliIo& io) {
+    ColumnMapping mapping;
+    if (const int code = columnsForFile(file_, columns_, mapping, io.err); code != kExitOk)
+        return code;
     TsvWriter out(io.out);
     ReadOutcome imported;
     if (studentsStream(file_)) {
         TsvStudents students(out);
-        imported = readStudents(file_, students);
+        imported = readStudents(file_, students, nullptr, &mapping);
     } else {
         // Merged ranges, reported after the rows, may still empty cells:
         // the rows wait in the compact buffer.
         RowBuffer rows(col::kStudentCount);
-        imported = importStudentsInto(file_, rows);
+        imported = importStudentsInto(file_, rows, nullptr, &mapping);
         if (imported.fault.empty()) out.write(rows);
     }
     if (!imported.fault.empty()) {

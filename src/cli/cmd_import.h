@@ -16,6 +16,7 @@ class ImportCommand : public CliCommand {
 
   private:
     std::string file_;
+    std::string columns_;
 };
 
 }  // namespace zor

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli/batch_steps.h"
+#include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
 #include "data/department_takeover.h"
@@ -23,8 +24,9 @@ const char* LoadCommand::description() const {
 
 void LoadCommand::configure(CLI::App& sub) {
     sub.add_option("FILE", file_, importFormatsHelp())->required();
-    sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx");
+    sub.add_option("--errors", errors_, "有误学生信息导出到此 .xlsx（M 列为错误原因）");
     addTodayOption(sub, today_);
+    addColumnsOption(sub, columns_);
 }
 
 int LoadCommand::run(CliIo& io) {
@@ -35,7 +37,10 @@ int LoadCommand::run(CliIo& io) {
     DataView entry(viewD3());
     entry.setTransObject(sqlca);
     RowBuffer erroneous(col::kStudentCount);
-    if (!importInto(file_, entry.rows(), io.err)) return kExitUnreadable;
+    ColumnMapping mapping;
+    if (const int code = columnsForFile(file_, columns_, mapping, io.err); code != kExitOk)
+        return code;
+    if (!importInto(file_, mapping, entry.rows(), io.err)) return kExitUnreadable;
     // An Access database brings its departments along.
     const AccessDepartments departments =
         isAccessDatabaseFile(file_) ? readAccessDepartments(file_) : AccessDepartments{};
@@ -44,7 +49,7 @@ int LoadCommand::run(CliIo& io) {
         return kExitUnreadable;
     }
     runBatchCheck(entry.rows(), erroneous, storedPeopleIdLookup(sqlca), today);
-    if (!exportIfWanted(erroneous, errors_, io.err)) return kExitUsage;
+    if (!exportIfWanted(erroneous, errors_, io.err, true)) return kExitUsage;
     const std::size_t correct = entry.rows().rowCount();
     io.out << "rows " << correct + erroneous.rowCount() << " correct " << correct << " erroneous "
            << erroneous.rowCount() << '\n';

@@ -16,6 +16,7 @@ class LoadCommand : public CliCommand {
 
   private:
     std::string file_;
+    std::string columns_;
     std::string errors_;
     std::string today_;
 };

@@ -95,7 +95,16 @@ std::string readBackFault(Transaction& trans, const fs::path& file) {
     return fault;
 }
 
+std::function<void(const fs::path&)>& copyWrittenHook() {
+    static std::function<void(const fs::path&)> hook;
+    return hook;
+}
+
 }  // namespace
+
+void setCopyWrittenHook(std::function<void(const fs::path&)> hook) {
+    copyWrittenHook() = std::move(hook);
+}
 
 bool isEmbeddedStore(Transaction& trans) {
     return trans.isConnected() && trans.dialect().isDeskFile();
@@ -147,6 +156,7 @@ BackupResult backupDatabase(Transaction& trans, const fs::path& folder) {
         return failed(cannot + std::string(words), diagnostics);
     }
     if (why = partial.finish(file); !why.empty()) return failed(why);
+    if (const auto& hook = copyWrittenHook()) hook(file);
     // Told made only once it reads back; a copy that does not is none.
     if (why = readBackFault(trans, file); !why.empty()) {
         fs::remove(file, ec);

@@ -6,6 +6,7 @@
 // server's backups are its administrator's matter: nothing is copied there.
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,10 @@ BackupResult backupBeforeDeleting(Transaction& trans, std::size_t storedRowsDele
 
 // A copy unless the backup folder already holds one of today's.
 BackupResult backupAtFirstStartOfDay(Transaction& trans);
+
+// For tests: called with each copy once it is written and named, before it
+// reads back, so that a test can damage it as a failing disk would. None by
+// default; an empty function removes it.
+void setCopyWrittenHook(std::function<void(const std::filesystem::path&)> hook);
 
 }  // namespace zor

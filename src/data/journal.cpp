@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "data/odbc.h"
 #include "data/schema.h"
+#include "data/statement_batches.h"
 #include "data/store_fault.h"
 #include "data/transaction.h"
 
@@ -109,17 +111,18 @@ std::vector<std::string> serverTriggers() {
 // operator's name written in: SQLite knows no user of its own. The time is
 // kept as the Julian day number of now in UTC, which costs the save a third
 // of what a local date text made for each row does; readJournal turns it
-// into local time.
-std::vector<std::string> connectionTriggers(const std::string& op) {
-    const std::string now = "julianday('now'), " + literal(op) + ", ";
+// into local time. Inserts are journalled by the save (InsertJournal).
+constexpr std::string_view kUpdateTrigger = "zor_journal_update";
+
+std::string connectionNow() { return "julianday('now'), " + literal(loginName()) + ", "; }
+
+std::vector<std::string> connectionTriggers() {
+    const std::string now = connectionNow();
     const std::string on = " ON main." + students() + " BEGIN INSERT INTO " + journal();
     return {
-        "CREATE TEMP TRIGGER IF NOT EXISTS zor_journal_insert AFTER INSERT" + on + " (" +
-            columnList(false) + ") VALUES (" + now + literal(kInserted) + ", NEW." + peopleId() +
-            "); END",
-        "CREATE TEMP TRIGGER IF NOT EXISTS zor_journal_update AFTER UPDATE" + on + " (" +
-            columnList(true) + ") VALUES (" + now + literal(kUpdated) + ", NEW." + peopleId() +
-            beforeValues("OLD.") + "); END",
+        "CREATE TEMP TRIGGER IF NOT EXISTS " + std::string(kUpdateTrigger) + " AFTER UPDATE" + on +
+            " (" + columnList(true) + ") VALUES (" + now + literal(kUpdated) + ", NEW." +
+            peopleId() + beforeValues("OLD.") + "); END",
         "CREATE TEMP TRIGGER IF NOT EXISTS zor_journal_delete AFTER DELETE" + on + " (" +
             columnList(true) + ") VALUES (" + now + literal(kDeleted) + ", OLD." + peopleId() +
             beforeValues("OLD.") + "); END",
@@ -161,9 +164,51 @@ bool startJournal(Transaction& trans) {
         return false;
     }
     if (found.empty()) return true;
-    for (const std::string& sql : connectionTriggers(loginName()))
+    for (const std::string& sql : connectionTriggers())
         if (trans.execute(sql) < 0) return false;
     return true;
+}
+
+InsertJournal::InsertJournal(Transaction& trans) : trans_(trans) {
+    if (!trans.dialect().isDeskFile()) return;
+    // The connection journals when startJournal gave it its triggers.
+    const ColumnType text[] = {ColumnType::String};
+    std::vector<PackedRow> found;
+    const SqlParam name[] = {{std::string(kUpdateTrigger)}};
+    if (trans.query("SELECT name FROM sqlite_temp_master WHERE type = 'trigger' AND name = ?", name,
+                    text, found) < 0)
+        error_ = trans.SQLErrText;
+    else if (!found.empty())
+        row_ = "(" + connectionNow() + literal(kInserted) + ", ?)";
+}
+
+InsertJournal::~InsertJournal() = default;
+
+bool InsertJournal::write(const RowBuffer& rows, std::span<const std::size_t> inserted, int idPos) {
+    if (!error_.empty()) return false;
+    if (row_.empty() || inserted.empty()) return true;
+    odbc::Connection* conn = trans_.connection();
+    if (!conn) {
+        error_ = "数据库未连接";
+        return false;
+    }
+    // Prepared again only when the number of rows changes; kept compiled by
+    // the driver (statement_batches.h).
+    if (!stmt_ || prepared_ != inserted.size()) {
+        stmt_ = std::make_unique<odbc::Statement>(*conn);
+        prepared_ = inserted.size();
+        if (!stmt_->prepare(std::string(kKeptCompiledPrefix) + "INSERT INTO " + journal() + " (" +
+                            columnList(false) + ") VALUES " + valueLists(inserted.size(), row_))) {
+            error_ = stmt_->error();
+            return false;
+        }
+    }
+    std::vector<odbc::ParamView> params;
+    params.reserve(inserted.size());
+    for (const std::size_t r : inserted) params.push_back({rows.get(r, idPos)});
+    if (stmt_->execute(params)) return true;
+    error_ = stmt_->error();
+    return false;
 }
 
 std::vector<std::string> journalColumnNames() {

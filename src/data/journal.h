@@ -2,10 +2,13 @@
 // Who did what: the journal table keeps one row per stored insert, update and
 // delete of a student — when, by whom (the database user on a server, the
 // login name on the embedded store), the identity number, and for an update
-// or a delete the values before. The store writes it itself, by triggers on
-// 表1, in the same transaction as the change: a rolled-back save leaves none.
-// No view reads or writes it; `zor-cli journal` lists it.
+// or a delete the values before. It is written in the same transaction as
+// the change, so a rolled-back save leaves none: by triggers on 表1, except
+// for the embedded store's inserts, which the save journals itself
+// (InsertJournal). No view reads or writes it; `zor-cli journal` lists it.
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +19,9 @@
 namespace zor {
 
 class Transaction;
+namespace odbc {
+class Statement;
+}
 
 inline constexpr std::string_view kJournalTable = "操作日志";
 // The journal's columns before the values of the row: 序号 (the order of
@@ -37,10 +43,37 @@ std::vector<std::string> journalTriggersDdl(const SqlDialect& dialect);
 // with SQLErrText, on failure.
 bool makeJournal(Transaction& trans);
 
-// On the embedded store, the connection's triggers that fill the journal with
-// the operator's login name (SQLite keeps no user). Nothing to do on a server
-// or on a store without the journal. False, with SQLErrText, on failure.
+// On the embedded store, the connection's triggers that fill the journal of
+// updates and deletions with the operator's login name (SQLite keeps no
+// user). Nothing to do on a server or on a store without the journal. False,
+// with SQLErrText, on failure.
 bool startJournal(Transaction& trans);
+
+// The journal of the rows a save inserts on the embedded store, one statement
+// for each multi-row insert. A row trigger would cost the save a third more:
+// SQLite first copies every row of a multi-row insert with a row trigger into
+// a temporary table. Nothing to do on a server, whose trigger journals a
+// statement's rows at once, or on a connection that does not journal.
+class InsertJournal {
+  public:
+    explicit InsertJournal(Transaction& trans);
+    ~InsertJournal();
+    InsertJournal(const InsertJournal&) = delete;
+    InsertJournal& operator=(const InsertJournal&) = delete;
+
+    // Journals the insert of `inserted`, rows of `rows` that one statement
+    // just stored, by their identity numbers (at `idPos` of the rows). False,
+    // with the driver's words in error().
+    bool write(const RowBuffer& rows, std::span<const std::size_t> inserted, int idPos);
+    const std::string& error() const { return error_; }
+
+  private:
+    Transaction& trans_;
+    std::string row_;  // one row's values list; empty when nothing is journalled here
+    std::unique_ptr<odbc::Statement> stmt_;
+    std::size_t prepared_ = 0;
+    std::string error_;
+};
 
 // Journal rows, oldest first: every cell as text (dates as yyyy-MM-dd
 // HH:mm:ss), kJournalLeadingColumns and then the student columns' before

@@ -10,6 +10,7 @@
 #include "data/block_fetch.h"
 #include "data/column_arrays.h"
 #include "data/date.h"
+#include "data/journal.h"
 #include "data/key_order.h"
 #include "data/odbc.h"
 #include "data/page_cache_scope.h"
@@ -254,6 +255,7 @@ class PendingWriter {
             for (int pos : insertPos_) params.push_back({cells[pos], isDate(pos)});
         };
         PartStatement stmt(*trans_.connection());
+        InsertJournal journal(trans_);
         std::vector<odbc::ParamView> params;
         const std::size_t per = rowsPerStatement(insertPos_.size());
         for (std::size_t first = 0; first < rows.size(); first += per) {
@@ -261,15 +263,18 @@ class PendingWriter {
             if (!goOn()) return false;
             params.clear();
             for (std::size_t i = first; i < first + count; ++i) bind(rows[i], params);
-            if (stmt.run(count, sql, params)) {
+            const std::span<const std::size_t> written(rows.data() + first, count);
+            if (stmt.run(count, sql, params) && journal.write(rows_, written, keyPos_)) {
                 done_ += count;
                 continue;
             }
             done_ = doneBefore;  // (written again in the list's order, or not at all)
-            if (!refused)
-                return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
-            *refused = stmt.error();
-            return false;
+            // A journal not written is a fault of the store, not of a row.
+            const bool ofRows = journal.error().empty();
+            if (refused) *refused = ofRows ? stmt.error() : journal.error();
+            if (refused) return false;
+            if (!ofRows) return storeFailure(journal.error(), {});
+            return storeFailure(stmt.error(), part(rows, first, count), writeOne(sql(1), bind));
         }
         return true;
     }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "data/schema.h"
+#include "exchange/column_mapping.h"
 #include "exchange/import_formats.h"
 #include "exchange/merged_cells.h"
 #include "validation/batch_check.h"
@@ -98,33 +99,61 @@ bool isLongNumber(const Cell& cell) {
                          [](char c) { return c >= '0' && c <= '9'; }) >= 16;
 }
 
-// Turns sheet rows into students for a StudentSink: header skipped, empty rows
-// skipped, fields by position, progress every 1,024 rows.
+// The fields of one sheet row under the mapping; false when none of them
+// holds a value (formatted but unused rows). An unreadable birth date still
+// keeps its row. With `codes`, display texts of the code columns become codes.
+bool studentFields(std::span<const Cell> cells, const ColumnMapping& m, bool codes,
+                   std::array<TextView, col::kStudentCount>& fields,
+                   std::array<std::string, col::kStudentCount>& scratch) {
+    bool any = false;
+    for (std::size_t c = 0; c < fields.size(); ++c) {
+        const int s = m.source[c];
+        fields[c] = std::nullopt;
+        if (s < 0 || static_cast<std::size_t>(s) >= cells.size()) continue;
+        const Cell& cell = cells[static_cast<std::size_t>(s)];
+        if (cell.kind == Cell::Kind::Empty || cell.text.empty()) continue;
+        any = true;
+        fields[c] = fieldOf(cell, static_cast<int>(c), scratch[c]);
+        if (codes && fields[c])
+            if (auto code = storedCodeOf(static_cast<int>(c), *fields[c])) fields[c] = *code;
+    }
+    return any;
+}
+
+// Turns sheet rows into students for a StudentSink: title and header rows
+// skipped, empty rows skipped, fields by the mapping, progress every 1,024 rows.
 class StudentRows : public SheetSink {
   public:
-    StudentRows(StudentSink& out, ImportProgress* progress) : out_(out), progress_(progress) {}
+    StudentRows(StudentSink& out, ImportProgress* progress, const ColumnMapping& mapping)
+        : out_(out), progress_(progress), mapping_(mapping), codes_(!isPositional(mapping)) {}
 
     bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
         ++read_;
         if (progress_ && read_ % 1024 == 0 && !progress_->progress(read_, estimate_)) return false;
-        if (sheetRow == 1) return true;  // the header
-        const std::size_t n = std::min<std::size_t>(cells.size(), col::kStudentCount);
-        // Skipped only when none of its student cells holds a value (formatted
-        // but unused rows); an unreadable birth date still keeps its row.
-        const bool any = std::any_of(
-            cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(n),
-            [](const Cell& c) { return c.kind != Cell::Kind::Empty && !c.text.empty(); });
-        if (!any) return true;
+        if (sheetRow <= mapping_.headerRow) return true;
         std::array<TextView, col::kStudentCount> fields{};
-        for (std::size_t c = 0; c < n; ++c)
-            fields[c] = fieldOf(cells[c], static_cast<int>(c), scratch_[c]);
+        if (!studentFields(cells, mapping_, codes_, fields, scratch_)) return true;
         if (!out_.student(fields, static_cast<int>(sheetRow))) return false;
-        if (n > col::kPeopleId && isLongNumber(cells[col::kPeopleId])) out_.peopleIdWasNumber();
+        const int id = mapping_.source[col::kPeopleId];
+        if (id >= 0 && static_cast<std::size_t>(id) < cells.size() &&
+            isLongNumber(cells[static_cast<std::size_t>(id)]))
+            out_.peopleIdWasNumber();
         return true;
     }
 
+    // A range over sheet columns, told to the sink per student column that
+    // comes from one of them.
     void merged(const MergedRange& m) override {
-        if (m.firstColumn < col::kStudentCount) out_.merged(m);
+        for (std::size_t c = 0; c < mapping_.source.size(); ++c) {
+            const int s = mapping_.source[c];
+            if (s < static_cast<int>(m.firstColumn) || s > static_cast<int>(m.lastColumn)) continue;
+            MergedRange one = m;
+            one.firstColumn = one.lastColumn = static_cast<std::uint32_t>(c);
+            // The first cell keeps its value only in the range's first column:
+            // elsewhere the range starts a row early, where nothing is kept.
+            if (s != static_cast<int>(m.firstColumn)) --one.firstRow;
+            out_.merged(one);
+        }
     }
     void rowEstimate(std::size_t rows) override { estimate_ = rows; }
     std::size_t read() const { return read_; }
@@ -132,6 +161,8 @@ class StudentRows : public SheetSink {
   private:
     StudentSink& out_;
     ImportProgress* progress_;
+    ColumnMapping mapping_;
+    bool codes_;
     std::array<std::string, col::kStudentCount> scratch_;
     std::size_t read_ = 0;
     std::size_t estimate_ = 0;
@@ -227,19 +258,21 @@ class BufferedStudents : public StudentSink {
     std::vector<std::size_t> touched_;
 };
 
-ReadOutcome readInto(const std::string& path, StudentRows& rows) {
+ReadOutcome readInto(const std::string& path, StudentRows& rows, const ColumnMapping& mapping) {
     SheetReadOptions options;
-    options.maxColumns = col::kStudentCount;
+    options.maxColumns = columnsRead(mapping);
     return readActiveSheet(path, rows, options);
 }
 
 }  // namespace
 
-ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress) {
+ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress,
+                         const ColumnMapping* mapping) {
     if (const ImportFormat* format = recogniseFormat(path); format && format->readStudents)
         return format->readStudents(path, sink, progress);
-    StudentRows rows(sink, progress);
-    ReadOutcome r = readInto(path, rows);
+    const ColumnMapping m = mapping ? *mapping : positionalMapping();
+    StudentRows rows(sink, progress, m);
+    ReadOutcome r = readInto(path, rows, m);
     if (r.fault.empty() && !r.cancelled && progress) progress->progress(rows.read(), rows.read());
     return r;
 }
@@ -250,10 +283,11 @@ bool studentsStream(const std::string& path) {
     return !format || !format->mayMergeAfterRows || !format->mayMergeAfterRows(path);
 }
 
-ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportProgress* progress) {
+ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportProgress* progress,
+                               const ColumnMapping* mapping) {
     rows.beginBatch();
     BufferedStudents students(rows);
-    ReadOutcome outcome = readStudents(path, students, progress);
+    ReadOutcome outcome = readStudents(path, students, progress, mapping);
     if (!outcome.fault.empty() || outcome.cancelled)
         students.undo();
     else
@@ -262,10 +296,11 @@ ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows, ImportP
     return outcome;
 }
 
-StudentImport importStudentFile(const std::string& path, ImportProgress* progress) {
+StudentImport importStudentFile(const std::string& path, ImportProgress* progress,
+                                const ColumnMapping* mapping) {
     StudentImport out;
     CollectedStudents students(out);
-    ReadOutcome r = readStudents(path, students, progress);
+    ReadOutcome r = readStudents(path, students, progress, mapping);
     if (!r.fault.empty() || r.cancelled) {
         out = StudentImport{};
         out.error = std::move(r.fault);
@@ -273,6 +308,68 @@ StudentImport importStudentFile(const std::string& path, ImportProgress* progres
         return out;
     }
     students.dropEmptiedRows();
+    return out;
+}
+
+namespace {
+
+// Keeps the first rows of a sheet and stops the read after them.
+class HeadRows : public SheetSink {
+  public:
+    HeadRows(SheetHead& out, std::uint32_t rows) : out_(out), rows_(rows) {}
+    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
+        if (sheetRow > rows_) return false;
+        HeadRow texts{sheetRow, {}};
+        for (const Cell& c : cells)
+            texts.cells.push_back(c.kind == Cell::Kind::Empty ? "" : c.text);
+        out_.rows.push_back(std::move(texts));
+        out_.cells.emplace_back(cells.begin(), cells.end());
+        return out_.rows.size() < rows_;
+    }
+
+  private:
+    SheetHead& out_;
+    std::uint32_t rows_;
+};
+
+}  // namespace
+
+SheetHead readSheetHead(const std::string& path, std::uint32_t rows) {
+    SheetHead head;
+    if (const ImportFormat* format = recogniseFormat(path); format && format->readStudents) {
+        head.byColumnNames = true;
+        return head;
+    }
+    HeadRows sink(head, rows);
+    SheetReadOptions options;
+    options.maxColumns = kHeaderSearchColumns;
+    options.threadBlockBytes = 0;
+    const ReadOutcome r = readActiveSheet(path, sink, options);
+    if (!r.fault.empty()) {
+        head = SheetHead();
+        head.fault = r.fault;
+    }
+    return head;
+}
+
+MappingChoice chooseStudentMapping(const SheetHead& head) {
+    const std::size_t search = std::min<std::size_t>(head.rows.size(), kHeaderSearchRows);
+    return chooseMapping(std::span(head.rows).first(search));
+}
+
+std::vector<std::vector<Text>> previewStudents(const SheetHead& head, const ColumnMapping& mapping,
+                                               std::size_t count) {
+    std::vector<std::vector<Text>> out;
+    std::array<TextView, col::kStudentCount> fields{};
+    std::array<std::string, col::kStudentCount> scratch;
+    for (std::size_t i = 0; i < head.cells.size() && out.size() < count; ++i) {
+        if (head.rows[i].sheetRow <= mapping.headerRow) continue;
+        if (!studentFields(head.cells[i], mapping, !isPositional(mapping), fields, scratch))
+            continue;
+        std::vector<Text> row;
+        for (const TextView& f : fields) row.push_back(toText(f));
+        out.push_back(std::move(row));
+    }
     return out;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Loading students from a workbook: the rows of its active sheet after the
-// header row, fields mapped to the student columns by position.
+// header row, fields mapped to the student columns by position or, with a
+// mapping (column_mapping.h), by the columns the header names.
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 #include "data/date.h"
 #include "data/row_buffer.h"
 #include "data/value.h"
+#include "exchange/column_mapping.h"
 #include "exchange/workbook_reader.h"
 
 namespace zor {
@@ -26,7 +28,11 @@ struct StudentImport {
 // merged cells are empty but their first. `出生日期` is read as a date
 // ("yyyy-MM-dd"; null when the cell holds no readable date), a date in
 // `入学年月`/`毕业年月` becomes "yyyyMM". On an error or a cancel, rows is empty.
-StudentImport importStudentFile(const std::string& path, ImportProgress* progress = nullptr);
+// Without a mapping the columns are read by position (the header in row 1);
+// a mapping that is not positional also turns the display texts of the code
+// columns into their codes (a text that is neither stays, for the check).
+StudentImport importStudentFile(const std::string& path, ImportProgress* progress = nullptr,
+                                const ColumnMapping* mapping = nullptr);
 
 // Receives the students of a workbook one at a time, in sheet order: the
 // streaming form of importStudentFile, for callers that never hold all rows.
@@ -48,7 +54,8 @@ class StudentSink {
 
 // Reads the students of the file into the sink, as importStudentFile does.
 ReadOutcome readStudents(const std::string& path, StudentSink& sink,
-                         ImportProgress* progress = nullptr);
+                         ImportProgress* progress = nullptr,
+                         const ColumnMapping* mapping = nullptr);
 
 // Whether no merged range can come after the students of the file, so that
 // each can go out as it is read: delimited text always, an xlsx sheet whose
@@ -61,7 +68,24 @@ bool studentsStream(const std::string& path);
 // identity number was a long number carries kReasonIdStoredAsNumber (batch_check.h). On an error
 // or a cancel nothing is appended.
 ReadOutcome importStudentsInto(const std::string& path, RowBuffer& rows,
-                               ImportProgress* progress = nullptr);
+                               ImportProgress* progress = nullptr,
+                               const ColumnMapping* mapping = nullptr);
+
+// The first rows of the file's active sheet (at most 64 columns), read to
+// find its header and to show the rows as they will be loaded.
+struct SheetHead {
+    std::vector<HeadRow> rows;             // texts, for the header search
+    std::vector<std::vector<Cell>> cells;  // the same rows' cells
+    bool byColumnNames = false;            // a database table, whose reader maps its columns itself
+    std::string fault;                     // the file cannot be read
+};
+inline constexpr std::uint32_t kHeadRows = kHeaderSearchRows + 10;
+SheetHead readSheetHead(const std::string& path, std::uint32_t rows = kHeadRows);
+// The mapping the header of these rows asks for (positional when none is found).
+MappingChoice chooseStudentMapping(const SheetHead& head);
+// Up to `count` of the students in the head, as the mapping will load them.
+std::vector<std::vector<Text>> previewStudents(const SheetHead& head, const ColumnMapping& mapping,
+                                               std::size_t count);
 
 // A birth date typed as text: "2005-03-01", "2005/3/1", "2005.03.01",
 // "2005年3月1日", "20050301" (a time after the day is ignored).

@@ -13,6 +13,7 @@
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"
+#include "ui/column_mapping_dialog.h"
 #include "ui/print_students.h"
 #include "ui/printer_choice.h"
 #include "ui/shared_progress.h"
@@ -57,23 +58,6 @@ void ZorlWindow::moveErrorsBack() {
     saveButton_->setEnabled(false);
 }
 
-namespace {
-// Reads the workbook into `rows` (a buffer no view shows) on a thread of its
-// own while the window stays responsive and offers a progress dialog that can
-// cancel the read.
-ReadOutcome readWorkbook(QWidget* parent, const std::string& path, RowBuffer& rows) {
-    SharedProgress progress;
-    ReadOutcome result;
-    const WorkEnd end = runInBackground(
-        parent, QStringLiteral("正在读取文件…"), QStringLiteral("取消"),
-        [&] { result = importStudentsInto(path, rows, &progress); },
-        [&](QProgressDialog& dialog) { progress.poll(dialog); });
-    if (end.failed()) return ReadOutcome::failed(end.failure);
-    if (end.cancelled) result.cancelled = true;
-    return result;
-}
-}  // namespace
-
 void ZorlWindow::importFile() {
     if (!confirmDiscard(true)) return;
     const auto path = op_.openFileName("选择文件", "EXECEL 文件(" + importFilePatterns() + ")");
@@ -82,9 +66,10 @@ void ZorlWindow::importFile() {
         return;
     }
     // The compact rows are read straight into a buffer of their own and moved
-    // into the shared rows without copying their values.
+    // into the shared rows without copying their values. A list in its own
+    // layout shows its columns first.
     RowBuffer read(col::kStudentCount);
-    const ReadOutcome imported = readWorkbook(this, *path, read);
+    const ReadOutcome imported = readStudentsAsked(this, *path, read);
     if (imported.cancelled) return;
     if (!imported.fault.empty()) {
         op_.message("", "导入失败：" + imported.fault);

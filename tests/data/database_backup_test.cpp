@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <numeric>
 
 #include "app/data_source_connection.h"
@@ -135,6 +136,66 @@ TEST_F(DatabaseBackupTest, AFailedCopyStopsTheDeletionButNoOtherSave) {
     const StoreResult saved = storeEntryRows(fresh, db());
     EXPECT_TRUE(saved.ok) << saved.reason;
     EXPECT_EQ(storedIds(db()).size(), 11u);
+}
+
+// A copy that does not read back as the database (pages damaged on their way
+// to the disk, or another database's students) is removed, and the deletion
+// waits for one that does.
+TEST_F(DatabaseBackupTest, ACopyThatDoesNotReadBackIsRemovedAndStopsTheDeletion) {
+    store(10);
+    const fs::path elsewhere = sandbox->dir() / "earlier";
+    fs::create_directory(elsewhere);
+    const BackupResult tenStudents = backupDatabase(db(), elsewhere);
+    ASSERT_TRUE(tenStudents.ok) << tenStudents.error;
+    DataView eleventh(viewD3());
+    eleventh.setTransObject(db());
+    eleventh.rows().appendRows({test::numberedStudent(10)});
+    ASSERT_TRUE(storeEntryRows(eleventh, db()).ok);
+
+    struct Case {
+        const char* fault;
+        std::function<void(const fs::path&)> damage;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"every page after the first overwritten",
+         [](const fs::path& copy) {
+             const auto size = fs::file_size(copy);
+             ASSERT_GT(size, 4096u);
+             std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(4096);
+             file << std::string(size - 4096, '\xA5');
+         },
+         "读回时不完整"},
+        {"a copy of ten students in its place",
+         [&](const fs::path& copy) {
+             fs::copy_file(tenStudents.made, copy, fs::copy_options::overwrite_existing);
+         },
+         "中的学生人数与数据库不同"},
+    };
+    struct HookRemoved {
+        ~HookRemoved() { setCopyWrittenHook({}); }
+    } removed;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        bool damaged = false;
+        setCopyWrittenHook([&](const fs::path& copy) {
+            c.damage(copy);
+            damaged = true;
+        });
+        DataView entry(viewD3());
+        fetchAndDelete(entry, 10);
+        const StoreResult refused = writeEntryRows(entry, db());
+        EXPECT_TRUE(damaged);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_NE(refused.reason.find("备份失败，因此未删除任何数据"), std::string::npos)
+            << refused.reason;
+        EXPECT_NE(refused.reason.find(c.told), std::string::npos) << refused.reason;
+        EXPECT_EQ(storedIds(db()).size(), 11u);
+        EXPECT_EQ(entry.rows().deletedCount(), 10u);
+        ASSERT_TRUE(fs::is_directory(folder()));
+        EXPECT_TRUE(copies().empty()) << copies().front();
+    }
 }
 
 TEST_F(DatabaseBackupTest, TheFolderKeepsTheNewestTwentyCopiesBesidesTheNewOneAndNothingElse) {

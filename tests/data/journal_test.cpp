@@ -7,6 +7,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -100,11 +101,28 @@ TEST_P(JournalTest, ASaveRolledBackLeavesNoJournalRow) {
                              studentRow({{col::kPeopleId, kFirst}})});
     EXPECT_FALSE(storeEntryRows(entry, db()).ok);
     EXPECT_TRUE(entries().empty());
+    // Nor a save whose first statements were written and journalled: 1,200
+    // rows, the last repeating the first.
+    DataView many(viewD3());
+    many.setTransObject(db());
+    for (int n = 0; n < 1200; ++n)
+        many.rows().appendRows(
+            {studentRow({{col::kPeopleId, "4101052000" + std::to_string(10000000 + n % 1199)}})});
+    EXPECT_FALSE(storeEntryRows(many, db()).ok);
+    EXPECT_TRUE(entries().empty());
     // Nor does a transaction the program rolls back itself.
     ASSERT_TRUE(db().begin());
     ASSERT_GE(db().execute(R"(INSERT INTO "表1" ("身份证号") VALUES ('x'))"), 0) << db().SQLErrText;
     db().rollback();
     EXPECT_TRUE(entries().empty());
+    // Saved once the last is set right, each row is journalled once.
+    many.rows().set(1199, col::kPeopleId, "410105200010001199");
+    ASSERT_TRUE(storeEntryRows(many, db()).ok);
+    std::set<std::string> inserted;
+    for (const Entry& e : entries())
+        if (e.op == "新增") inserted.insert(e.id);
+    EXPECT_EQ(entries().size(), 1200u);
+    EXPECT_EQ(inserted.size(), 1200u);
 }
 
 ZOR_ON_BOTH_STORES(JournalTest);

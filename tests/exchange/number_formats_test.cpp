@@ -25,7 +25,7 @@ std::vector<std::string> rowsOf(const std::string& file) {
 }
 
 TEST(NumberFormats, ZeroPaddingFormatsShowTheirDigits) {
-    for (const char* file : {"padded.openpyxl.xlsx", "padded.xlwt.xls"}) {
+    for (const char* file : {"padded.openpyxl.xlsx", "padded.xlwt.xls", "padded.gnumeric.ods"}) {
         const std::vector<std::string> rows = rowsOf(file);
         ASSERT_EQ(rows.size(), 2u) << file;
         // The identity number stored as a number is checked apart.
@@ -45,7 +45,8 @@ TEST(NumberFormats, AnIdentityNumberStoredAsANumberIsNamedSoByTheCheck) {
         const char* loaded;
         std::size_t erroneous;
     } cases[] = {{"padded.xlwt.xls", "460105200008156000", 1},
-                 {"padded.openpyxl.xlsx", "460105200008155600", 1}};
+                 {"padded.openpyxl.xlsx", "460105200008155600", 1},
+                 {"padded.gnumeric.ods", "460105200008155600", 1}};
     for (const Case& c : cases) {
         RowBuffer rows(col::kStudentCount), erroneous(col::kStudentCount);
         ASSERT_EQ(importStudentsInto(kDir + c.file, rows).fault, "") << c.file;

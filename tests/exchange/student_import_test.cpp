@@ -70,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "students-20.libxlsxwriter-constmem.xlsx", "students-20.exceljs.xlsx",
                       "students-20.exceljs-stream.xlsx", "students-20.sheetjs.xlsx",
                       "students-20.sheetjs.xls", "students-20.libreoffice.ods",
-                      "students-20.sheetjs.ods"));
+                      "students-20.sheetjs.ods", "students-20.gnumeric.ods",
+                      "students-20.gnumeric-html.xls", "students-20.libreoffice-html.xls"));
 
 TEST(StudentImport, RareCharactersSurviveEveryWorkbookFormat) {
     for (const char* file :

@@ -126,8 +126,12 @@ bool looksLikeTablePage(std::string_view head) {
     if (i >= head.size() || head[i] != '<') return false;
     if (head.find('\0') != std::string_view::npos) return false;
     const std::string text = lowered(head.substr(i));
-    return text.starts_with("<!doctype html") || text.find("<html") != std::string::npos ||
-           text.find("<table") != std::string::npos;
+    if (text.find("<html") != std::string::npos || text.find("<table") != std::string::npos)
+        return true;
+    // A page whose table lies beyond the first bytes, behind a long head.
+    for (std::string_view start : {"<!doctype html", "<head", "<meta", "<style", "<title", "<body"})
+        if (text.starts_with(start)) return true;
+    return false;
 }
 
 }  // namespace zor::html

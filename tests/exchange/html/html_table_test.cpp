@@ -108,6 +108,7 @@ TEST(HtmlText, WhatLooksLikeAPageWithATable) {
     EXPECT_TRUE(looksLikeTablePage("<meta charset=gbk>\n<html>"));
     EXPECT_FALSE(looksLikeTablePage("系,年级\n<table>"));
     EXPECT_FALSE(looksLikeTablePage("<note>no page</note>"));
+    EXPECT_TRUE(looksLikeTablePage("<style>" + std::string(5000, ' ')));
 }
 
 }  // namespace

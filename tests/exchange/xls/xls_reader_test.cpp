@@ -174,6 +174,17 @@ TEST_F(XlsReaderTest, ACharacterWhoseHalvesLieInTwoContinueRecords) {
     EXPECT_EQ(show(got), "A1=张华𬱖 B1=\uFFFDx");
 }
 
+// The same in a workbook LibreOffice wrote
+// (tests/fixtures/workbooks/libreoffice/make_split_surrogate.py).
+TEST(XlsWorkbook, LibreOfficesSplitCharacterIsReadWhole) {
+    SheetRows sheet =
+        readActiveSheet(ZOR_FIXTURES "/workbooks/libreoffice/students.split-surrogate.xls");
+    ASSERT_EQ(sheet.error, "");
+    ASSERT_EQ(sheet.rows.size(), 3u);
+    EXPECT_EQ(sheet.rows[2][2].text, "张华𬱖");
+    EXPECT_EQ(sheet.rows[2][8].text, "海口市");
+}
+
 TEST_F(XlsReaderTest, TheActiveSheetIsRead) {
     const Sheet first{u"一", label(0, 0, u"first")};
     const Sheet second{u"二", label(0, 0, u"second")};
