@@ -2,10 +2,8 @@
 // writing the same cells with the same formats and widths in constant-memory
 // mode. The target is at most 1.5 times the library's own time.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "data/schema.h"
 #include "exchange/workbook_writer.h"
 #include "support/student_row.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -61,11 +60,7 @@ const std::vector<std::vector<zor::Text>>& students() {
 }
 
 fs::path outputPath(const char* name) {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "zor-export-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return fs::path(tmpl);
-    }();
+    static const zor::test::TempFolder dir("zor-export-bench");
     return dir / name;
 }
 

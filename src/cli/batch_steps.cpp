@@ -6,6 +6,7 @@
 #include "app/server_database.h"
 #include "app/server_datasource.h"
 #include "data/schema.h"
+#include "data/store_fault.h"
 #include "data/transaction.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
@@ -35,6 +36,11 @@ bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream
 void reportFailure(std::ostream& err, std::string_view text, std::string_view details) {
     err << text << '\n';
     if (!details.empty()) err << "详细信息：" << details << '\n';
+}
+
+void reportReadFailure(std::ostream& err, std::string_view what, const Transaction& sqlca) {
+    const ReadFailure failure = storeReadFailure(sqlca.dialect(), sqlca.SQLErrText);
+    reportFailure(err, std::string(what) + failure.text, failure.details);
 }
 
 bool openDataSource(Transaction& sqlca, std::ostream& err) {

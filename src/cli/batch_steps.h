@@ -27,6 +27,10 @@ bool exportIfWanted(const RowBuffer& rows, const std::string& path, std::ostream
 // (the details the window lets the operator unfold), each on its own lines.
 void reportFailure(std::ostream& err, std::string_view text, std::string_view details);
 
+// A read of `sqlca` that failed, reported so: `what` (as "统计失败："), the
+// operator's words for its cause, then the driver's words as the details.
+void reportReadFailure(std::ostream& err, std::string_view what, const Transaction& sqlca);
+
 // Connects SQLCA to the data source zor, which the window program sets up on its
 // first start; false (with the reason) when it is not set up or does not connect.
 bool openDataSource(Transaction& sqlca, std::ostream& err);

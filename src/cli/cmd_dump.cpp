@@ -7,7 +7,6 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
-#include "data/store_fault.h"
 #include "data/transaction.h"
 #include "data/views.h"
 
@@ -27,8 +26,7 @@ int DumpCommand::run(CliIo& io) {
     DataView list(viewD1());
     list.setTransObject(sqlca);
     if (list.retrieve() < 0) {
-        const ReadFailure failure = storeReadFailure(sqlca.dialect(), sqlca.SQLErrText);
-        reportFailure(io.err, "读取学生信息失败：" + failure.text, failure.details);
+        reportReadFailure(io.err, "读取学生信息失败：", sqlca);
         return kExitUsage;
     }
     if (out_.empty()) {

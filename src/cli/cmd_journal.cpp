@@ -10,7 +10,6 @@
 #include "cli/today_option.h"
 #include "cli/tsv_rows.h"
 #include "data/journal.h"
-#include "data/store_fault.h"
 #include "data/transaction.h"
 
 namespace zor {
@@ -32,8 +31,7 @@ int JournalCommand::run(CliIo& io) {
     };
     std::vector<PackedRow> rows;
     if (readJournal(sqlca, given(since_), given(id_), rows) < 0) {
-        const ReadFailure failure = storeReadFailure(sqlca.dialect(), sqlca.SQLErrText);
-        reportFailure(io.err, "读取操作日志失败：" + failure.text, failure.details);
+        reportReadFailure(io.err, "读取操作日志失败：", sqlca);
         return kExitUsage;
     }
     TsvWriter out(io.out);

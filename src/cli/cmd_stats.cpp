@@ -9,7 +9,6 @@
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
 #include "data/date.h"
-#include "data/store_fault.h"
 #include "data/student_stats.h"
 #include "data/transaction.h"
 #include "exchange/workbook_writer.h"
@@ -69,8 +68,7 @@ int StatsCommand::run(CliIo& io) {
     if (!openDataSource(sqlca, io.err)) return kExitUsage;
     StudentCounts counts;
     if (!countStudents(sqlca, by, counts)) {
-        const ReadFailure failure = storeReadFailure(sqlca.dialect(), sqlca.SQLErrText);
-        reportFailure(io.err, "统计失败：" + failure.text, failure.details);
+        reportReadFailure(io.err, "统计失败：", sqlca);
         return kExitUsage;
     }
     const std::vector<std::vector<std::string>> grid = counts.grid();

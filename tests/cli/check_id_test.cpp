@@ -11,25 +11,17 @@
 #include <vector>
 
 #include "cli/cli_app.h"
+#include "support/cli_in_process.h"
 #include "support/shell_command.h"
 
 namespace zor {
 namespace {
 
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCheckId(const std::string& input,
-                  std::vector<const char*> extra = {"--today", "2024-06-15"}) {
-    std::vector<const char*> argv = {"zor-cli", "check-id"};
-    argv.insert(argv.end(), extra.begin(), extra.end());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    const int code = runCli(static_cast<int>(argv.size()), argv.data(), in, out, err);
-    return {code, out.str(), err.str()};
+test::CliOutcome runCheckId(const std::string& input,
+                            std::vector<const char*> extra = {"--today", "2024-06-15"}) {
+    std::vector<std::string> args{"check-id"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return test::runCliInProcess(std::move(args), input);
 }
 
 const char* const kOk18 = "ok\t\t000000900101001\t000000199001010018\t1990-01-01\t1\n";
@@ -70,7 +62,7 @@ TEST(CheckIdCommand, Lines) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const CliRun r = runCheckId(c.input);
+        const test::CliOutcome r = runCheckId(c.input);
         EXPECT_EQ(r.code, 0);
         EXPECT_EQ(r.out, c.output);
         EXPECT_EQ(r.err, "");
@@ -97,7 +89,7 @@ TEST(CheckIdCommand, UsageErrors) {
     };
     for (const auto& extra : cases) {
         SCOPED_TRACE(extra.back());
-        const CliRun r = runCheckId("000000199001010018\n", extra);
+        const test::CliOutcome r = runCheckId("000000199001010018\n", extra);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err, "");
@@ -129,7 +121,7 @@ TEST(CheckIdCommand, InputLargerThanTheReadBlock) {
     }
     input += std::string(3 << 20, '1') + "\n000000199001010018";
     expected += std::string(kLength) + kOk18;
-    const CliRun r = runCheckId(input);
+    const test::CliOutcome r = runCheckId(input);
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(r.out == expected)
         << "outputs differ; sizes " << r.out.size() << " and " << expected.size();
@@ -157,7 +149,7 @@ TEST(CheckIdProgram, ThroughAPipe) {
     std::remove(path);
 
     EXPECT_EQ(status, 0);
-    const CliRun expected = runCheckId(input);
+    const test::CliOutcome expected = runCheckId(input);
     EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 40000);
     EXPECT_TRUE(output == expected.out) << "program output differs from the in-process run";
 }

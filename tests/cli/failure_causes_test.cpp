@@ -18,6 +18,7 @@
 #include "data/transaction.h"
 #include "support/cli_process.h"
 #include "support/file_access.h"
+#include "support/identity_number.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
 
@@ -37,15 +38,11 @@ fs::path writeStudents(const fs::path& dir, int count) {
     const fs::path file = dir / "students.csv";
     std::ofstream out(file, std::ios::binary);
     out << kHeader;
-    static const int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
     for (int i = 0; i < count; ++i) {
         char day[16], birth[16];
         std::snprintf(day, sizeof day, "2001%02d%02d", 1 + i / 28 % 12, 1 + i % 28);
         std::snprintf(birth, sizeof birth, "2001-%02d-%02d", 1 + i / 28 % 12, 1 + i % 28);
-        std::string id = "410105" + std::string(day) + std::to_string(100 + i / 336 % 900);
-        int sum = 0;
-        for (int k = 0; k < 17; ++k) sum += (id[std::size_t(k)] - '0') * kWeights[k];
-        id += "10X98765432"[sum % 11];
+        const std::string id = test::identityNumber(day, i / 336);
         out << "数学系,2023,学生" << i << ',' << ((id[16] - '0') % 2 ? "1" : "2") << ',' << id
             << ',' << birth << ",202309,202707,郑州市金水路" << i << "号,1,0,3\n";
     }

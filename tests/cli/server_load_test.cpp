@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/cli_process.h"
+#include "support/identity_number.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
 
@@ -19,20 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 using test::CliOutcome;
 using test::CliProcess;
+using test::identityNumber;
 using test::runZorCli;
-
-// An 18-character identity number of Zhengzhou born on `day` (yyyymmdd), with
-// its check character.
-std::string identityNumber(const std::string& day, int sequence) {
-    std::string id = "410105" + day;
-    const std::string seq = std::to_string(100 + sequence % 900);
-    id += seq;
-    static const int kWeights[] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    int sum = 0;
-    for (int i = 0; i < 17; ++i) sum += (id[static_cast<std::size_t>(i)] - '0') * kWeights[i];
-    id += "10X98765432"[sum % 11];
-    return id;
-}
 
 // A CSV file of `count` correct students whose numbers start at `first`.
 fs::path writeStudents(const fs::path& dir, const std::string& name, int first, int count) {

@@ -28,11 +28,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<Text> student(int n) {
-    const std::string id = "41010520000506" + std::to_string(1000 + n);
-    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, id}});
-}
-
 class DatabaseBackupTest : public test::OdbcSandboxTest {
   protected:
     // Without the copy the start made (backupAtFirstStartOfDay).
@@ -45,7 +40,7 @@ class DatabaseBackupTest : public test::OdbcSandboxTest {
     void store(int count) {
         DataView v(viewD3());
         v.setTransObject(db());
-        for (int n = 0; n < count; ++n) v.rows().appendRows({student(n)});
+        for (int n = 0; n < count; ++n) v.rows().appendRows({test::numberedStudent(n)});
         ASSERT_EQ(v.update(), 1) << db().SQLErrText;
     }
     std::vector<std::string> storedIds(Transaction& t) {
@@ -107,7 +102,7 @@ TEST_F(DatabaseBackupTest, OnlyTenOrMoreStoredDeletionsAreCopiedFirst) {
         DataView entry(viewD3());
         fetchAndDelete(entry, c.deleted);
         // New rows are no stored rows: deleting them needs no copy.
-        for (int n = 0; n < 12; ++n) entry.rows().appendRows({student(100 + n)});
+        for (int n = 0; n < 12; ++n) entry.rows().appendRows({test::numberedStudent(100 + n)});
         const StoreResult saved = writeEntryRows(entry, db());
         ASSERT_TRUE(saved.ok) << saved.reason;
         made += c.copies;
@@ -116,7 +111,7 @@ TEST_F(DatabaseBackupTest, OnlyTenOrMoreStoredDeletionsAreCopiedFirst) {
         DataView again(viewD3());
         again.setTransObject(db());
         ASSERT_GE(db().execute(R"(DELETE FROM "表1")"), 0);
-        for (int n = 0; n < 25; ++n) again.rows().appendRows({student(n)});
+        for (int n = 0; n < 25; ++n) again.rows().appendRows({test::numberedStudent(n)});
         ASSERT_EQ(again.update(), 1) << db().SQLErrText;
     }
 }
@@ -137,7 +132,7 @@ TEST_F(DatabaseBackupTest, AFailedCopyStopsTheDeletionButNoOtherSave) {
 
     DataView fresh(viewD3());
     fresh.setTransObject(db());
-    fresh.rows().appendRows({student(50)});
+    fresh.rows().appendRows({test::numberedStudent(50)});
     const StoreResult saved = storeEntryRows(fresh, db());
     EXPECT_TRUE(saved.ok) << saved.reason;
     EXPECT_EQ(storedIds(db()).size(), 11u);
@@ -154,7 +149,7 @@ TEST_F(DatabaseBackupTest, ACopyThatDoesNotReadBackIsRemovedAndStopsTheDeletion)
     ASSERT_TRUE(tenStudents.ok) << tenStudents.error;
     DataView eleventh(viewD3());
     eleventh.setTransObject(db());
-    eleventh.rows().appendRows({student(10)});
+    eleventh.rows().appendRows({test::numberedStudent(10)});
     ASSERT_TRUE(storeEntryRows(eleventh, db()).ok);
 
     struct Case {

@@ -21,18 +21,12 @@ namespace {
 
 using Row = std::vector<Text>;
 
-std::string idOf(int n) { return "41010520000506" + std::to_string(1000 + n); }
-
-Row student(int n) {
-    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, idOf(n)}});
-}
-
 class PendingWriterTest : public test::StoreTest {
   protected:
     // `count` new rows, the first with the highest key, the last with the lowest.
     static std::vector<Row> descending(int count) {
         std::vector<Row> rows;
-        for (int i = 0; i < count; ++i) rows.push_back(student(count - i));
+        for (int i = 0; i < count; ++i) rows.push_back(test::numberedStudent(count - i));
         return rows;
     }
     std::vector<PackedRow> stored() {
@@ -75,7 +69,7 @@ TEST_P(PendingWriterTest, ManyNewRowsLeaveTheCacheSizeAsItWas) {
     const std::string before = cacheSize();
     std::vector<Row> rows;
     for (int i = 12000; i > 0; --i) {
-        Row r = student(0);
+        Row r = test::numberedStudent(0);
         r[col::kPeopleId] = "4101052000050" + std::to_string(10000 + i);
         rows.push_back(r);
     }
@@ -117,7 +111,7 @@ TEST_P(PendingWriterTest, ManyDeletionsRemoveJustTheirRowsAndLeaveTheCacheSize) 
 TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
     std::string tooLong;
     for (int i = 0; i < 51; ++i) tooLong.append("路");
-    const std::string stored900 = idOf(900);
+    const std::string stored900 = test::numberedStudentId(900);
     struct Case {
         std::string what;
         int rows;
@@ -148,9 +142,9 @@ TEST_P(PendingWriterTest, TheFirstFaultOfTheListIsNamed) {
              r[9][col::kPeopleId] = r[20][col::kPeopleId];
              r[589][col::kAddress] = tooLong;
          },
-         "身份证号 " + idOf(580) + " 在第 10 行和第 21 行重复"},
+         "身份证号 " + test::numberedStudentId(580) + " 在第 10 行和第 21 行重复"},
     };
-    ASSERT_TRUE(save({student(900)}).ok);
+    ASSERT_TRUE(save({test::numberedStudent(900)}).ok);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<Row> rows = descending(c.rows);

@@ -15,12 +15,6 @@
 namespace zor {
 namespace {
 
-std::string idOf(int n) { return "41010520000506" + std::to_string(1000 + n); }
-
-std::vector<Text> student(int n) {
-    return test::studentRow({{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, idOf(n)}});
-}
-
 std::string repeated(std::string_view s, int times) {
     std::string out;
     for (int i = 0; i < times; ++i) out.append(s);
@@ -45,7 +39,7 @@ TEST(WriteFailureWords, WhatNoRuleExplainsNamesTheBlockOrTheStore) {
         {"the system's own words", "数据库未连接", {"第 5 行至第 8 行中：数据库未连接", ""}},
     };
     RowBuffer rows(col::kStudentCount);
-    for (int n = 0; n < 10; ++n) rows.appendRows({student(n)});
+    for (int n = 0; n < 10; ++n) rows.appendRows({test::numberedStudent(n)});
     const std::size_t block[] = {4, 5, 6, 7};
     Transaction unconnected;
     for (const Case& c : cases) {
@@ -84,7 +78,7 @@ TEST(WriteFailureWords, FaultsOfTheWholeStoreAreNamedNotARow) {
         {sqliteDialect(), "[HY000] [SQLite]disk I/O error (10)", StoreFault::Gone, kGoneMessage},
     };
     RowBuffer rows(col::kStudentCount);
-    for (int n = 0; n < 4; ++n) rows.appendRows({student(n)});
+    for (int n = 0; n < 4; ++n) rows.appendRows({test::numberedStudent(n)});
     const std::size_t block[] = {0, 1, 2, 3};
     Transaction unconnected;  // (whose dialect is the embedded store's)
     for (const Case& c : cases) {
@@ -134,18 +128,21 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
         std::string inDetails;
     };
     const std::vector<Case> cases = {
-        {"a key already stored", 30, 12, [this] { store({student(500)}); },
-         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
-         "身份证号 " + idOf(500) + " 已由其他操作员保存（第 12 行）", "UNIQUE constraint failed"},
-        {"a key already stored, second block", 150, 120, [this] { store({student(500)}); },
-         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(500); },
-         "身份证号 " + idOf(500) + " 已由其他操作员保存（第 120 行）", "UNIQUE constraint failed"},
+        {"a key already stored", 30, 12, [this] { store({test::numberedStudent(500)}); },
+         [](std::vector<Text>& r) { r[col::kPeopleId] = test::numberedStudentId(500); },
+         "身份证号 " + test::numberedStudentId(500) + " 已由其他操作员保存（第 12 行）",
+         "UNIQUE constraint failed"},
+        {"a key already stored, second block", 150, 120,
+         [this] { store({test::numberedStudent(500)}); },
+         [](std::vector<Text>& r) { r[col::kPeopleId] = test::numberedStudentId(500); },
+         "身份证号 " + test::numberedStudentId(500) + " 已由其他操作员保存（第 120 行）",
+         "UNIQUE constraint failed"},
         {"a key twice in the save",
          30,
          12,
          {},
-         [](std::vector<Text>& r) { r[col::kPeopleId] = idOf(2); },
-         "身份证号 " + idOf(2) + " 在第 3 行和第 12 行重复",
+         [](std::vector<Text>& r) { r[col::kPeopleId] = test::numberedStudentId(2); },
+         "身份证号 " + test::numberedStudentId(2) + " 在第 3 行和第 12 行重复",
          "UNIQUE constraint failed"},
         {"a value too long for its column",
          30,
@@ -180,7 +177,7 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
         DataView entry(viewD3());
         entry.setTransObject(db());
         for (int n = 0; n < c.rows; ++n) {
-            std::vector<Text> row = student(n);
+            std::vector<Text> row = test::numberedStudent(n);
             if (n + 1 == c.faulty) c.spoil(row);
             entry.rows().appendRows({row});
         }
@@ -197,7 +194,7 @@ TEST_F(WriteFailureTest, TheFaultyRowOfABlockIsNamed) {
 
 TEST_F(WriteFailureTest, AFaultyChangeOfAFetchedRowIsNamed) {
     std::vector<std::vector<Text>> many;
-    for (int n = 0; n < 30; ++n) many.push_back(student(n));
+    for (int n = 0; n < 30; ++n) many.push_back(test::numberedStudent(n));
     store(many);
     DataView entry(viewD3());
     entry.setTransObject(db());
@@ -251,7 +248,7 @@ TEST_F(WriteFailureTest, AReadOnlyFullOrLockedDatabaseIsSaidInWords) {
             entry.setTransObject(db());
             // More than the free room of the file's pages.
             for (int n = 0; n < 200; ++n)
-                entry.rows().appendRows({student(reversed ? 199 - n : n)});
+                entry.rows().appendRows({test::numberedStudent(reversed ? 199 - n : n)});
             const StoreResult result = storeEntryRows(entry, db());
             c.undo();
             EXPECT_FALSE(result.ok);

@@ -8,6 +8,7 @@
 #include "exchange/workbook_writer.h"
 #include "fuzz_checks.h"
 #include "fuzz_support.h"
+#include "support/identity_number.h"
 #include "validation/peopleid.h"
 
 namespace zor::fuzz {
@@ -79,13 +80,6 @@ std::string checkTsvRoundTrip(std::string_view input) {
 
 namespace {
 
-char checkCharacter(std::string_view first17) {
-    static constexpr int kWeights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    int sum = 0;
-    for (int i = 0; i < 17; ++i) sum += (first17[std::size_t(i)] - '0') * kWeights[i];
-    return "10X98765432"[sum % 11];
-}
-
 bool allDigits(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -103,7 +97,8 @@ std::string checkPeopleIdProperties(std::string_view id) {
     const std::string_view id18 = r.id18View();
     if (!allDigits(id18.substr(0, 17))) return "passed with a non-digit";
     const char last = id18[17] == 'x' ? 'X' : id18[17];
-    if (last != checkCharacter(id18.substr(0, 17))) return "passed with a wrong check character";
+    if (last != test::identityCheckCharacter(id18.substr(0, 17)))
+        return "passed with a wrong check character";
     if (!r.hasBirth || !isValidDay(r.birthday.year, r.birthday.month, r.birthday.day) ||
         r.birthday < Date{1900, 1, 1} || today < r.birthday)
         return "passed with no real birth day in range";

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <initializer_list>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -60,6 +61,16 @@ inline std::vector<Text> studentRow(std::initializer_list<StudentCell> cells = {
         row[static_cast<std::size_t>(column)] = value;
     }
     return row;
+}
+
+// The identity number of the numbered student `n` (0 <= n < 9000): one of its
+// own for each n, without a valid check character (the store takes it as it is).
+inline std::string numberedStudentId(int n) { return "41010520000506" + std::to_string(1000 + n); }
+
+// The sample student numbered `n`: named 学生n, with numberedStudentId(n).
+inline std::vector<Text> numberedStudent(int n) {
+    return studentRow(
+        {{col::kName, "学生" + std::to_string(n)}, {col::kPeopleId, numberedStudentId(n)}});
 }
 
 }  // namespace zor::test
