@@ -1,7 +1,8 @@
 // The copy of the database kept before "全部删除" on the real window: put
-// over zor.mdb it brings back every student; a copy that cannot be made
-// stops the deletion.
+// over zor.mdb it brings back every student; a copy that cannot be made, or
+// does not read back, stops the deletion.
 #include "app/data_source_connection.h"
+#include "data/database_backup.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {
@@ -74,6 +75,27 @@ TEST_F(ZorlBackupTest, ACopyThatCannotBeMadeStopsDeleteAll) {
     EXPECT_EQ(texts()[0].rfind("全部删除失败\n删除 12 条已保存的学生信息之前要先备份数据库", 0), 0u)
         << texts()[0];
     EXPECT_EQ(storedColumn("身份证号"), before);
+}
+
+// A copy whose pages are damaged on their way to the disk is removed, and the
+// students stay.
+TEST_F(ZorlBackupTest, ACopyThatDoesNotReadBackStopsDeleteAll) {
+    struct HookRemoved {
+        ~HookRemoved() { setCopyWrittenHook({}); }
+    } removed;
+    setCopyWrittenHook([](const fs::path& copy) {
+        std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(4096);
+        file << std::string(fs::file_size(copy) - 4096, '\xA5');
+    });
+    QTest::mouseClick(button("cb_1"), Qt::LeftButton);
+    QTest::mouseClick(button("cb_12"), Qt::LeftButton);
+    ASSERT_EQ(texts().size(), 1u);
+    EXPECT_EQ(texts()[0].rfind("全部删除失败\n删除 12 条已保存的学生信息之前要先备份数据库", 0), 0u)
+        << texts()[0];
+    EXPECT_NE(texts()[0].find("读回时不完整"), std::string::npos) << texts()[0];
+    EXPECT_EQ(storedColumn("身份证号"), before);
+    EXPECT_TRUE(copies().empty());
 }
 
 }  // namespace
