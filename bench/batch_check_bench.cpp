@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/date.h"
-#include "data/row_buffer.h"
-#include "data/schema.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "validation/batch_check.h"
 #include "validation/peopleid.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
-#include "data/transaction.h"
-#include "data/value.h"
+#include "data/store/transaction.h"
+#include "data/text/value.h"
 #include "support/student_row.h"
 
 namespace zor::bench {

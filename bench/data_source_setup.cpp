@@ -9,7 +9,7 @@
 
 #include "app/data_source_connection.h"
 #include "app/datasource_definition.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

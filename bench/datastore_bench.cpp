@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
 #include "exchange/workbook_writer.h"
 #include "support/student_row.h"
 #include "support/temp_folder.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "data/journal.h"
-#include "data/student_save.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/journal.h"
+#include "data/store/student_save.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 
 namespace {
 

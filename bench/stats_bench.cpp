@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "data/student_stats.h"
+#include "data/store/student_stats.h"
 
 namespace zor::bench {
 namespace {

@@ -37,8 +37,8 @@
 #include <vector>
 
 #include "bench_database.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 #include "support/scripted_operator.h"
 #include "ui/malloc_arenas.h"
 #include "ui/student_list_view.h"

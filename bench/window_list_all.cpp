@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "app/data_source_connection.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 #include "support/scripted_operator.h"
 #include "ui/malloc_arenas.h"
 #include "ui/zorl_window.h"

@@ -9,11 +9,11 @@
 #include <filesystem>
 
 #include "app/datasource_definition.h"
-#include "data/department_takeover.h"
-#include "data/student_save.h"
-#include "data/transaction.h"
-#include "data/transaction_scope.h"
-#include "data/views.h"
+#include "data/store/department_takeover.h"
+#include "data/store/student_save.h"
+#include "data/store/transaction.h"
+#include "data/store/transaction_scope.h"
+#include "data/store/views.h"
 #include "exchange/access/access_students.h"
 #include "exchange/workbook_writer.h"
 #include "validation/batch_check.h"

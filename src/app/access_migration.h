@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <string>
 
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace zor {
 

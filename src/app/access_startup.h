@@ -4,7 +4,7 @@
 // own store instead of being refused.
 #include <string>
 
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace zor {
 

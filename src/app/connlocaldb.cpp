@@ -13,10 +13,10 @@
 #include "app/operator.h"
 #include "app/server_database.h"
 #include "app/server_datasource.h"
-#include "data/database_backup.h"
-#include "data/schema.h"
-#include "data/store_fault.h"
-#include "data/transaction.h"
+#include "data/store/database_backup.h"
+#include "data/store/store_fault.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 
 namespace zor {
 

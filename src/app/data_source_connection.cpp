@@ -2,9 +2,9 @@
 
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
-#include "data/journal.h"
-#include "data/schema_version.h"
-#include "data/transaction.h"
+#include "data/store/journal.h"
+#include "data/store/schema_version.h"
+#include "data/store/transaction.h"
 
 namespace zor {
 

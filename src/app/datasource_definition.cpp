@@ -15,9 +15,9 @@
 #include <iterator>
 
 #include "app/ini_profile.h"
-#include "data/odbc.h"
-#include "data/schema.h"
-#include "data/schema_upgrades.h"
+#include "data/store/odbc.h"
+#include "data/store/schema_upgrades.h"
+#include "data/tables/schema.h"
 
 namespace zor {
 

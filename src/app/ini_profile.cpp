@@ -4,9 +4,9 @@
 #include <iterator>
 #include <system_error>
 
-#include "data/ascii.h"
-#include "data/text_codec.h"
-#include "data/value.h"
+#include "data/text/ascii.h"
+#include "data/text/text_codec.h"
+#include "data/text/value.h"
 
 namespace zor {
 

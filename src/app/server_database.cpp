@@ -5,9 +5,9 @@
 
 #include "app/data_source_connection.h"
 #include "app/operator.h"
-#include "data/journal.h"
-#include "data/schema.h"
-#include "data/transaction.h"
+#include "data/store/journal.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 
 namespace zor {
 

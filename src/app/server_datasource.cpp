@@ -3,7 +3,7 @@
 #include <array>
 #include <filesystem>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 namespace zor {
 

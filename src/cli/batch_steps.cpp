@@ -5,9 +5,9 @@
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
 #include "app/server_datasource.h"
-#include "data/schema.h"
-#include "data/store_fault.h"
-#include "data/transaction.h"
+#include "data/store/store_fault.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/row_buffer.h"
+#include "data/rows/row_buffer.h"
 #include "exchange/column_mapping.h"
 
 namespace zor {

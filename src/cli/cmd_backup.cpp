@@ -6,8 +6,8 @@
 
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
-#include "data/database_backup.h"
-#include "data/transaction.h"
+#include "data/store/database_backup.h"
+#include "data/store/transaction.h"
 
 namespace zor {
 

@@ -8,7 +8,7 @@
 #include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/import_formats.h"
 #include "validation/batch_check.h"
 

@@ -8,7 +8,7 @@
 #include "cli/line_reader.h"
 #include "cli/out_buffer.h"
 #include "cli/today_option.h"
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "validation/peopleid.h"
 
 namespace zor {

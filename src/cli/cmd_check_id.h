@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cli/cli_command.h"
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace zor {
 

@@ -7,8 +7,8 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 
 namespace zor {
 

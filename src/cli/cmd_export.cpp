@@ -12,7 +12,7 @@
 
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/workbook_writer.h"
 
 namespace zor {

@@ -7,7 +7,7 @@
 #include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/import_formats.h"
 #include "exchange/student_import.h"
 

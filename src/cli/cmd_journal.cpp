@@ -9,8 +9,8 @@
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
 #include "cli/tsv_rows.h"
-#include "data/journal.h"
-#include "data/transaction.h"
+#include "data/store/journal.h"
+#include "data/store/transaction.h"
 
 namespace zor {
 

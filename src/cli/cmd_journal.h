@@ -1,6 +1,6 @@
 #pragma once
 // zor-cli journal [--since DATE] [--id NUMBER]: who stored, changed or deleted
-// which student and when (data/journal.h), oldest first, as tab-separated
+// which student and when (data/store/journal.h), oldest first, as tab-separated
 // rows under a header line.
 #include <string>
 

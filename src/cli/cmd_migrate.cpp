@@ -11,7 +11,7 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/today_option.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "exchange/access/access_students.h"
 #include "exchange/workbook_reader.h"
 

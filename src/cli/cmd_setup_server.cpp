@@ -7,8 +7,8 @@
 
 #include "app/connlocaldb.h"
 #include "cli/exit_codes.h"
-#include "data/odbc.h"
-#include "data/transaction.h"
+#include "data/store/odbc.h"
+#include "data/store/transaction.h"
 
 namespace zor {
 

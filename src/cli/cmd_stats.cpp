@@ -8,9 +8,9 @@
 #include "cli/batch_steps.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
-#include "data/date.h"
-#include "data/student_stats.h"
-#include "data/transaction.h"
+#include "data/store/student_stats.h"
+#include "data/store/transaction.h"
+#include "data/text/date.h"
 #include "exchange/workbook_writer.h"
 
 namespace zor {

@@ -2,7 +2,7 @@
 #include <iostream>
 
 #include "cli/cli_app.h"
-#include "data/driver_logs.h"
+#include "data/store/driver_logs.h"
 
 int main(int argc, char** argv) {
     // Before the driver manager first reads its settings, which it then keeps.

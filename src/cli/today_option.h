@@ -3,7 +3,7 @@
 // same option for every command that checks numbers.
 #include <string>
 
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace CLI {
 class App;

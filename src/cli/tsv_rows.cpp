@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace zor {
 

@@ -12,9 +12,9 @@
 
 #include "cli/line_reader.h"
 #include "cli/out_buffer.h"
-#include "data/row_buffer.h"
-#include "data/schema.h"
-#include "data/value.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
+#include "data/text/value.h"
 
 namespace zor {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "data/ascii.h"
-#include "data/text_codec.h"
+#include "data/text/ascii.h"
+#include "data/text/text_codec.h"
 #include "exchange/workbook_reader.h"
 
 namespace zor {

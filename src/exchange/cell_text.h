@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/date.h"
+#include "data/text/date.h"
 
 namespace zor {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/schema.h"
-#include "data/value.h"
+#include "data/tables/schema.h"
+#include "data/text/value.h"
 #include "exchange/workbook_reader.h"
 
 namespace zor {

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/table_columns.h"
+#include "data/tables/table_columns.h"
 
 namespace zor {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "data/ascii.h"
-#include "data/text_codec.h"
+#include "data/text/ascii.h"
+#include "data/text/text_codec.h"
 #include "exchange/xls/cfb_container.h"
 #include "exchange/xlsx/xlsx_package.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/date.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "exchange/line_wrap.h"
 #include "exchange/student_counts.h"
 

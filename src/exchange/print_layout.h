@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/views.h"
+#include "data/rows/row_buffer.h"
+#include "data/store/views.h"
 
 namespace zor {
 

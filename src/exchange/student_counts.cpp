@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data/text_set.h"
+#include "data/text/text_set.h"
 
 namespace zor {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-#include "data/row_buffer.h"
+#include "data/rows/row_buffer.h"
 
 namespace zor {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/column_mapping.h"
 #include "exchange/import_formats.h"
 #include "exchange/merged_cells.h"

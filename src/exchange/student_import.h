@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/date.h"
-#include "data/row_buffer.h"
-#include "data/value.h"
+#include "data/rows/row_buffer.h"
+#include "data/text/date.h"
+#include "data/text/value.h"
 #include "exchange/column_mapping.h"
 #include "exchange/workbook_reader.h"
 

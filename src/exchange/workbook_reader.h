@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "data/date.h"
-#include "data/work_progress.h"
+#include "data/rows/work_progress.h"
+#include "data/text/date.h"
 #include "exchange/read_outcome.h"
 
 namespace zor {

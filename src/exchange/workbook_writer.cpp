@@ -10,9 +10,9 @@
 #include <memory>
 #include <new>
 
-#include "data/date.h"
-#include "data/schema.h"
-#include "data/text_codec.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
+#include "data/text/text_codec.h"
 #include "exchange/atomic_file.h"
 #include "exchange/workbook_reader.h"
 #include "exchange/xlsx/xlsx_checksum.h"

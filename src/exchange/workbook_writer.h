@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/value.h"
-#include "data/work_progress.h"
+#include "data/rows/row_buffer.h"
+#include "data/rows/work_progress.h"
+#include "data/text/value.h"
 
 namespace zor {
 

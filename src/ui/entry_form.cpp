@@ -13,8 +13,8 @@
 #include <algorithm>
 
 #include "app/operator.h"
-#include "data/date.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "ui/row_buffer_model.h"
 #include "ui/whole_text_tip.h"
 

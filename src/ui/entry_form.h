@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/views.h"
+#include "data/rows/row_buffer.h"
+#include "data/store/views.h"
 
 class QLabel;
 class QLineEdit;

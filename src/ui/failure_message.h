@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "app/operator.h"
-#include "data/store_fault.h"
-#include "data/transaction.h"
+#include "data/store/store_fault.h"
+#include "data/store/transaction.h"
 
 namespace zor {
 

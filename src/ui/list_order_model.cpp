@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "data/chinese_order.h"
-#include "data/pinyin_initials.h"
-#include "data/schema.h"
+#include "data/rows/chinese_order.h"
+#include "data/tables/schema.h"
+#include "data/text/pinyin_initials.h"
 #include "ui/row_buffer_model.h"
 
 namespace zor {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/student_stats.h"
+#include "data/store/student_stats.h"
 #include "exchange/print_layout.h"
 #include "ui/print_students.h"
 #include "ui/stats_chart.h"

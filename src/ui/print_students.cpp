@@ -12,8 +12,8 @@
 #include <deque>
 #include <string_view>
 
-#include "data/row_buffer.h"
-#include "data/work_progress.h"
+#include "data/rows/row_buffer.h"
+#include "data/rows/work_progress.h"
 #include "exchange/print_layout.h"
 
 namespace zor {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/date.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "exchange/workbook_writer.h"
 
 namespace zor {

@@ -8,8 +8,8 @@
 #include <QString>
 #include <algorithm>
 
-#include "data/row_buffer.h"
-#include "data/views.h"
+#include "data/rows/row_buffer.h"
+#include "data/store/views.h"
 
 namespace zor {
 

@@ -9,7 +9,7 @@
 #include <QValueAxis>
 #include <algorithm>
 
-#include "data/student_stats.h"
+#include "data/store/student_stats.h"
 #include "ui/print_students.h"
 
 namespace zor {

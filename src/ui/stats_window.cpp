@@ -17,7 +17,7 @@
 #include <filesystem>
 
 #include "app/operator.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "exchange/print_layout.h"
 #include "exchange/workbook_writer.h"
 #include "ui/background_work.h"

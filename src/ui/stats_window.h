@@ -5,7 +5,7 @@
 // The store does the counting; a choice changed counts again.
 #include <QDialog>
 
-#include "data/student_stats.h"
+#include "data/store/student_stats.h"
 
 class QChartView;
 class QComboBox;

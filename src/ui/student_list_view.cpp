@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/student_counts.h"
 #include "ui/background_work.h"
 #include "ui/delete_children_first.h"

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/views.h"
+#include "data/rows/row_buffer.h"
+#include "data/store/views.h"
 #include "exchange/student_counts.h"
 #include "ui/list_order_model.h"
 

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/operator.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "ui/cell_grid.h"
 #include "ui/delete_children_first.h"
 #include "ui/failure_message.h"

@@ -7,7 +7,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "data/views.h"
+#include "data/store/views.h"
 
 class QPushButton;
 class QTableView;

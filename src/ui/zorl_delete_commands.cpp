@@ -2,8 +2,8 @@
 // one transaction: rows inserted, imported or changed and not yet saved stay
 // pending for the checked save. Many stored rows are copied first (database_backup.h).
 #include "app/operator.h"
-#include "data/database_backup.h"
-#include "data/transaction_scope.h"
+#include "data/store/database_backup.h"
+#include "data/store/transaction_scope.h"
 #include "ui/background_work.h"
 #include "ui/zorl_window.h"
 

@@ -5,10 +5,10 @@
 #include <QTableView>
 
 #include "app/operator.h"
-#include "data/schema.h"
-#include "data/store_fault.h"
-#include "data/student_save.h"
-#include "data/transaction.h"
+#include "data/store/store_fault.h"
+#include "data/store/student_save.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 #include "ui/background_work.h"
 #include "ui/busy_cursor.h"
 #include "ui/entry_form.h"

@@ -5,7 +5,7 @@
 #include <QLineEdit>
 
 #include "app/operator.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "ui/background_work.h"
 #include "ui/failure_message.h"
 #include "ui/zorl_window.h"

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "data/edit_history.h"
-#include "data/views.h"
+#include "data/rows/edit_history.h"
+#include "data/store/views.h"
 #include "exchange/student_counts.h"
 #include "exchange/workbook_writer.h"
 

@@ -6,11 +6,11 @@
 #include <span>
 #include <string_view>
 
-#include "data/page_cache_scope.h"
-#include "data/schema.h"
-#include "data/student_save.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/page_cache_scope.h"
+#include "data/store/student_save.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
+#include "data/tables/schema.h"
 #include "validation/peopleid.h"
 
 namespace zor {

@@ -13,9 +13,9 @@
 #include <utility>
 #include <vector>
 
-#include "data/date.h"
-#include "data/row_buffer.h"
-#include "data/text_set.h"
+#include "data/rows/row_buffer.h"
+#include "data/text/date.h"
+#include "data/text/text_set.h"
 
 namespace zor {
 

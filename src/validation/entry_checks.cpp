@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "data/schema.h"
-#include "data/text_codec.h"
+#include "data/tables/schema.h"
+#include "data/text/text_codec.h"
 #include "validation/peopleid.h"
 
 namespace zor {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "data/date.h"
-#include "data/value.h"
+#include "data/text/date.h"
+#include "data/text/value.h"
 
 namespace zor {
 

@@ -8,8 +8,8 @@
 
 #include "app/connlocaldb.h"
 #include "app/server_datasource.h"
-#include "data/schema.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
 #include "support/scripted_operator.h"

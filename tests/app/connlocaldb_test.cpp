@@ -16,9 +16,9 @@
 #include <sstream>
 
 #include "app/datasource_definition.h"
-#include "data/odbc.h"
-#include "data/store_fault.h"
-#include "data/transaction.h"
+#include "data/store/odbc.h"
+#include "data/store/store_fault.h"
+#include "data/store/transaction.h"
 #include "support/file_access.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 namespace zor {
 namespace {

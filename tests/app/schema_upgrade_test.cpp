@@ -13,11 +13,11 @@
 #include <thread>
 
 #include "app/connlocaldb.h"
-#include "data/journal.h"
-#include "data/schema.h"
-#include "data/schema_upgrades.h"
-#include "data/schema_version.h"
-#include "data/transaction.h"
+#include "data/store/journal.h"
+#include "data/store/schema_upgrades.h"
+#include "data/store/schema_version.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
 #include "support/cli_process.h"
 #include "support/scripted_operator.h"
 #include "support/store_fixture.h"

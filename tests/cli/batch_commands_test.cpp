@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "exchange/student_import.h"
 #include "support/cli_in_process.h"
 #include "support/odbc_sandbox.h"

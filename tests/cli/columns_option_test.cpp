@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "exchange/workbook_reader.h"
 #include "support/cli_process.h"
 #include "support/odbc_sandbox.h"

@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "data/odbc.h"
-#include "data/store_fault.h"
-#include "data/transaction.h"
+#include "data/store/odbc.h"
+#include "data/store/store_fault.h"
+#include "data/store/transaction.h"
 #include "support/cli_process.h"
 #include "support/file_access.h"
 #include "support/identity_number.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "support/cli_process.h"
 #include "support/legacy_databases.h"
 #include "support/odbc_sandbox.h"

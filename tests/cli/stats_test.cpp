@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "data/date.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
+#include "data/text/date.h"
 #include "exchange/workbook_reader.h"
 #include "support/cli_in_process.h"
 #include "support/odbc_sandbox.h"

@@ -6,7 +6,7 @@
 
 #include <sstream>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "support/student_row.h"
 
 namespace zor {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/workbook_writer.h"
 
 namespace zor {

@@ -2,7 +2,7 @@
 // field: zero-padding formats give their digits, other formats the number.
 #include <gtest/gtest.h>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_reader.h"
 #include "validation/batch_check.h"

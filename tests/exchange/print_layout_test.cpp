@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 
 namespace zor {
 namespace {

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/student_import.h"
 #include "support/shared_workbooks.h"
 #include "support/zip_builder.h"

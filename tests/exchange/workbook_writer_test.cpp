@@ -16,8 +16,8 @@
 #include <map>
 #include <sstream>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_reader.h"
 #include "support/shell_command.h"

@@ -5,9 +5,9 @@
 #include <optional>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
-#include "data/text_codec.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
+#include "data/text/text_codec.h"
 #include "exchange/import_formats.h"
 #include "exchange/student_import.h"
 #include "exchange/text/csv_reader.h"

@@ -1,8 +1,8 @@
 // The check of fuzz_access_bytes (fuzz_checks.h).
 #include <string>
 
-#include "data/schema.h"
-#include "data/text_codec.h"
+#include "data/tables/schema.h"
+#include "data/text/text_codec.h"
 #include "exchange/access/access_students.h"
 #include "exchange/student_import.h"
 #include "fuzz_checks.h"

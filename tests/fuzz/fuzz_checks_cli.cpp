@@ -2,8 +2,8 @@
 #include <string>
 
 #include "cli/tsv_rows.h"
-#include "data/date.h"
-#include "data/schema.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "fuzz_checks.h"

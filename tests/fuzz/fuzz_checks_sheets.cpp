@@ -1,7 +1,7 @@
 #include <string>
 #include <vector>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "exchange/html/html_reader.h"
 #include "exchange/ods/ods_reader.h"
 #include "exchange/spreadsheetml/spreadsheetml_reader.h"

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 
 namespace zor::test {
 

@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "data/odbc.h"
+#include "data/store/odbc.h"
 
 namespace zor::test {
 

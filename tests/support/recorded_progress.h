@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "data/work_progress.h"
+#include "data/rows/work_progress.h"
 
 namespace zor::test {
 

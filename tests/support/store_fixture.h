@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "data/transaction.h"
+#include "data/store/transaction.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
 

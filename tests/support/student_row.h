@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "data/table_columns.h"
-#include "data/value.h"
+#include "data/tables/table_columns.h"
+#include "data/text/value.h"
 
 namespace zor::test {
 

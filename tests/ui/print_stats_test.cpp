@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "data/student_stats.h"
+#include "data/store/student_stats.h"
 #include "exchange/print_layout.h"
 #include "support/shell_command.h"
 #include "support/temp_folder.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
 #include "exchange/print_layout.h"
 #include "support/recorded_progress.h"
 #include "support/shell_command.h"

@@ -16,8 +16,8 @@
 #include <functional>
 #include <optional>
 
-#include "data/chinese_order.h"
-#include "data/schema.h"
+#include "data/rows/chinese_order.h"
+#include "data/tables/schema.h"
 #include "support/student_row.h"
 #include "ui/list_order_model.h"
 #include "ui/student_list_view.h"

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "app/connlocaldb.h"
-#include "data/date.h"
-#include "data/schema.h"
-#include "data/transaction.h"
+#include "data/store/transaction.h"
+#include "data/tables/schema.h"
+#include "data/text/date.h"
 #include "support/legacy_databases.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"

@@ -2,7 +2,7 @@
 // over zor.mdb it brings back every student; a copy that cannot be made, or
 // does not read back, stops the deletion.
 #include "app/data_source_connection.h"
-#include "data/database_backup.h"
+#include "data/store/database_backup.h"
 #include "zorl_fixture.h"
 
 namespace zor::test {

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "data/schema.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
+#include "data/tables/schema.h"
 #include "support/odbc_sandbox.h"
 #include "support/scripted_operator.h"
 #include "support/student_row.h"

@@ -3,7 +3,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "ui/row_buffer_model.h"
 #include "ui/screen_fit.h"
 #include "zorl_fixture.h"

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/connlocaldb.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
 #include "support/odbc_sandbox.h"
 #include "support/postgres_server.h"
 #include "support/scripted_operator.h"

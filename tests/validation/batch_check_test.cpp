@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
-#include "data/transaction.h"
-#include "data/views.h"
+#include "data/rows/row_buffer.h"
+#include "data/store/transaction.h"
+#include "data/store/views.h"
+#include "data/tables/schema.h"
 #include "support/odbc_sandbox.h"
 
 namespace zor {

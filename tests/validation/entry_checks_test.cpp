@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "data/row_buffer.h"
-#include "data/schema.h"
+#include "data/rows/row_buffer.h"
+#include "data/tables/schema.h"
 
 namespace zor {
 namespace {

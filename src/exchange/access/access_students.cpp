@@ -6,7 +6,7 @@
 #include <new>
 #include <optional>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/access/access_catalog.h"
 #include "exchange/access/access_file.h"
 #include "exchange/access/access_values.h"

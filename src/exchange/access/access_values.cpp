@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "exchange/access/access_table.h"
 #include "exchange/xls/byte_order.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "data/date.h"
+#include "data/text/date.h"
 #include "exchange/access/access_file.h"
 
 namespace zor::access {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "data/ascii.h"
+#include "data/text/ascii.h"
 #include "exchange/html/html_text.h"
 
 namespace zor::html {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "data/date.h"
-#include "data/value.h"
+#include "data/text/date.h"
+#include "data/text/value.h"
 #include "exchange/cell_text.h"
 #include "exchange/student_import.h"
 

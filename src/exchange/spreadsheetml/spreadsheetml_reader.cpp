@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "data/ascii.h"
-#include "data/text_codec.h"
+#include "data/text/ascii.h"
+#include "data/text/text_codec.h"
 #include "exchange/file_bytes.h"
 #include "exchange/spreadsheetml/spreadsheetml_sheet.h"
 #include "exchange/text/gb18030_decoder.h"

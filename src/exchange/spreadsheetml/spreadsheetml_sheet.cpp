@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/date.h"
-#include "data/value.h"
+#include "data/text/date.h"
+#include "data/text/value.h"
 #include "exchange/cell_text.h"
 #include "exchange/xlsx/xlsx_package.h"
 

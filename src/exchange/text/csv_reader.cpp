@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "exchange/text/gb18030_decoder.h"
 #include "exchange/text/text_scan.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 #include "exchange/xls/byte_order.h"
 
 namespace zor::xls {

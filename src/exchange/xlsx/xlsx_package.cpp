@@ -6,7 +6,7 @@
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
-#include "data/ascii.h"
+#include "data/text/ascii.h"
 #include "exchange/read_outcome.h"
 
 namespace zor::xlsx {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstring>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 namespace zor::xlsx {
 

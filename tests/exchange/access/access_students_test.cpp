@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/access/access_students.h"
 #include "exchange/student_import.h"
 #include "support/cli_process.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 #include "exchange/html/html_reader.h"
 #include "exchange/import_formats.h"

@@ -5,7 +5,7 @@
 
 #include "exchange/text/csv_reader.h"
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 namespace zor {
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "data/text_codec.h"
+#include "data/text/text_codec.h"
 
 namespace zor {
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <sstream>
 
-#include "data/schema.h"
+#include "data/tables/schema.h"
 #include "exchange/student_import.h"
 #include "exchange/workbook_writer.h"
 #include "exchange/xlsx_write/sheet_xml.h"

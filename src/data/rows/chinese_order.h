@@ -1,0 +1,28 @@
+#pragma once
+// The order of a Chinese dictionary (pinyin, then strokes), as an operator
+// expects names and departments to be listed, whatever the database's own
+// byte order. Built on ICU's "zh" collator.
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/rows/row_buffer.h"
+
+namespace zor {
+
+// The sort key of a UTF-8 text: comparing two keys byte by byte gives the
+// Chinese order of the texts. Malformed UTF-8 sorts by its bytes after all
+// well-formed text.
+std::string chineseSortKey(std::string_view utf8);
+
+// -1, 0 or 1 as `a` comes before, with or after `b` in the Chinese order.
+int compareChinese(std::string_view a, std::string_view b);
+
+// Stable sort of fetched rows by the `chinese` columns, ascending, nulls first,
+// each column in the Chinese order; rows equal in all of them then by the
+// `ties` columns' bytes, ascending, nulls first (as both stores order texts).
+void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
+                 std::span<const int> ties = {});
+
+}  // namespace zor
