@@ -70,9 +70,16 @@ std::string storeFailureText(const SqlDialect& dialect, std::string_view diagnos
 ReadFailure storeReadFailure(const SqlDialect& dialect, std::string_view diagnostics) {
     const std::string_view words = storeReadFaultMessage(dialect.fault(diagnostics));
     if (!words.empty()) return {std::string(words), std::string(diagnostics)};
-    // The system's own words (no connection, a stopped read) need no details.
-    if (!diagnostics.starts_with('[')) return {std::string(diagnostics), {}};
+    // The system's own words need no details.
+    if (!isDriverText(diagnostics)) return {std::string(diagnostics), {}};
     return {"数据库未能完成读取（原因见详细信息）", std::string(diagnostics)};
+}
+
+WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics) {
+    const std::string_view words = storeFaultMessage(dialect.fault(diagnostics));
+    if (!words.empty()) return {std::string(words), std::string(diagnostics)};
+    if (!isDriverText(diagnostics)) return {std::string(diagnostics), {}};
+    return {"数据库拒绝了这次写入（原因见详细信息）", std::string(diagnostics)};
 }
 
 }  // namespace zor

@@ -74,4 +74,18 @@ struct ReadFailure {
 };
 ReadFailure storeReadFailure(const SqlDialect& dialect, std::string_view diagnostics);
 
+// A write that failed, in the same shape.
+struct WriteFailure {
+    std::string text;      // for the operator
+    std::string details;   // the driver's words; empty when `text` is all there is
+    bool stopped = false;  // the work's progress said stop: nothing was refused
+};
+// A failure that concerns no particular row: a deletion, a commit, a prepare,
+// with diagnostics of a store of `dialect`.
+WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics);
+
+// The driver's diagnostics begin with their SQLSTATE ("[23000] ..."); the
+// system's own words (a date that is none, no connection, a stopped read) do not.
+inline bool isDriverText(std::string_view text) { return text.starts_with('['); }
+
 }  // namespace zor

@@ -8,7 +8,7 @@
 #include "data/store/block_fetch.h"
 #include "data/store/driver_logs.h"
 #include "data/store/odbc.h"
-#include "data/store/write_failure.h"
+#include "data/store/store_fault.h"
 #include "data/text/ascii.h"
 
 namespace zor {

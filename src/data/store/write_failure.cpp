@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::string_view kRefusedSeeDetails = "被数据库拒绝写入（原因见详细信息）";
 
-// The driver's diagnostics begin with their SQLSTATE ("[23000] ..."); the
-// system's own words (a date that is none, no connection) do not.
-bool isDriverText(std::string_view text) { return text.starts_with('['); }
-
 std::string rowName(std::size_t row) { return "第 " + std::to_string(row + 1) + " 行"; }
 
 class RowRules {
@@ -122,13 +118,6 @@ std::optional<std::size_t> probe(std::span<const std::size_t> block, Transaction
 std::string storedKeyText(std::string_view keyName, std::string_view key, std::size_t row) {
     return std::string(keyName) + " " + std::string(key) + " 已由其他操作员保存（" + rowName(row) +
            "）";
-}
-
-WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics) {
-    const std::string_view words = storeFaultMessage(dialect.fault(diagnostics));
-    if (!words.empty()) return {std::string(words), std::string(diagnostics)};
-    if (!isDriverText(diagnostics)) return {std::string(diagnostics), {}};
-    return {"数据库拒绝了这次写入（原因见详细信息）", std::string(diagnostics)};
 }
 
 WriteFailure rowsWriteFailure(const ViewDef& def, const RowBuffer& rows,

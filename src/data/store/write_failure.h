@@ -12,26 +12,16 @@
 #include <string_view>
 
 #include "data/rows/row_buffer.h"
+#include "data/store/store_fault.h"
 #include "data/store/views.h"
 
 namespace zor {
 
-class SqlDialect;
 class Transaction;
-
-struct WriteFailure {
-    std::string text;      // for the operator
-    std::string details;   // the driver's words; empty when `text` is all there is
-    bool stopped = false;  // the work's progress said stop: nothing was refused
-};
 
 // "身份证号 410105… 已由其他操作员保存（第 12 行）": a key stored (by another
 // desk, or another program) since the rows were checked.
 std::string storedKeyText(std::string_view keyName, std::string_view key, std::size_t row);
-
-// A failure that concerns no particular row: a deletion, a commit, a prepare,
-// with diagnostics of a store of `dialect`.
-WriteFailure storeWriteFailure(const SqlDialect& dialect, std::string_view diagnostics);
 
 // Writes one row of a failed block alone: false, with that row's own
 // diagnostics, when the store refuses it.
