@@ -2,6 +2,7 @@
 #include <array>
 
 #include "data/store/sql_dialect.h"
+#include "data/store/store_fault.h"
 
 namespace zor {
 

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "data/store/store_fault.h"
-
 namespace zor {
+
+// (store_fault.h names the faults; it takes a dialect in turn)
+enum class StoreFault;
 
 class SqlDialect {
   public:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/store/store_fault.h"
 #include "support/store_fixture.h"
 
 namespace zor {
