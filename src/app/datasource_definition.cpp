@@ -17,6 +17,7 @@
 #include "app/ini_profile.h"
 #include "data/store/odbc.h"
 #include "data/store/schema_upgrades.h"
+#include "data/store/sql_dialect.h"
 #include "data/tables/schema.h"
 
 namespace zor {

@@ -6,6 +6,7 @@
 #include "app/data_source_connection.h"
 #include "app/operator.h"
 #include "data/store/journal.h"
+#include "data/store/table_ddl.h"
 #include "data/store/transaction.h"
 #include "data/tables/schema.h"
 

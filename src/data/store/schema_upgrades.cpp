@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/store/journal.h"
+#include "data/store/table_ddl.h"
 #include "data/store/transaction.h"
 #include "data/tables/schema.h"
 

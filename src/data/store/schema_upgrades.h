@@ -11,7 +11,7 @@
 //
 // To change the layout (a new column, a new table):
 //   1. change what makes a new store, so that new stores have it: a column is
-//      one row in table_columns.h (columnDefinition in schema.h writes its DDL
+//      one row in table_columns.h (columnDefinition in table_ddl.h writes its DDL
 //      for an ADD COLUMN too), a table its CREATE statements in newStoreDdl
 //      (schema_upgrades.cpp), which makes a new embedded file and a new
 //      server database;

@@ -6,6 +6,7 @@
 #include "data/store/journal.h"
 #include "data/store/schema_upgrades.h"
 #include "data/store/store_fault.h"
+#include "data/store/table_ddl.h"
 #include "data/store/transaction.h"
 #include "data/store/transaction_scope.h"
 #include "data/tables/schema.h"

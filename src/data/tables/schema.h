@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "data/store/sql_dialect.h"
 #include "data/tables/table_columns.h"
 
 namespace zor {
@@ -38,13 +37,5 @@ std::string_view displayText(int studentColumn, std::string_view stored);
 // A table or column name as SQL text names it: in double quotes, which both
 // stores read as an identifier (the names are Chinese, and never hold a quote).
 std::string quotedName(std::string_view name);
-
-// One column as CREATE TABLE and ALTER TABLE ... ADD COLUMN write it: its
-// quoted name, type, collation, key and width check for the store's dialect.
-std::string columnDefinition(const Table& table, int column, const SqlDialect& dialect);
-
-// CREATE TABLE statements of the students' and the departments' table, in
-// that order, for the store's dialect.
-std::vector<std::string> schemaDdl(const SqlDialect& dialect = sqliteDialect());
 
 }  // namespace zor
