@@ -20,12 +20,6 @@
 
 namespace zor {
 
-std::string changedMeanwhileMessage(const Table& table) {
-    const bool students = &table == &studentTable();
-    return std::string(students ? "该学生信息" : "该系信息") +
-           "已被其他操作员修改或删除，请重新查询";
-}
-
 namespace {
 
 // From this many rows on, inserts and deletions in key order run with a small

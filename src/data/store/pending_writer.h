@@ -39,7 +39,4 @@ struct PendingWrite {
 bool writePendingRows(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
                       const PendingWrite& what, WriteFailure& failure);
 
-// The message for a row another desk changed or deleted since it was fetched.
-std::string changedMeanwhileMessage(const Table& table);
-
 }  // namespace zor

@@ -10,6 +10,12 @@
 
 namespace zor {
 
+std::string changedMeanwhileMessage(const Table& table) {
+    const bool students = &table == &studentTable();
+    return std::string(students ? "该学生信息" : "该系信息") +
+           "已被其他操作员修改或删除，请重新查询";
+}
+
 namespace {
 
 constexpr std::string_view kRefusedSeeDetails = "被数据库拒绝写入（原因见详细信息）";

@@ -36,4 +36,7 @@ WriteFailure rowsWriteFailure(const ViewDef& def, const RowBuffer& rows,
                               std::span<const std::size_t> block, std::string_view diagnostics,
                               Transaction& trans, const WriteOneRow& writeOne);
 
+// The message for a row another desk changed or deleted since it was fetched.
+std::string changedMeanwhileMessage(const Table& table);
+
 }  // namespace zor
