@@ -1,5 +1,6 @@
 #include "cli/tsv_rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "data/text/date.h"
@@ -25,10 +26,31 @@ char escapeOf(char c) {
 
 bool needsEscape(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
 
+// Whether one of the eight bytes of `word` is `c` (exact, no false alarm).
+bool holdsByte(std::uint64_t word, unsigned char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+// The first byte from `i` on that needs an escape, or the end: eight bytes a
+// step, as most fields hold none.
+std::size_t nextEscape(std::string_view s, std::size_t i) {
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        if (holdsByte(word, '\t') || holdsByte(word, '\n') || holdsByte(word, '\r') ||
+            holdsByte(word, '\\'))
+            break;
+    }
+    for (; i < s.size(); ++i)
+        if (needsEscape(s[i])) return i;
+    return s.size();
+}
+
 void putField(OutBuffer& out, std::string_view s) {
     std::size_t run = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (!needsEscape(s[i])) continue;
+    for (std::size_t i = nextEscape(s, 0); i < s.size(); i = nextEscape(s, i + 1)) {
         out.append(s.substr(run, i - run));
         const char pair[2] = {'\\', escapeOf(s[i])};
         out.append(std::string_view(pair, 2));
