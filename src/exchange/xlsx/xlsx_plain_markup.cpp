@@ -84,6 +84,15 @@ bool skipSpace(const char*& p, const char* end) {
     return p != from;
 }
 
+// The names of a sheet's tags and attributes are a few letters: compared in
+// line, not by a call to memcmp for each tag.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // More attributes than this on one tag: expat's check for repeated names is
 // left to expat.
 constexpr std::size_t kMaxAttributes = 32;
@@ -151,7 +160,7 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
         if (!skipName(p, end)) return false;
         const std::string_view attr(attrName, static_cast<std::size_t>(p - attrName));
         for (const XmlAttribute& a : attributes_)
-            if (a.name == attr) return false;
+            if (sameName(a.name, attr)) return false;
         skipSpace(p, end);
         if (p >= end || *p != '=') return false;
         ++p;
@@ -205,7 +214,7 @@ bool PlainMarkupReader::endTag(const char*& p, const char* end) {
     skipSpace(p, end);
     if (p >= end || *p != '>') return false;
     ++p;
-    if (closing != open_.back()) return false;
+    if (!sameName(closing, open_.back())) return false;
     --handler_.depth_;
     handler_.endElement(localName(closing));
     open_.pop_back();
