@@ -85,8 +85,10 @@ class StudentsAfterTheLook : public StudentSink {
 
     enum class State { Waiting, Streaming, Buffering };
     // Bounds what waits for the look, roughly in bytes of the compact buffer:
-    // past it the read waits for the look instead.
-    static constexpr std::size_t kHeldAtMost = 16u << 20;
+    // past it the read waits for the look instead. What is gained is the
+    // read's start (the shared strings above all) beside the look: 4 MB gave
+    // as much as 64 MB, with a tenth of the memory.
+    static constexpr std::size_t kHeldAtMost = 4u << 20;
     static constexpr std::size_t kRowBytes = 160;  // a row's own share
 
     TsvWriter& out_;
