@@ -31,7 +31,8 @@ namespace {
 // any can is found out beside the read (the look); until it answers, the
 // students wait in the compact buffer. None can: the waiting ones go out, and
 // every later one as it is read. Some can: every student waits there, and
-// the merged ranges are applied to them at the end, so the file is read once.
+// the merged ranges are applied to them at the end, so the rows are read
+// once (the look only inflates the sheet, on its own thread).
 class StudentsAfterTheLook : public StudentSink {
   public:
     StudentsAfterTheLook(TsvWriter& out, SideTask& look, const bool& streams)
