@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "data/store/copy_layout.h"
+#include "data/store/copy_sender.h"
 #include "data/store/early_copy.h"
 #include "data/store/pending_writer.h"
 #include "data/store/postgres_copy.h"
@@ -88,17 +89,26 @@ CopyOutcome copyNewRows(const ViewDef& def, const RowBuffer& rows, Transaction& 
     PostgresLink link(trans.copySettings, trans.dialect().sessionSettings().sql);
     if (!link.connected() || !link.command("BEGIN") || !link.beginCopyIn(layout->sql()))
         return CopyOutcome::Failed;
-    std::string part;
     std::vector<TextView> room;
-    for (std::size_t next = 0; next < fresh.size();) {
-        if (what.progress && !what.progress->progress(next, fresh.size()))
-            return link.endCopyIn(false), CopyOutcome::Stopped;
-        part.clear();
-        for (const std::size_t end = std::min(fresh.size(), next + kRowsPerPart); next < end;
-             ++next)
-            if (!layout->appendRow(part, rows.cells(fresh[next], room)))
-                return link.endCopyIn(false), CopyOutcome::Failed;
-        if (!link.putCopyData(part)) return CopyOutcome::Failed;
+    {
+        CopySender sender(link);
+        for (std::size_t next = 0; next < fresh.size();) {
+            if (what.progress && !what.progress->progress(next, fresh.size())) {
+                sender.finish();
+                link.endCopyIn(false);
+                return CopyOutcome::Stopped;
+            }
+            std::string part;
+            for (const std::size_t end = std::min(fresh.size(), next + kRowsPerPart); next < end;
+                 ++next)
+                if (!layout->appendRow(part, rows.cells(fresh[next], room))) {
+                    sender.finish();
+                    link.endCopyIn(false);
+                    return CopyOutcome::Failed;
+                }
+            if (!sender.send(std::move(part))) return CopyOutcome::Failed;
+        }
+        if (!sender.finish()) return CopyOutcome::Failed;
     }
     // Every row given: the rest runs to its end whatever the answer.
     if (what.progress) what.progress->progress(fresh.size(), fresh.size());

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "data/store/copy_sender.h"
 #include "data/store/transaction.h"
 
 namespace zor {
@@ -40,6 +41,7 @@ void EarlyCopy::run(const CopySettings& settings, const std::string& session, co
     std::vector<TextView> cells(def_.columns.size());
     std::string part;
     bool ok = true;
+    CopySender sender(*link);
     const bool whole = read([&](std::span<const TextView> fields) {
         if (stop_) return ok = false;
         // The table's columns into the view's.
@@ -51,13 +53,14 @@ void EarlyCopy::run(const CopySettings& settings, const std::string& session, co
         ++sent_.rows;
         if (part.size() >= kPartBytes) {
             sent_.add(part);
-            if (!link->putCopyData(part)) return ok = false;
+            if (!sender.send(std::move(part))) return ok = false;
             part.clear();
         }
         return true;
     });
     sent_.add(part);
-    sentWhole_ = whole && ok && link->putCopyData(part);
+    const bool lastSent = ok && sender.send(std::move(part));
+    sentWhole_ = sender.finish() && whole && lastSent;
     link_ = std::move(link);
 }
 
