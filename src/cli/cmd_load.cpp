@@ -2,6 +2,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
+#include <optional>
 #include <ostream>
 
 #include "cli/batch_steps.h"
@@ -61,11 +63,15 @@ int LoadCommand::run(CliIo& io) {
         return code;
     // On the server the students go out in a COPY while they are read and
     // checked here; the save commits it only if they are the rows it stores.
-    EarlyCopy early(sqlca, viewD3(), entrySaveWrite(), [this, &mapping](const auto& student) {
-        StudentsToCopy sink(student);
-        const ReadOutcome read = readStudents(file_, sink, nullptr, &mapping);
-        return read.fault.empty() && !read.cancelled && !sink.merged();
-    });
+    // Only a file can be read twice: a pipe would give each reader part of it.
+    std::optional<EarlyCopy> early;
+    std::error_code regularFault;
+    if (std::filesystem::is_regular_file(file_, regularFault))
+        early.emplace(sqlca, viewD3(), entrySaveWrite(), [this, &mapping](const auto& student) {
+            StudentsToCopy sink(student);
+            const ReadOutcome read = readStudents(file_, sink, nullptr, &mapping);
+            return read.fault.empty() && !read.cancelled && !sink.merged();
+        });
     if (!importInto(file_, mapping, entry.rows(), io.err)) return kExitUnreadable;
     // An Access database brings its departments along.
     const AccessDepartments departments =
@@ -84,7 +90,7 @@ int LoadCommand::run(CliIo& io) {
         io.err << *fault << '\n';
         return kExitUsage;
     }
-    const StoreResult stored = storeEntryRows(entry, sqlca, &early);
+    const StoreResult stored = storeEntryRows(entry, sqlca, early ? &*early : nullptr);
     if (!stored.ok) {
         reportFailure(io.err, "保存失败\n" + stored.reason, stored.details);
         return kExitUsage;
