@@ -256,5 +256,27 @@ TEST(ServerFailureTest, ACopyLostMidwayIsSavedTheUsualWay) {
     EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 20000);
 }
 
+// The list's COPY loses its connection midway: the dump reads the list
+// through ODBC instead and writes it whole.
+TEST(ServerFailureTest, ACopyLostMidDumpIsReadTheUsualWay) {
+    ZOR_REQUIRE_POSTGRES(server);
+    test::OdbcSandbox sandbox;
+    ASSERT_TRUE(setUpServerDesk(*server, sandbox));
+    ASSERT_EQ(runZorCli({"load", writeStudents(sandbox.dir(), 60000).string()}, sandbox.dir()).code,
+              0);
+    const CliOutcome whole = runZorCli({"dump"}, sandbox.dir());
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        BackendCutter cutter(*server, false);
+        const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
+        cutter.stop();
+        if (!cutter.copyCut()) continue;
+        EXPECT_EQ(dump.code, 0) << dump.err;
+        EXPECT_EQ(dump.out, whole.out);
+        return;
+    }
+    GTEST_SKIP() << "the dump's copy ended before its connection could be cut";
+}
+
 }  // namespace
 }  // namespace zor

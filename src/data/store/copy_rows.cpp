@@ -15,7 +15,7 @@ namespace zor {
 
 namespace {
 
-// Rows per part handed to libpq (and per word to the progress).
+// Rows per part handed to libpq, and between two reports to the progress.
 constexpr std::size_t kRowsPerPart = 2000;
 
 bool copyPossible(const Transaction& trans) {
