@@ -49,6 +49,9 @@ class ServerLoadTest : public ::testing::Test {
     void SetUp() override {
         ZOR_REQUIRE_POSTGRES(found);
         server = found;
+        freshServer();
+    }
+    void freshServer() {
         std::string error;
         ASSERT_TRUE(server->dropTables(error)) << error;
         const auto setup = runZorCli({"setup-server", "--host", server->socketFolder().string(),
@@ -138,6 +141,21 @@ TEST_F(ServerLoadTest, RowsSetAsideAreNotStored) {
     EXPECT_NE(r.out.find("correct 1499 erroneous 1"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("saved 1499"), std::string::npos) << r.out;
     EXPECT_EQ(dumpedNumbers().size(), 1499u);
+}
+
+// A workbook the server's list wrote comes back whole through the copy
+// begun while it is read, as the list it was.
+TEST_F(ServerLoadTest, AWorkbookComesBackAsTheListItWas) {
+    ASSERT_EQ(runZorCli(load(writeStudents(sandbox.dir(), "all.csv", 0, 3000)), sandbox.dir()).code,
+              0);
+    const CliOutcome listed = runZorCli({"dump"}, sandbox.dir());
+    const fs::path workbook = sandbox.dir() / "list.xlsx";
+    ASSERT_EQ(runZorCli({"dump", workbook.string()}, sandbox.dir()).code, 0);
+    freshServer();
+    const CliOutcome r = runZorCli(load(workbook), sandbox.dir());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("saved 3000"), std::string::npos) << r.out;
+    EXPECT_EQ(runZorCli({"dump"}, sandbox.dir()).out, listed.out);
 }
 
 }  // namespace
