@@ -5,7 +5,8 @@
 #     the same rows (target: at most 1.3 times);
 #   - zor-cli dump ("查询全部": the d_1 fetch, written out) against
 #     psql \copy (SELECT ... ORDER BY ...) TO a file (target: at most 1.3 times);
-#     the server's dump must be byte for byte the embedded store's;
+#     the server's dump must be byte for byte the embedded store's; the window's
+#     "查询全部" beside it (window_list_all, where the windows are built);
 #   - ten zor-cli load processes of a tenth of the rows each at once: all stored, none failing;
 #   - the server's load with its journal against the load with the journal's
 #     triggers disabled (target: at most 1.3 times).
@@ -23,6 +24,8 @@ label=$(grouped "$rows")
 part_label=$(grouped $((rows / 10)))
 format="${1:-xlsx}"
 ninja -C "$build" zor-cli >/dev/null
+ninja -C "$build" window_list_all >/dev/null 2>&1 || true  # only where the windows are built
+window="$build/bench/window_list_all"
 cli="$build/src/zor-cli"
 bin="$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -1)"
 
@@ -123,12 +126,17 @@ med() { local -n values=$1; printf '%s
 
 measure() {  # store
   local store=$1 load=() loadcpu=() dump=() dumpcpu=() copyin=() copyincpu=() copyout=() copyoutcpu=()
+  local win=() wincpu=()
   for _ in $(seq "$runs"); do
     emptied "$store"
     timed load loadcpu "$cli" load "$work/students.$format" --today 2026-12-23 >"$work/load.out"
     [ "$(count "$store")" -eq "$rows" ] || { echo "load stored $(count "$store") rows" >&2; cat "$work/load.out" >&2; exit 1; }
     timed dump dumpcpu "$cli" dump >"$work/dump-$store.tsv"
     [ "$(wc -l <"$work/dump-$store.tsv")" -eq "$rows" ] || { echo "dump wrote too few rows" >&2; exit 1; }
+    if [ -x "$window" ]; then
+      timed win wincpu env QT_QPA_PLATFORM=offscreen "$window" >"$work/window.out" 2>/dev/null
+      [ "$(cat "$work/window.out")" -eq "$rows" ] || { echo "the window listed $(cat "$work/window.out")" >&2; exit 1; }
+    fi
     if [ "$store" = server ]; then
       emptied server
       timed copyin copyincpu "$bin/psql" -X -q -h "$work" -p 5432 -U zor -d zor -c "\\copy \"表1\" FROM '$work/rows.tsv'"
@@ -137,6 +145,8 @@ measure() {  # store
   done
   local l lc d dc
   l=$(med load) lc=$(med loadcpu) d=$(med dump) dc=$(med dumpcpu)
+  [ ${#win[@]} -eq 0 ] ||
+    printf '%-8s window 查询全部 %s: %s (CPU %s)\n' "$store" "$label" "$(ms "$(med win)")" "$(ms "$(med wincpu)")"
   if [ "$store" = server ]; then
     local ci co
     ci=$(med copyin) co=$(med copyout)
