@@ -11,10 +11,12 @@
 #include "data/store/views.h"
 #include "support/scripted_operator.h"
 #include "ui/malloc_arenas.h"
+#include "ui/sqlite_statistics.h"
 #include "ui/zorl_window.h"
 
 int main(int argc, char** argv) {
     zor::limitMallocArenas();  // as the application does
+    zor::turnOffSqliteMemoryStatistics();
     QApplication app(argc, argv);
     zor::prepareLocaleForOdbc();
     zor::Transaction trans;
