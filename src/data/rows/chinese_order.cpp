@@ -251,11 +251,9 @@ void orderRunsByBytes(const std::vector<PackedRow>& rows, std::vector<std::uint3
     }
 }
 
-}  // namespace
-
-void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
-                 std::span<const int> ties) {
-    if (rows.size() < 2 || chinese.empty()) return;
+// The order of the rows sortChinese gives: order[i] is the row that goes to place i.
+std::vector<std::uint32_t> chineseOrder(const std::vector<PackedRow>& rows,
+                                        std::span<const int> chinese, std::span<const int> ties) {
     // The leading tie columns that are collated compare by their fine ranks
     // after the Chinese ranks; the rest (the key) only within the runs that tie.
     std::size_t collated = 0;
@@ -293,6 +291,16 @@ void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
                                  if (x[c] != y[c]) return false;
                              return true;
                          });
+    return order;
+}
+
+}  // namespace
+
+void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
+                 std::span<const int> ties) {
+    if (rows.size() < 2 || chinese.empty()) return;
+    // (the ranks are gone before the rows move: a million rows' are 4 bytes a cell)
+    const std::vector<std::uint32_t> order = chineseOrder(rows, chinese, ties);
     std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
     for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));
