@@ -3,24 +3,12 @@
 
 #include "exchange/html/html_table.h"
 #include "exchange/html/html_text.h"
+#include "support/sheet_lines.h"
 
 namespace zor::html {
 namespace {
 
-class Collect : public SheetSink {
-  public:
-    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
-        std::string line = std::to_string(sheetRow) + ":";
-        for (const auto& c : cells) line += (c.kind == Cell::Kind::Empty ? "<>" : c.text) + "|";
-        lines.push_back(line);
-        return true;
-    }
-    void merged(const MergedRange& m) override {
-        lines.push_back("merge " + std::to_string(m.firstRow) + "-" + std::to_string(m.lastRow) +
-                        " " + std::to_string(m.firstColumn) + "-" + std::to_string(m.lastColumn));
-    }
-    std::vector<std::string> lines;
-};
+using Collect = test::SheetLines;
 
 using Lines = std::vector<std::string>;
 

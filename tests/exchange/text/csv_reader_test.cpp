@@ -4,22 +4,14 @@
 #include <cstdio>
 
 #include "exchange/text/csv_reader.h"
+#include "support/sheet_lines.h"
 
 #include "data/text/text_codec.h"
 
 namespace zor {
 namespace {
 
-class Collect : public SheetSink {
-  public:
-    bool row(std::uint32_t sheetRow, std::span<Cell> cells) override {
-        std::string line = std::to_string(sheetRow) + ":";
-        for (const auto& c : cells) line += (c.kind == Cell::Kind::Empty ? "<>" : c.text) + "|";
-        lines.push_back(line);
-        return true;
-    }
-    std::vector<std::string> lines;
-};
+using Collect = test::SheetLines;
 
 std::vector<std::string> read(std::string_view bytes, std::string* error = nullptr,
                               std::uint32_t maxColumns = 0) {
