@@ -41,6 +41,7 @@
 #include "data/store/views.h"
 #include "support/scripted_operator.h"
 #include "ui/malloc_arenas.h"
+#include "ui/sqlite_statistics.h"
 #include "ui/student_list_view.h"
 #include "ui/zorl_window.h"
 
@@ -256,6 +257,7 @@ int runCommands(const std::string& workbook) {
 
 int main(int argc, char** argv) {
     zor::limitMallocArenas();  // as the application does
+    zor::turnOffSqliteMemoryStatistics();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     zor::prepareLocaleForOdbc();
     QApplication app(argc, argv);

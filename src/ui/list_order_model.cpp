@@ -163,8 +163,8 @@ ListOrderModel::Arrangement ListOrderModel::arrange(const Order& order) const {
     for (int r = 0; r < count; ++r)
         if (order.find.isEmpty() || matches(r, order, initials)) rows.push_back(r);
     if (order.column >= 0 && order.column < rows_->columnCount()) {
-        const std::vector<std::string>& keys = sortKeys(order.column);
-        const auto key = [&keys](int r) -> const std::string& { return keys[std::size_t(r)]; };
+        const std::vector<std::uint32_t>& keys = sortKeys(order.column);
+        const auto key = [&keys](int r) { return keys[std::size_t(r)]; };
         if (order.direction == Qt::AscendingOrder)
             std::stable_sort(rows.begin(), rows.end(),
                              [&](int a, int b) { return key(a) < key(b); });
@@ -188,19 +188,23 @@ bool ListOrderModel::matches(int sourceRow, const Order& order, const std::strin
     return pinyinInitials(name.toStdString()).find(initials) != std::string::npos;
 }
 
-const std::vector<std::string>& ListOrderModel::sortKeys(int column) const {
+const std::vector<std::uint32_t>& ListOrderModel::sortKeys(int column) const {
     const std::size_t count = std::size_t(rows_->rowCount());
     if (keysColumn_ == column && keys_.size() == count) return keys_;
-    keys_.assign(count, std::string());
+    // The shown texts as UTF-8 only while they are ranked: the ranks order the
+    // rows as the texts' collation keys do, at 4 bytes a row where the keys
+    // of a million names were some 80 MB.
+    std::vector<std::string> texts(count);
     for (std::size_t r = 0; r < count; ++r)
-        keys_[r] = chineseSortKey(
-            rows_->index(int(r), column).data(Qt::DisplayRole).toString().toStdString());
+        texts[r] = rows_->index(int(r), column).data(Qt::DisplayRole).toString().toStdString();
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    keys_ = chineseRanks(views);
     keysColumn_ = column;
     return keys_;
 }
 
 void ListOrderModel::forgetKeys() {
-    keys_.clear();
+    std::vector<std::uint32_t>().swap(keys_);
     keysColumn_ = -1;
 }
 

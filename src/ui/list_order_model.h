@@ -10,6 +10,7 @@
 // the window's thread for a long list (arrange, then apply). Unsorted and
 // unfiltered, the model passes the rows through as they are, at no cost.
 #include <QAbstractProxyModel>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ class ListOrderModel : public QAbstractProxyModel {
     void setArrangement(Arrangement arrangement);
     void forgetKeys();
     bool matches(int sourceRow, const Order& order, const std::string& initials) const;
-    const std::vector<std::string>& sortKeys(int column) const;
+    const std::vector<std::uint32_t>& sortKeys(int column) const;
 
     RowBufferModel* rows_;
     Order order_;
@@ -85,8 +86,8 @@ class ListOrderModel : public QAbstractProxyModel {
     Arrangement shown_;         // shown row -> source row, while arranged
     std::vector<int> place_;    // source row -> shown row or -1, while arranged
     int nameColumn_ = -1;
-    // The sort keys of one column, made when a sort first needs them.
-    mutable std::vector<std::string> keys_;
+    // The Chinese ranks of one column's texts, made when a sort first needs them.
+    mutable std::vector<std::uint32_t> keys_;
     mutable int keysColumn_ = -1;
 };
 

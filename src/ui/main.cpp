@@ -17,6 +17,7 @@
 #include "ui/application.h"
 #include "ui/malloc_arenas.h"
 #include "ui/qt_translations.h"
+#include "ui/sqlite_statistics.h"
 
 namespace {
 bool isSet(const char* name) {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     zor::limitMallocArenas();
+    zor::turnOffSqliteMemoryStatistics();
     if (!displayAvailable()) {
         std::fprintf(stderr,
                      "zor: 没有可用的显示器 (no display: DISPLAY is not set).\n"

@@ -45,10 +45,12 @@ void ZorlWindow::query() {
         letGoOfRows(false);
         const WorkEnd end = runInBackground(this, QStringLiteral("正在查询…"), [&] {
             const RowBuffer& result = queryView_.rows();
+            // (each row packed again from views of its cells: no text copied on the way)
             std::vector<PackedRow> rows;
             rows.reserve(result.rowCount());
+            std::vector<TextView> room;
             for (std::size_t r = 0; r < result.rowCount(); ++r)
-                rows.emplace_back(result.rowValues(r));
+                rows.emplace_back(result.cells(r, room));
             entryView_.rows().replaceWithFetched(std::move(rows));
             students = countsOf(entryView_.rows());
         });

@@ -112,29 +112,79 @@ class TextNumbers {
     std::vector<std::uint32_t> slots_;  // a text's number, 0 for an empty slot
 };
 
+// The ranks of distinct texts (numbered 1, 2, 3... as `texts` holds them),
+// each collated once. A text's Chinese rank is equal for texts whose keys are
+// equal; its fine rank is its place by key and then by bytes, so that between
+// texts of one Chinese rank it is their byte order. Number 0 (null) ranks 0 in
+// both, before every text.
+struct DistinctRanks {
+    std::vector<std::uint32_t> chinese, fine;  // by number
+    bool shared = false;                       // two distinct texts share a Chinese rank
+};
+
+// A text's sort key as a place in one buffer of all the keys; its first
+// eight bytes (zeros after its end) decide most comparisons by themselves.
+struct Keyed {
+    std::uint64_t head;
+    std::uint32_t at, size;
+    std::uint32_t number;
+};
+
+DistinctRanks rankDistinct(const std::vector<std::string_view>& texts) {
+    std::string keys;
+    std::vector<Keyed> keyed;
+    keyed.reserve(texts.size());
+    for (std::uint32_t n = 0; n < texts.size(); ++n) {
+        const std::string key = chineseSortKey(texts[n]);
+        std::uint64_t head = 0;
+        for (std::size_t i = 0; i < 8; ++i)
+            head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+        keyed.push_back({head, static_cast<std::uint32_t>(keys.size()),
+                         static_cast<std::uint32_t>(key.size()), n + 1});
+        keys += key;
+    }
+    const auto keyOf = [&](const Keyed& k) { return std::string_view(keys).substr(k.at, k.size); };
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.head != b.head) return a.head < b.head;
+        if (const int r = keyOf(a).compare(keyOf(b))) return r < 0;
+        return texts[a.number - 1] < texts[b.number - 1];
+    });
+    DistinctRanks ranks;
+    ranks.chinese.assign(texts.size() + 1, 0);
+    ranks.fine.assign(texts.size() + 1, 0);
+    std::uint32_t rank = 0;
+    for (std::size_t k = 0; k < keyed.size(); ++k) {
+        if (k == 0 || keyOf(keyed[k]) != keyOf(keyed[k - 1]))
+            ++rank;  // equal keys, equal rank
+        else
+            ranks.shared = true;
+        ranks.chinese[keyed[k].number] = rank;
+        ranks.fine[keyed[k].number] = static_cast<std::uint32_t>(k) + 1;
+    }
+    return ranks;
+}
+
 // The distinct texts of some columns of the rows, each collated once: the
 // departments, grades and names of a list repeat. Every cell gets the number
-// of its text. A text's Chinese rank is equal for texts whose keys are equal;
-// its fine rank is its place by key and then by bytes, so that between texts
-// of one Chinese rank it is their byte order. Null is 0 in both, before every text.
+// of its text, and the number its ranks (rankDistinct).
 class TextRanks {
   public:
     TextRanks(const std::vector<PackedRow>& rows, std::span<const int> columns)
         : width_(columns.size()), numbers_(rows.size() * columns.size()) {
         number(rows, columns);
-        rank();
+        ranks_ = rankDistinct(texts_);
     }
 
     std::span<const std::uint32_t> numbers(std::size_t row) const {
         return std::span<const std::uint32_t>(numbers_).subspan(row * width_, width_);
     }
-    std::uint32_t chineseRank(std::uint32_t number) const { return chinese_[number]; }
-    std::uint32_t fineRank(std::uint32_t number) const { return fine_[number]; }
+    std::uint32_t chineseRank(std::uint32_t number) const { return ranks_.chinese[number]; }
+    std::uint32_t fineRank(std::uint32_t number) const { return ranks_.fine[number]; }
     // Every rank is at most this.
     std::uint32_t lastRank() const { return static_cast<std::uint32_t>(texts_.size()); }
     // Whether two distinct texts share a Chinese rank (only then can bytes
     // tell apart rows whose Chinese ranks are all equal).
-    bool ranksShared() const { return ranksShared_; }
+    bool ranksShared() const { return ranks_.shared; }
 
   private:
     void number(const std::vector<PackedRow>& rows, std::span<const int> columns) {
@@ -148,52 +198,11 @@ class TextRanks {
                     numbers_[i * width_ + c] = numberOf(*v);
         }
     }
-    // A text's sort key as a place in one buffer of all the keys; its first
-    // eight bytes (zeros after its end) decide most comparisons by themselves.
-    struct Keyed {
-        std::uint64_t head;
-        std::uint32_t at, size;
-        std::uint32_t number;
-    };
-    void rank() {
-        std::string keys;
-        std::vector<Keyed> keyed;
-        keyed.reserve(texts_.size());
-        for (std::uint32_t n = 0; n < texts_.size(); ++n) {
-            const std::string key = chineseSortKey(texts_[n]);
-            std::uint64_t head = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                head = head << 8 | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-            keyed.push_back({head, static_cast<std::uint32_t>(keys.size()),
-                             static_cast<std::uint32_t>(key.size()), n + 1});
-            keys += key;
-        }
-        const auto keyOf = [&](const Keyed& k) {
-            return std::string_view(keys).substr(k.at, k.size);
-        };
-        std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-            if (a.head != b.head) return a.head < b.head;
-            if (const int r = keyOf(a).compare(keyOf(b))) return r < 0;
-            return texts_[a.number - 1] < texts_[b.number - 1];
-        });
-        chinese_.assign(texts_.size() + 1, 0);
-        fine_.assign(texts_.size() + 1, 0);
-        std::uint32_t rank = 0;
-        for (std::size_t k = 0; k < keyed.size(); ++k) {
-            if (k == 0 || keyOf(keyed[k]) != keyOf(keyed[k - 1]))
-                ++rank;  // equal keys, equal rank
-            else
-                ranksShared_ = true;
-            chinese_[keyed[k].number] = rank;
-            fine_[keyed[k].number] = static_cast<std::uint32_t>(k) + 1;
-        }
-    }
 
     std::size_t width_;
-    std::vector<std::uint32_t> numbers_;         // per row and column; 0 for null
-    std::vector<std::string_view> texts_;        // number - 1 to text
-    std::vector<std::uint32_t> chinese_, fine_;  // by number
-    bool ranksShared_ = false;
+    std::vector<std::uint32_t> numbers_;   // per row and column; 0 for null
+    std::vector<std::string_view> texts_;  // number - 1 to text
+    DistinctRanks ranks_;
 };
 
 // -1, 0 or 1 as cell `a` comes before, with or after `b` by bytes, nulls first.
@@ -251,11 +260,9 @@ void orderRunsByBytes(const std::vector<PackedRow>& rows, std::vector<std::uint3
     }
 }
 
-}  // namespace
-
-void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
-                 std::span<const int> ties) {
-    if (rows.size() < 2 || chinese.empty()) return;
+// The order of the rows sortChinese gives: order[i] is the row that goes to place i.
+std::vector<std::uint32_t> chineseOrder(const std::vector<PackedRow>& rows,
+                                        std::span<const int> chinese, std::span<const int> ties) {
     // The leading tie columns that are collated compare by their fine ranks
     // after the Chinese ranks; the rest (the key) only within the runs that tie.
     std::size_t collated = 0;
@@ -293,6 +300,26 @@ void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
                                  if (x[c] != y[c]) return false;
                              return true;
                          });
+    return order;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> chineseRanks(std::span<const std::string_view> texts) {
+    std::vector<std::string_view> distinct;
+    TextNumbers numberOf(distinct);
+    std::vector<std::uint32_t> ranks(texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) ranks[i] = numberOf(texts[i]);
+    const DistinctRanks byNumber = rankDistinct(distinct);
+    for (std::uint32_t& r : ranks) r = byNumber.chinese[r];
+    return ranks;
+}
+
+void sortChinese(std::vector<PackedRow>& rows, std::span<const int> chinese,
+                 std::span<const int> ties) {
+    if (rows.size() < 2 || chinese.empty()) return;
+    // (the ranks are gone before the rows move: a million rows' are 4 bytes a cell)
+    const std::vector<std::uint32_t> order = chineseOrder(rows, chinese, ties);
     std::vector<PackedRow> sorted;
     sorted.reserve(rows.size());
     for (std::uint32_t i : order) sorted.push_back(std::move(rows[i]));

@@ -2,6 +2,7 @@
 // The order of a Chinese dictionary (pinyin, then strokes), as an operator
 // expects names and departments to be listed, whatever the database's own
 // byte order. Built on ICU's "zh" collator.
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ std::string chineseSortKey(std::string_view utf8);
 
 // -1, 0 or 1 as `a` comes before, with or after `b` in the Chinese order.
 int compareChinese(std::string_view a, std::string_view b);
+
+// The rank of each text in the Chinese order: one text's rank is below
+// another's exactly when its sort key is less, equal when the keys are, so
+// the ranks order texts as their keys do at 4 bytes a text; each distinct
+// text is collated once.
+std::vector<std::uint32_t> chineseRanks(std::span<const std::string_view> texts);
 
 // Stable sort of fetched rows by the `chinese` columns, ascending, nulls first,
 // each column in the Chinese order; rows equal in all of them then by the

@@ -177,6 +177,26 @@ void PackedRow::views(std::span<TextView> out) const {
 
 // ---- RowBuffer
 
+void RowBuffer::Row::keepOriginal() {
+    if (!notes) notes = std::make_unique<RowNotes>();
+    notes->original = values;
+}
+
+void RowBuffer::Row::dropOriginal() {
+    if (!notes) return;
+    notes->original = PackedRow();
+    if (notes->reason.empty()) notes.reset();
+}
+
+void RowBuffer::Row::setReason(std::string reason) {
+    if (reason.empty() && !(notes && notes->original.allocated())) {
+        notes.reset();
+        return;
+    }
+    if (!notes) notes = std::make_unique<RowNotes>();
+    notes->reason = std::move(reason);
+}
+
 RowBuffer::RowBuffer(int columnCount) : columns_(columnCount) {}
 
 template <typename F>
@@ -205,7 +225,7 @@ void RowBuffer::set(std::size_t row, int column, TextView value) {
         return;
     }
     if (r.state == RowState::Unchanged) {
-        r.original = r.values;
+        r.keepOriginal();
         r.state = RowState::Changed;
     } else if (r.state == RowState::New) {
         r.state = RowState::NewModified;
@@ -215,26 +235,19 @@ void RowBuffer::set(std::size_t row, int column, TextView value) {
 }
 
 TextView RowBuffer::original(std::size_t row, int column) const {
-    const Row& r = rows_[row];
-    return r.original.allocated() ? r.original.get(column) : r.values.get(column);
+    return rows_[row].fetchedValues().get(column);
 }
 
 std::vector<Text> RowBuffer::rowValues(std::size_t row) const { return rows_[row].values.unpack(); }
 
 const std::string& RowBuffer::reason(std::size_t row) const {
     static const std::string kNone;
-    const auto& r = rows_[row].reason;
+    const std::string* r = rows_[row].reason();
     return r ? *r : kNone;
 }
 
 void RowBuffer::setReason(std::size_t row, std::string reason) {
-    auto& r = rows_[row].reason;
-    if (reason.empty())
-        r.reset();
-    else if (r)
-        *r = std::move(reason);
-    else
-        r = std::make_unique<std::string>(std::move(reason));
+    rows_[row].setReason(std::move(reason));
     notifyCell(row, -1);
 }
 
@@ -354,7 +367,7 @@ void RowBuffer::copyRowsTo(std::span<const std::size_t> rows, RowBuffer& target,
         r.values = src.values;
         r.state = RowState::NewModified;
         r.sourceLine = src.sourceLine;
-        if (src.reason) r.reason = std::make_unique<std::string>(*src.reason);
+        if (const std::string* reason = src.reason()) r.setReason(*reason);
         copies.push_back(std::move(r));
     }
     target.rows_.insert(target.rows_.begin() + static_cast<std::ptrdiff_t>(at),
@@ -371,7 +384,7 @@ void RowBuffer::appendRowsFrom(RowBuffer& source) {
     source.notify([](RowBufferObserver& o) { o.aboutToReset(); });
     rows_.reserve(first + source.rows_.size());
     for (Row& r : source.rows_) {
-        r.original = PackedRow();
+        r.dropOriginal();
         r.state = RowState::NewModified;
         rows_.push_back(std::move(r));
     }
@@ -403,15 +416,14 @@ void RowBuffer::replaceWithFetched(std::vector<PackedRow> rows) {
 }
 
 TextView RowBuffer::deletedOriginal(std::size_t index, int column) const {
-    const Row& r = deleted_[index];
-    return r.original.allocated() ? r.original.get(column) : r.values.get(column);
+    return deleted_[index].fetchedValues().get(column);
 }
 
 void RowBuffer::acceptUpdate() {
     for (auto& r : rows_) {
         // A new row that was never given a value was not written: it stays new.
         if (r.state == RowState::New) continue;
-        r.original = PackedRow();
+        r.dropOriginal();
         r.state = RowState::Unchanged;
     }
     forgetDeletions();

@@ -99,8 +99,7 @@ class RowBuffer {
         return walk(rows_[row].values, room);
     }
     std::span<const TextView> originalCells(std::size_t row, std::vector<TextView>& room) const {
-        const Row& r = rows_[row];
-        return walk(r.original.allocated() ? r.original : r.values, room);
+        return walk(rows_[row].fetchedValues(), room);
     }
     void prefetch(std::size_t row) const { rows_[row].values.prefetch(); }
     // Sets a cell; a fetched row becomes changed (its original values are kept),
@@ -175,15 +174,32 @@ class RowBuffer {
     void removeObserver(RowBufferObserver* o);
 
   private:
-    // 32 bytes beside the row's one allocation: a million rows cost their text
-    // plus a little, the originals only for the rows that changed.
+    // What few rows have: the values as fetched, once a fetched row changed,
+    // and why a check set the row apart.
+    struct RowNotes {
+        PackedRow original;
+        std::string reason;
+    };
+    // 24 bytes beside the row's one allocation: a million rows cost their text
+    // plus a little, the notes only for the rows that have any.
     struct Row {
         PackedRow values;
-        PackedRow original;                   // allocated only once a fetched row changed
-        std::unique_ptr<std::string> reason;  // none when empty
+        std::unique_ptr<RowNotes> notes;
         int sourceLine = 0;
         RowState state = RowState::New;
+
+        // The values as fetched, where they differ from the values.
+        const PackedRow& fetchedValues() const {
+            return notes && notes->original.allocated() ? notes->original : values;
+        }
+        void keepOriginal();
+        void dropOriginal();
+        const std::string* reason() const {
+            return notes && !notes->reason.empty() ? &notes->reason : nullptr;
+        }
+        void setReason(std::string reason);
     };
+    static_assert(sizeof(Row) <= 24);
     void notifyCell(std::size_t row, int column);
     std::span<const TextView> walk(const PackedRow& r, std::vector<TextView>& room) const {
         room.resize(static_cast<std::size_t>(columns_));

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -74,6 +76,24 @@ TEST(ChineseOrder, TextsThatCollateEqualKeepTheirRowsOrder) {
     std::vector<std::string> ids;
     for (const auto& r : rows) ids.emplace_back(*r.get(1));
     EXPECT_EQ(ids, (std::vector<std::string>{"6", "4", "2", "1", "3", "5"}));
+}
+
+// Ranks order texts as their keys do, equal keys (张\u200B三 and 张三) alike,
+// whatever the texts' order and repeats, malformed UTF-8 too.
+TEST(ChineseOrder, RanksCompareAsTheKeysDo) {
+    const std::vector<std::string> texts = {"张\u200B三", "欧阳",  "张三",     "",     "张三", "阿",
+                                            "Zhang",      "zhang", "\xFF\xFE", "欧阳", "李四", "1"};
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<std::uint32_t> ranks = chineseRanks(views);
+    ASSERT_EQ(ranks.size(), texts.size());
+    for (std::size_t a = 0; a < texts.size(); ++a)
+        for (std::size_t b = 0; b < texts.size(); ++b) {
+            SCOPED_TRACE(texts[a] + " / " + texts[b]);
+            const int byKey = chineseSortKey(texts[a]).compare(chineseSortKey(texts[b]));
+            EXPECT_EQ(ranks[a] < ranks[b], byKey < 0);
+            EXPECT_EQ(ranks[a] == ranks[b], byKey == 0);
+        }
+    EXPECT_TRUE(chineseRanks({}).empty());
 }
 
 // Rows equal in the collated columns go by the tie columns' bytes, in the

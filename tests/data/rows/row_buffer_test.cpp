@@ -100,6 +100,30 @@ TEST(RowBuffer, RowsMovedFromAnotherBufferAreNewThere) {
     EXPECT_EQ(target.sourceLine(1), 5);
 }
 
+// A changed row's original values and its reason are held together: either
+// goes without taking the other along.
+TEST(RowBuffer, AReasonAndTheOriginalValuesGoTheirOwnWays) {
+    RowBuffer b(2);
+    b.replaceWithFetched(fetched({{"1", "a"}, {"2", "b"}}));
+    b.set(0, 1, "z");
+    b.setReason(0, "重复");
+    b.setReason(0, "");
+    EXPECT_EQ(b.original(0, 1), "a");
+    b.setReason(0, "姓名为空");
+    b.acceptUpdate();
+    EXPECT_EQ(b.reason(0), "姓名为空");
+    EXPECT_EQ(b.original(0, 1), "z");
+    // A reason first, then a change: both kept, and the change taken by a write.
+    b.setReason(1, "重复");
+    b.set(1, 1, "y");
+    EXPECT_EQ(b.original(1, 1), "b");
+    EXPECT_EQ(b.reason(1), "重复");
+    b.set(0, 1, "x");
+    b.setReason(0, "");
+    b.deleteRow(0);
+    EXPECT_EQ(b.deletedOriginal(0, 1), "z");
+}
+
 TEST(RowBuffer, StatesFollowWhatHappensToARow) {
     RowBuffer b(2);
     b.replaceWithFetched(fetched({{"1", "a"}, {"2", "b"}}));
