@@ -5,7 +5,9 @@
 # every row at every size in turn, so a slow minute of the machine falls on
 # all sizes alike; the figures are the medians of the rounds, with the
 # fastest and slowest wall time beside them, and peak memory the largest seen.
-#   import          zor-cli import F.xlsx > /dev/null          (constant memory)
+#   import          zor-cli import F.xlsx > /dev/null | inflate_alone.c with zlib, one thread
+#                   (at most 0.7x, and 0.6 s at 1,000,000; constant memory; ISA-L's floor beside)
+#   import.merged   the same workbook with merged ranges after the rows (memory: 2.5x text + 64 MB)
 #   check           zor-cli check F.xlsx  | the import alone   (memory: 2.5x text + 64 MB)
 #   load            zor-cli load F.xlsx   | sqlite_insert.c    (at most 3x)
 #   dump            zor-cli dump > /dev/null; zor-cli dump F.xlsx; the window's 查询全部
@@ -25,7 +27,7 @@ sizes="${SIZES:-10000 100000 1000000}"
 today=2026-01-01
 
 ninja -C "$build" zor-cli import_bench csv_reader_bench data_source_setup sqlite_insert \
-  xlsxwriter_alone >/dev/null
+  xlsxwriter_alone inflate_alone >/dev/null
 ninja -C "$build" window_list_all window_bench >/dev/null 2>&1 || true  # only where the windows are built
 cli="$build/src/zor-cli"
 work="${WORK_DIR:-$(mktemp -d)}"; mkdir -p "$work"
@@ -57,13 +59,25 @@ summary() {
           printf "%.3f %.3f %.1f %.3f %.3f\n", mw, mc, m, w[1], w[n] }'
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{printf "%.2f", (b > 0 ? a / b : 0)}'; }
-row() { printf '%-9s %8s %8s %13s %8s %8s | %-28s %8s %8s %6s\n' "$@"; }
+row() { printf '%-13s %8s %8s %13s %8s %8s | %-28s %8s %8s %6s\n' "$@"; }
 
 # Inputs, made once: the workbook, its rows as TSV, an empty data source.
 declare -A text_mb
 for n in $sizes; do
   xlsx="$work/s$n.xlsx"
   [ -f "$xlsx" ] || "$build/bench/import_bench" --make "$xlsx" "$n"
+  # The same rows with two merged ranges after them, where workbooks keep them.
+  [ -f "$work/m$n.xlsx" ] || python3 - "$xlsx" "$work/m$n.xlsx" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as zin, zipfile.ZipFile(sys.argv[2], "w", zipfile.ZIP_DEFLATED) as zout:
+    for info in zin.infolist():
+        data = zin.read(info.filename)
+        if info.filename == "xl/worksheets/sheet1.xml":
+            end = data.rindex(b"</sheetData>") + len(b"</sheetData>")
+            data = (data[:end] + b'<mergeCells count="2"><mergeCell ref="A2:A5"/>'
+                    b'<mergeCell ref="I100:J102"/></mergeCells>' + data[end:])
+        zout.writestr(info, data)
+PY
   "$cli" import "$xlsx" >"$work/s$n.tsv"
   text_mb[$n]=$(awk -v n="$n" -v b="$(stat -c %s "$work/s$n.tsv")" 'BEGIN{printf "%.1f", (b - 12 * n) / 1048576}')
   ds="$work/ds$n"; rm -rf "$ds"; mkdir -p "$ds"
@@ -76,6 +90,9 @@ for r in $(seq "$runs"); do
   for n in $sizes; do
     xlsx="$work/s$n.xlsx"; tsv="$work/s$n.tsv"; ds="$work/ds$n"
     sample "import,$n" "$cli" import "$xlsx"
+    sample "floor,$n" "$build/bench/inflate_alone" "$xlsx" zlib
+    sample "floor.isal,$n" "$build/bench/inflate_alone" "$xlsx" isal
+    sample "import.merged,$n" "$cli" import "$work/m$n.xlsx"
     [ "$n" != 1000000 ] || [ -z "$orcus" ] || sample "orcus,$n" orcus-xlsx -f none "$xlsx"
     sample "check,$n" "$cli" check "$xlsx" --today "$today"
     cp "$ds/empty.mdb" "$ds/zor.mdb"  # each load into an empty database
@@ -101,12 +118,16 @@ row work rows wall_s range cpu_s peak_MB peer peer_s peer_MB ratio
 declare -A wall
 for n in $sizes; do
   target=$(awk -v t="${text_mb[$n]}" 'BEGIN{printf "%.0f", 2.5 * t + 64}')
-  for w in import check load dump dump.xlsx list export; do
+  for w in import import.merged check load dump dump.xlsx list export; do
     [ -n "${samples[$w,$n]:-}" ] || continue
     read -r sw sc sm slo shi < <(summary "$w,$n")
     wall[$w,$n]=$sw
     peer="" pw="" pm="" pr=""
     case $w in
+      import) read -r pw _ pm _ _ < <(summary "floor,$n"); peer="zlib inflate alone (<=0.7x)"
+        read -r iw ic _ _ _ < <(summary "floor.isal,$n")
+        echo "import floor, $n rows: ISA-L inflate alone $iw s wall, $ic s cpu; import cpu $sc s";;
+      import.merged) peer="(mem<=$target)";;
       check) read -r pw _ pm _ _ < <(summary "import,$n"); peer="import alone (mem<=$target)";;
       load) read -r pw _ pm _ _ < <(summary "raw,$n"); peer="raw sqlite3 (<=3x)";;
       dump|dump.xlsx) peer="(mem<=$target)";;

@@ -55,6 +55,10 @@ seeds() {
                 " 110105194912310021 " 110105190002290021 11010520991231002X; do
         printf '%s' "$id" >"$2/id-$((n++))"
       done ;;
+    fuzz_copy_text)
+      printf 'a\\tb\t\\N\tc\\\\d' >"$2/copy-0"
+      printf '\\x41\\101\\b\t\t上\\n下' >"$2/copy-1"
+      printf 'x\x1f\x1e\x1fa\tb\x1f\\' >"$2/copy-2" ;;
     *) copy_seeds "$2" '*' ;;
   esac
 }

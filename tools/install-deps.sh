@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-charts-dev libqt6opengl6-dev libqt6printsupport6 libgl-dev qt6-translations-l10n
-  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql
+  unixodbc unixodbc-dev odbcinst libsqliteodbc odbc-postgresql postgresql libpq-dev
   libsqlite3-dev sqlite3 libicu-dev
   libxlsxwriter-dev libisal-dev libminizip-dev libexpat1-dev zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev

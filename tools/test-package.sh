@@ -22,7 +22,7 @@ fixture="$root/tests/fixtures/workbooks/producers/students-20.libreoffice.xlsx"
 
 step "control fields of $(basename "$deb")"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in libsqliteodbc odbcinst qt6-translations-l10n libqt6widgets6 libodbc2 libxlsxwriter4; do
+for p in libsqliteodbc odbcinst qt6-translations-l10n libqt6widgets6 libodbc2 libxlsxwriter4 libpq5; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "odbc-postgresql, fcitx5-frontend-qt6" ] ||

@@ -2,6 +2,7 @@
 
 #include "app/datasource_definition.h"
 #include "app/server_database.h"
+#include "app/server_datasource.h"
 #include "data/store/journal.h"
 #include "data/store/schema_version.h"
 #include "data/store/transaction.h"
@@ -37,8 +38,10 @@ StoreConnection connectStore(Transaction& sqlca) {
     // The upgrade comes first: tables made afterwards are in today's layout.
     // The embedded store's journal is kept by triggers of the connection's own.
     if (upgradeSchema(sqlca) &&
-        (sqlca.dialect().isDeskFile() ? startJournal(sqlca) : ensureServerTables(sqlca)))
+        (sqlca.dialect().isDeskFile() ? startJournal(sqlca) : ensureServerTables(sqlca))) {
+        if (!sqlca.dialect().isDeskFile()) sqlca.copySettings = serverCopySettings();
         return StoreConnection::Connected;
+    }
     const std::string reason = sqlca.SQLErrText, details = sqlca.SQLErrDetails;
     sqlca.disconnect();
     sqlca.setResult(false, reason, details);

@@ -111,6 +111,24 @@ std::string serverConnectString(const ServerSettings& s, const InstalledDriver& 
            ";CommLog=0;Debug=0";
 }
 
+CopySettings serverCopySettings() {
+    constexpr std::pair<std::string_view, std::string_view> kKeys[] = {
+        {"Servername", "host"}, {"Port", "port"},       {"Database", "dbname"},
+        {"Username", "user"},   {"SSLmode", "sslmode"},
+    };
+    CopySettings settings;
+    for (const auto& [key, keyword] : kKeys)
+        if (std::string value = dataSourceValue(key); !value.empty())
+            settings.emplace_back(keyword, std::move(value));
+    const auto has = [&settings](std::string_view keyword) {
+        for (const auto& s : settings)
+            if (s.first == keyword) return true;
+        return false;
+    };
+    if (!has("host") || !has("dbname")) return {};
+    return settings;
+}
+
 bool replaceDataSourceDefinition(const std::vector<DataSourceEntry>& entries, std::string* reason) {
     // The keys of the other kind of store must not stay behind.
     const bool removed = removeDataSource();

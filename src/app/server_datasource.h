@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/datasource_definition.h"
+#include "data/store/postgres_copy.h"
 
 namespace zor {
 
@@ -35,6 +36,12 @@ std::vector<DataSourceEntry> serverDataSourceDefinition(const ServerSettings& se
 // A connection string for the same server, for a connection that must not go
 // through odbc.ini (the driver manager keeps what it read of it for a while).
 std::string serverConnectString(const ServerSettings& settings, const InstalledDriver& driver);
+
+// libpq's settings for the server the data source "zor" names (its
+// Servername, Port, Database, Username and SSLmode), for the bulk copies
+// beside the driver's connection; the password comes from where libpq finds
+// it for the driver too. Empty when it names no server and database.
+CopySettings serverCopySettings();
 
 // Removes every key of the data source "zor", then writes `entries`. False
 // when any write failed or did not reach the file; `reason`, when given,

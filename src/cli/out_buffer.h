@@ -18,6 +18,7 @@ class OutBuffer {
     OutBuffer(const OutBuffer&) = delete;
     OutBuffer& operator=(const OutBuffer&) = delete;
 
+    std::size_t blockSize() const { return cap_; }
     // Makes room for at least n more bytes (n must not exceed the block size).
     void reserve(std::size_t n) {
         if (cap_ - len_ < n) write();

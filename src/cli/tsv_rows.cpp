@@ -1,5 +1,6 @@
 #include "cli/tsv_rows.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "data/text/date.h"
@@ -25,7 +26,49 @@ char escapeOf(char c) {
 
 bool needsEscape(char c) { return c == '\t' || c == '\n' || c == '\r' || c == '\\'; }
 
-void putField(OutBuffer& out, std::string_view s) {
+// Whether one of the eight bytes of `word` is `c` (exact, no false alarm).
+bool holdsByte(std::uint64_t word, unsigned char c) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t x = word ^ (kOnes * c);
+    return ((x - kOnes) & ~x & kHighs) != 0;
+}
+
+bool holdsEscape(std::uint64_t word) {
+    return holdsByte(word, '\t') || holdsByte(word, '\n') || holdsByte(word, '\r') ||
+           holdsByte(word, '\\');
+}
+
+char* putEscaped(char* to, char c) {
+    if (needsEscape(c)) {
+        *to++ = '\\';
+        *to++ = escapeOf(c);
+    } else {
+        *to++ = c;
+    }
+    return to;
+}
+
+// Copies the field to `to`, escaped, eight bytes a step where none is to be
+// escaped (as in most fields); `to` has room for twice the field.
+char* copyField(char* to, std::string_view s) {
+    const char* p = s.data();
+    const char* const end = p + s.size();
+    for (; end - p >= 8; p += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, p, 8);
+        if (!holdsEscape(word)) {
+            std::memcpy(to, &word, 8);
+            to += 8;
+            continue;
+        }
+        for (int k = 0; k < 8; ++k) to = putEscaped(to, p[k]);
+    }
+    for (; p < end; ++p) to = putEscaped(to, *p);
+    return to;
+}
+
+// A field longer than the output block, in pieces through it.
+void putLongField(OutBuffer& out, std::string_view s) {
     std::size_t run = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if (!needsEscape(s[i])) continue;
@@ -37,26 +80,45 @@ void putField(OutBuffer& out, std::string_view s) {
     out.append(s.substr(run));
 }
 
+// One line of fields: `field(i)` the i-th of `count` (null: an empty field).
+// The whole line is written into the block at once when it fits escaped.
+template <typename Field>
+void putLine(OutBuffer& out, std::size_t count, Field field) {
+    std::size_t most = count;  // the separators and the line end
+    for (std::size_t i = 0; i < count; ++i)
+        if (const TextView f = field(i)) most += 2 * f->size();
+    if (most <= out.blockSize()) {
+        out.reserve(most);
+        char* const from = out.claim(0);
+        char* to = from;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i) *to++ = '\t';
+            if (const TextView f = field(i)) to = copyField(to, *f);
+        }
+        *to++ = '\n';
+        out.claim(static_cast<std::size_t>(to - from));
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out.append("\t");
+        if (const TextView f = field(i)) putLongField(out, *f);
+    }
+    out.append("\n");
+}
+
 }  // namespace
 
 void TsvWriter::write(std::span<const TextView> fields) {
-    for (int c = 0; c < col::kStudentCount; ++c) {
-        if (c) out_.append("\t");
-        const auto i = static_cast<std::size_t>(c);
-        if (i >= fields.size() || !fields[i]) continue;
+    putLine(out_, col::kStudentCount, [&](std::size_t i) -> TextView {
+        if (i >= fields.size() || !fields[i]) return std::nullopt;
         // A date as its day, the way the workbook writes it.
-        const bool date = kStudentColumns[i].type == ColumnType::DateTime;
-        putField(out_, date ? dayPart(*fields[i]) : *fields[i]);
-    }
-    out_.append("\n");
+        if (kStudentColumns[i].type == ColumnType::DateTime) return dayPart(*fields[i]);
+        return fields[i];
+    });
 }
 
 void TsvWriter::writeFields(std::span<const TextView> fields) {
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out_.append("\t");
-        if (fields[i]) putField(out_, *fields[i]);
-    }
-    out_.append("\n");
+    putLine(out_, fields.size(), [&](std::size_t i) { return fields[i]; });
 }
 
 void TsvWriter::write(const RowBuffer& rows) {

@@ -210,54 +210,6 @@ class CollectedStudents : public StudentSink {
     MergedCells merged_;
 };
 
-// The students appended to a row buffer (importStudentsInto).
-class BufferedStudents : public StudentSink {
-  public:
-    explicit BufferedStudents(RowBuffer& rows) : rows_(rows), first_(rows.rowCount()) {}
-
-    bool student(std::span<const TextView> fields, int sourceLine) override {
-        rows_.appendRow(fields, sourceLine);
-        return true;
-    }
-
-    void peopleIdWasNumber() override {
-        rows_.setReason(rows_.rowCount() - 1, std::string(kReasonIdStoredAsNumber));
-    }
-
-    void merged(const MergedRange& m) override { merged_.add(m); }
-
-    void finish() {
-        merged_.emptyRows(
-            rows_.rowCount() - first_, col::kStudentCount,
-            [&](std::size_t i) { return rows_.sourceLine(first_ + i); },
-            [&](std::size_t i, std::uint32_t c) {
-                rows_.set(first_ + i, static_cast<int>(c), std::nullopt);
-                touched_.push_back(first_ + i);
-            });
-        std::sort(touched_.begin(), touched_.end());
-        touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
-        // Only the rows left without any value go.
-        std::erase_if(touched_, [&](std::size_t i) {
-            for (int c = 0; c < rows_.columnCount(); ++c)
-                if (rows_.get(i, c)) return true;
-            return false;
-        });
-        rows_.deleteRows(touched_);
-    }
-
-    void undo() {
-        std::vector<std::size_t> added(rows_.rowCount() - first_);
-        for (std::size_t i = 0; i < added.size(); ++i) added[i] = first_ + i;
-        rows_.deleteRows(added);
-    }
-
-  private:
-    RowBuffer& rows_;
-    std::size_t first_;
-    MergedCells merged_;
-    std::vector<std::size_t> touched_;
-};
-
 ReadOutcome readInto(const std::string& path, StudentRows& rows, const ColumnMapping& mapping) {
     SheetReadOptions options;
     options.maxColumns = columnsRead(mapping);
@@ -265,6 +217,42 @@ ReadOutcome readInto(const std::string& path, StudentRows& rows, const ColumnMap
 }
 
 }  // namespace
+
+BufferedStudents::BufferedStudents(RowBuffer& rows) : rows_(rows), first_(rows.rowCount()) {}
+
+bool BufferedStudents::student(std::span<const TextView> fields, int sourceLine) {
+    rows_.appendRow(fields, sourceLine);
+    return true;
+}
+
+void BufferedStudents::peopleIdWasNumber() {
+    rows_.setReason(rows_.rowCount() - 1, std::string(kReasonIdStoredAsNumber));
+}
+
+void BufferedStudents::finish() {
+    merged_.emptyRows(
+        rows_.rowCount() - first_, col::kStudentCount,
+        [&](std::size_t i) { return rows_.sourceLine(first_ + i); },
+        [&](std::size_t i, std::uint32_t c) {
+            rows_.set(first_ + i, static_cast<int>(c), std::nullopt);
+            touched_.push_back(first_ + i);
+        });
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    // Only the rows left without any value go.
+    std::erase_if(touched_, [&](std::size_t i) {
+        for (int c = 0; c < rows_.columnCount(); ++c)
+            if (rows_.get(i, c)) return true;
+        return false;
+    });
+    rows_.deleteRows(touched_);
+}
+
+void BufferedStudents::undo() {
+    std::vector<std::size_t> added(rows_.rowCount() - first_);
+    for (std::size_t i = 0; i < added.size(); ++i) added[i] = first_ + i;
+    rows_.deleteRows(added);
+}
 
 ReadOutcome readStudents(const std::string& path, StudentSink& sink, ImportProgress* progress,
                          const ColumnMapping* mapping) {

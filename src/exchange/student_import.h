@@ -12,6 +12,7 @@
 #include "data/text/date.h"
 #include "data/text/value.h"
 #include "exchange/column_mapping.h"
+#include "exchange/merged_cells.h"
 #include "exchange/workbook_reader.h"
 
 namespace zor {
@@ -62,6 +63,25 @@ ReadOutcome readStudents(const std::string& path, StudentSink& sink,
 // text names no merged cells (one extra inflation of the sheet). An .xls
 // workbook holds at most 65,536 rows and is never streamed.
 bool studentsStream(const std::string& path);
+
+// The students of a read appended to a row buffer, as importStudentsInto
+// appends them: merged ranges are kept until finish() empties their cells and
+// drops the rows left without a value; undo() takes back what was appended.
+class BufferedStudents : public StudentSink {
+  public:
+    explicit BufferedStudents(RowBuffer& rows);
+    bool student(std::span<const TextView> fields, int sourceLine) override;
+    void peopleIdWasNumber() override;
+    void merged(const MergedRange& m) override { merged_.add(m); }
+    void finish();
+    void undo();
+
+  private:
+    RowBuffer& rows_;
+    std::size_t first_;
+    MergedCells merged_;
+    std::vector<std::size_t> touched_;
+};
 
 // Appends the students of the file to `rows` as new-modified rows with their
 // sheet rows, merged cells emptied, observers hearing one reset; a row whose

@@ -18,6 +18,7 @@
 #include "support/cli_in_process.h"
 #include "support/odbc_sandbox.h"
 #include "support/temp_folder.h"
+#include "support/zip_builder.h"
 
 namespace zor {
 namespace {
@@ -115,35 +116,80 @@ TEST_F(BatchCommandsTest, ExportThenImportGivesTheSameRows) {
 
 // Rows under a merged range come out as the window imports them, although the
 // range is only read after them; fields longer than the output block whole.
+// What the window imports from the file, as zor-cli import writes it.
+std::string windowImportAsTsv(const std::string& file) {
+    std::string expected;
+    for (const auto& row : importStudentFile(file).rows) {
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (c) expected += '\t';
+            for (char ch : row[c].value_or("")) {
+                if (ch == '\t')
+                    expected += "\\t";
+                else if (ch == '\n')
+                    expected += "\\n";
+                else if (ch == '\r')
+                    expected += "\\r";
+                else if (ch == '\\')
+                    expected += "\\\\";
+                else
+                    expected += ch;
+            }
+        }
+        expected += '\n';
+    }
+    return expected;
+}
+
 TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
     const std::string longField(700000, 'x');
     std::ofstream(path("long.csv"), std::ios::binary)
         << "系,年级,姓名\n计算机系,\"" << longField << "\ta\",尾\n";
     for (const std::string& file :
          {std::string(ZOR_FIXTURES) + "/workbooks/handmade.xlsx", path("long.csv")}) {
-        std::string expected;
-        for (const auto& row : importStudentFile(file).rows) {
-            for (std::size_t c = 0; c < row.size(); ++c) {
-                if (c) expected += '\t';
-                for (char ch : row[c].value_or("")) {
-                    if (ch == '\t')
-                        expected += "\\t";
-                    else if (ch == '\n')
-                        expected += "\\n";
-                    else if (ch == '\r')
-                        expected += "\\r";
-                    else if (ch == '\\')
-                        expected += "\\\\";
-                    else
-                        expected += ch;
-                }
-            }
-            expected += '\n';
-        }
+        const std::string expected = windowImportAsTsv(file);
         const test::CliOutcome r = test::runCliInProcess({"import", file});
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_EQ(r.out.size(), expected.size()) << file;
         EXPECT_TRUE(r.out == expected) << file;
+    }
+}
+
+// A sheet long enough to be read in blocks, its merged ranges after the rows
+// (or none): the rows read before the look for them has answered wait and come
+// out whole and in order, with the merged cells emptied as the window empties them.
+TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
+    std::string rows = "<row r=\"1\"><c t=\"inlineStr\"><is><t>系</t></is></c></row>";
+    for (int r = 2; r <= 40001; ++r) {
+        const std::string n = std::to_string(r);
+        rows += "<row r=\"" + n + "\"><c r=\"A" + n +
+                "\" t=\"inlineStr\"><is><t>计算机系</t></is></c>" + "<c r=\"B" + n +
+                "\" t=\"inlineStr\"><is><t>" + std::to_string(2015 + r % 8) +
+                "级</t></is></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>学生" + n +
+                std::string(static_cast<std::size_t>(r % 40), 'x') + "</t></is></c></row>";
+    }
+    const std::string merges =
+        R"(<mergeCells count="3"><mergeCell ref="A2:A5"/><mergeCell ref="B100:C102"/>)"
+        R"(<mergeCell ref="C40000:C40001"/></mergeCells>)";
+    for (const bool merged : {false, true}) {
+        SCOPED_TRACE(merged);
+        const std::string file = path(merged ? "merged.xlsx" : "plain.xlsx");
+        ASSERT_TRUE(test::writeZip(
+            file,
+            {{"xl/workbook.xml",
+              R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels",
+              R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" )"
+              R"(Target="/xl/worksheets/sheet1.xml"/></Relationships>)"},
+             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData>" +
+                                              (merged ? merges : "") + "</worksheet>"}}));
+        const std::string expected = windowImportAsTsv(file);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 40000);
+        EXPECT_EQ(expected.starts_with("计算机系\t"), true);
+        EXPECT_EQ(expected.find("\n\t2018级\t学生3") != std::string::npos, merged);
+        const test::CliOutcome r = test::runCliInProcess({"import", file});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out.size(), expected.size());
+        EXPECT_TRUE(r.out == expected);
     }
 }
 

@@ -167,42 +167,68 @@ TEST_F(EmbeddedFailureTest, ALockedReadNamesTheLock) {
     EXPECT_TRUE(holds(backup.err, "数据库正被其他程序使用")) << backup.err;
 }
 
-// The server stops serving this desk in the middle of its save: the save is
-// told lost as a whole, and nothing of it is stored.
+// A desk of the server, its tables made.
+bool setUpServerDesk(const test::PostgresServer& server, const test::OdbcSandbox& sandbox) {
+    std::string error;
+    if (!server.dropTables(error)) return false;
+    const CliOutcome setup = runZorCli({"setup-server", "--host", server.socketFolder().string(),
+                                        "--port", std::to_string(server.port()), "--database",
+                                        "zor", "--user", "zor", "--sslmode", "disable"},
+                                       sandbox.dir());
+    return setup.code == 0 && runZorCli({"dump"}, sandbox.dir()).code == 0;
+}
+
+// Ends the desk's backends as a server's shutdown ends them, once they write:
+// the first that runs a COPY (the save's bulk copy); with `inserts`, every one
+// that runs a COPY and the first that runs an INSERT (the save the usual way).
+class BackendCutter {
+  public:
+    BackendCutter(const test::PostgresServer& server, bool inserts)
+        : thread_([this, &server, inserts] {
+              odbc::Environment env;
+              odbc::Connection admin(env);
+              if (!admin.connect(server.connectString("zor", "postgres"))) return;
+              while (!done_ && !(insertCut_ && (copyCut_ || !inserts))) {
+                  if ((inserts || !copyCut_) && cut(admin, "COPY%")) copyCut_ = true;
+                  if (inserts && !insertCut_ && cut(admin, "INSERT%")) insertCut_ = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    // Stops looking; then whether a COPY and an INSERT were cut.
+    void stop() {
+        done_ = true;
+        thread_.join();
+    }
+    bool copyCut() const { return copyCut_; }
+    bool insertCut() const { return insertCut_; }
+
+  private:
+    static bool cut(odbc::Connection& admin, const std::string& pattern) {
+        odbc::Statement stmt(admin);
+        Text result;
+        return stmt.executeDirect(
+                   "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'zor' "
+                   "AND state = 'active' AND query LIKE '" +
+                   pattern + "'") &&
+               stmt.fetch() && stmt.getText(0, result) && result == "1";
+    }
+    std::atomic<bool> done_{false}, copyCut_{false}, insertCut_{false};
+    std::thread thread_;
+};
+
+// The server stops serving this desk in the middle of its save, its bulk copy
+// and then its usual writes: the save is told lost as a whole, and nothing of
+// it is stored.
 TEST(ServerFailureTest, AConnectionLostMidSaveIsToldAsSuch) {
     ZOR_REQUIRE_POSTGRES(server);
     test::OdbcSandbox sandbox;
-    std::string error;
-    ASSERT_TRUE(server->dropTables(error)) << error;
-    const CliOutcome setup = runZorCli({"setup-server", "--host", server->socketFolder().string(),
-                                        "--port", std::to_string(server->port()), "--database",
-                                        "zor", "--user", "zor", "--sslmode", "disable"},
-                                       sandbox.dir());
-    ASSERT_EQ(setup.code, 0) << setup.err;
-    ASSERT_EQ(runZorCli({"dump"}, sandbox.dir()).code, 0);  // the tables made
-
-    // The desk's backend ends as a server's shutdown ends it, once it writes.
-    std::atomic<bool> done{false}, ended{false};
-    std::thread stopper([&] {
-        odbc::Environment env;
-        odbc::Connection admin(env);
-        if (!admin.connect(server->connectString("zor", "postgres"))) return;
-        while (!done && !ended) {
-            odbc::Statement stmt(admin);
-            Text result;
-            if (stmt.executeDirect(
-                    "SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'zor' "
-                    "AND state = 'active' AND query LIKE 'INSERT%'") &&
-                stmt.fetch() && stmt.getText(0, result) && result == "1")
-                ended = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-    });
+    ASSERT_TRUE(setUpServerDesk(*server, sandbox));
+    BackendCutter cutter(*server, true);
     const CliOutcome load =
         runZorCli({"load", writeStudents(sandbox.dir(), 20000).string()}, sandbox.dir());
-    done = true;
-    stopper.join();
-    if (!ended) GTEST_SKIP() << "the save ended before its connection could be cut";
+    cutter.stop();
+    if (!cutter.insertCut()) GTEST_SKIP() << "the save ended before its connection could be cut";
+    EXPECT_TRUE(cutter.copyCut());
     EXPECT_EQ(load.code, 1);
     EXPECT_TRUE(holds(load.err, kConnectionLostMessage)) << load.err;
     EXPECT_FALSE(holds(load.err, "行")) << load.err;
@@ -210,6 +236,46 @@ TEST(ServerFailureTest, AConnectionLostMidSaveIsToldAsSuch) {
     const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
     EXPECT_EQ(dump.code, 0) << dump.err;
     EXPECT_EQ(dump.out, "");
+}
+
+// Only the bulk copy's own connection is lost: the save is made the usual
+// way, whole, and said saved.
+TEST(ServerFailureTest, ACopyLostMidwayIsSavedTheUsualWay) {
+    ZOR_REQUIRE_POSTGRES(server);
+    test::OdbcSandbox sandbox;
+    ASSERT_TRUE(setUpServerDesk(*server, sandbox));
+    BackendCutter cutter(*server, false);
+    const CliOutcome load =
+        runZorCli({"load", writeStudents(sandbox.dir(), 20000).string()}, sandbox.dir());
+    cutter.stop();
+    if (!cutter.copyCut()) GTEST_SKIP() << "the copy ended before its connection could be cut";
+    EXPECT_EQ(load.code, 0) << load.err;
+    EXPECT_TRUE(holds(load.out, "saved 20000")) << load.out;
+    const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 20000);
+}
+
+// The list's COPY loses its connection midway: the dump reads the list
+// through ODBC instead and writes it whole.
+TEST(ServerFailureTest, ACopyLostMidDumpIsReadTheUsualWay) {
+    ZOR_REQUIRE_POSTGRES(server);
+    test::OdbcSandbox sandbox;
+    ASSERT_TRUE(setUpServerDesk(*server, sandbox));
+    ASSERT_EQ(runZorCli({"load", writeStudents(sandbox.dir(), 60000).string()}, sandbox.dir()).code,
+              0);
+    const CliOutcome whole = runZorCli({"dump"}, sandbox.dir());
+    ASSERT_EQ(whole.code, 0) << whole.err;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        BackendCutter cutter(*server, false);
+        const CliOutcome dump = runZorCli({"dump"}, sandbox.dir());
+        cutter.stop();
+        if (!cutter.copyCut()) continue;
+        EXPECT_EQ(dump.code, 0) << dump.err;
+        EXPECT_EQ(dump.out, whole.out);
+        return;
+    }
+    GTEST_SKIP() << "the dump's copy ended before its connection could be cut";
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -48,6 +49,9 @@ class ServerLoadTest : public ::testing::Test {
     void SetUp() override {
         ZOR_REQUIRE_POSTGRES(found);
         server = found;
+        freshServer();
+    }
+    void freshServer() {
         std::string error;
         ASSERT_TRUE(server->dropTables(error)) << error;
         const auto setup = runZorCli({"setup-server", "--host", server->socketFolder().string(),
@@ -115,6 +119,43 @@ TEST_F(ServerLoadTest, TheSameRowsLoadedTwiceAtOnceAreStoredOnce) {
     }
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(dumpedNumbers().size(), 500u);
+}
+
+// Rows the check sets aside are not in the copy sent while the file was
+// read: it is given up, and the correct rows are stored, each once.
+TEST_F(ServerLoadTest, RowsSetAsideAreNotStored) {
+    const fs::path file = writeStudents(sandbox.dir(), "some-wrong.csv", 0, 1500);
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // Row 700's identity number loses its last character.
+    std::size_t at = 0;
+    for (int line = 0; line <= 700; ++line) at = text.find('\n', at) + 1;
+    for (int field = 0; field < 5; ++field) at = text.find(',', at) + 1;
+    text.erase(at - 2, 1);
+    std::ofstream(file, std::ios::binary) << text;
+    const CliOutcome r = runZorCli(load(file), sandbox.dir());
+    EXPECT_EQ(r.code, 3) << r.err;
+    EXPECT_NE(r.out.find("correct 1499 erroneous 1"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("saved 1499"), std::string::npos) << r.out;
+    EXPECT_EQ(dumpedNumbers().size(), 1499u);
+}
+
+// A workbook the server's list wrote comes back whole through the copy
+// begun while it is read, as the list it was.
+TEST_F(ServerLoadTest, AWorkbookComesBackAsTheListItWas) {
+    ASSERT_EQ(runZorCli(load(writeStudents(sandbox.dir(), "all.csv", 0, 3000)), sandbox.dir()).code,
+              0);
+    const CliOutcome listed = runZorCli({"dump"}, sandbox.dir());
+    const fs::path workbook = sandbox.dir() / "list.xlsx";
+    ASSERT_EQ(runZorCli({"dump", workbook.string()}, sandbox.dir()).code, 0);
+    freshServer();
+    const CliOutcome r = runZorCli(load(workbook), sandbox.dir());
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("saved 3000"), std::string::npos) << r.out;
+    EXPECT_EQ(runZorCli({"dump"}, sandbox.dir()).out, listed.out);
 }
 
 }  // namespace

@@ -91,5 +91,38 @@ TEST(TsvRows, WritesWhatItReads) {
     for (std::size_t c = 0; c < rows[0].size(); ++c) EXPECT_EQ(back.rows[0][c], rows[0][c]) << c;
 }
 
+// Fields are scanned for escapes eight bytes at a time: each escaped byte at
+// every place of a word and of the tail, beside bytes of other characters
+// (UTF-8 above 0x80, bytes one off the escaped ones), written as the byte-wise
+// rule writes them.
+TEST(TsvRows, EveryEscapeIsFoundWhereverItStands) {
+    const std::string filler = "a中\x08\x0b\x0c[]\x7f\xc3\xa9z0123456789";
+    for (const char escaped : {'\t', '\n', '\r', '\\'})
+        for (std::size_t length = 1; length <= 20; ++length)
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string field = filler.substr(0, length);
+                field[at] = escaped;
+                if (length > 3) field[length - 1 - at % 3] = escaped;
+                std::string expected;
+                for (char c : field) {
+                    const char* pair = c == '\t'   ? "\\t"
+                                       : c == '\n' ? "\\n"
+                                       : c == '\r' ? "\\r"
+                                       : c == '\\' ? "\\\\"
+                                                   : nullptr;
+                    if (pair)
+                        expected += pair;
+                    else
+                        expected += c;
+                }
+                std::ostringstream out;
+                TsvWriter writer(out);
+                const TextView one[] = {field};
+                writer.writeFields(one);
+                writer.flush();
+                EXPECT_EQ(out.str(), expected + "\n") << length << " " << at;
+            }
+}
+
 }  // namespace
 }  // namespace zor

@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "data/rows/chinese_order.h"
+#include "data/store/block_fetch.h"
+#include "data/store/copy_rows.h"
 #include "data/store/page_cache_scope.h"
 #include "data/store/pending_writer.h"
 #include "data/store/transaction.h"
@@ -58,7 +60,26 @@ long DataView::fetch(std::span<const std::string> arguments, std::vector<PackedR
     // the embedded store's driver steps the statement as the rows are fetched
     // instead of first copying its whole result.
     long n = -1;
-    {
+    // A whole list on the server comes as one COPY; one it could not read is
+    // read again through ODBC, which says why.
+    if (def_->argumentCount == 0) {
+        const auto pack = [&fetched](std::span<const TextView> cells) {
+            fetched.emplace_back(cells);
+        };
+        switch (copyRowsOut(*trans_, def_->select, types, pack, progress, n)) {
+            case CopyOutcome::Done:
+                trans_->setResult(true);
+                break;
+            case CopyOutcome::Stopped:
+                trans_->setResult(false, odbc::kFetchStopped);
+                return -1;
+            case CopyOutcome::NotTried:
+            case CopyOutcome::Failed:
+                fetched.clear();
+                n = -1;
+        }
+    }
+    if (n < 0) {
         // A list read outside a transaction passes through the file's pages once.
         std::optional<PageCacheScope> cache;
         if (!trans_->inTransaction()) cache.emplace(*trans_, kSinglePassCacheKib);

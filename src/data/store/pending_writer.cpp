@@ -35,10 +35,9 @@ class PendingWriter {
     PendingWriter(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
                   const PendingWrite& what)
         : def_(def), rows_(rows), trans_(trans), what_(what) {
-        keyPos_ = position(def.table->keyColumn);
-        for (int c : def.updateColumns) writePos_.push_back(position(c));
-        insertPos_ = writePos_;
-        for (int c : what.alsoWritten) insertPos_.push_back(position(c));
+        keyPos_ = def.position(def.table->keyColumn);
+        for (int c : def.updateColumns) writePos_.push_back(def.position(c));
+        insertPos_ = insertedPositions(def, what);
     }
 
     bool run() {
@@ -56,12 +55,6 @@ class PendingWriter {
     const WriteFailure& failure() const { return failure_; }
 
   private:
-    // The view's position of a table column, -1 when the view lacks it.
-    int position(int tableColumn) const {
-        for (std::size_t i = 0; i < def_.columns.size(); ++i)
-            if (def_.columns[i].column == tableColumn) return static_cast<int>(i);
-        return -1;
-    }
     const Column& tableColumn(int pos) const {
         return def_.table->columns[static_cast<std::size_t>(def_.columns[std::size_t(pos)].column)];
     }
@@ -487,6 +480,13 @@ class PendingWriter {
 };
 
 }  // namespace
+
+std::vector<int> insertedPositions(const ViewDef& def, const PendingWrite& what) {
+    std::vector<int> positions;
+    for (int c : def.updateColumns) positions.push_back(def.position(c));
+    for (int c : what.alsoWritten) positions.push_back(def.position(c));
+    return positions;
+}
 
 bool writePendingRows(const ViewDef& def, const RowBuffer& rows, Transaction& trans,
                       const PendingWrite& what, WriteFailure& failure) {

@@ -33,6 +33,10 @@ struct PendingWrite {
     WorkProgress* progress = nullptr;
 };
 
+// The view's positions of the columns an insert writes, in the order it
+// writes them: the view's own, then `what.alsoWritten` (-1 for one it lacks).
+std::vector<int> insertedPositions(const ViewDef& def, const PendingWrite& what);
+
 // True when every pending change was written. False, with the operator's
 // words and the driver's in `failure`, when nothing may be kept: the caller
 // rolls back.

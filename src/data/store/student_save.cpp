@@ -2,7 +2,9 @@
 
 #include <optional>
 
+#include "data/store/copy_rows.h"
 #include "data/store/database_backup.h"
+#include "data/store/early_copy.h"
 #include "data/store/pending_writer.h"
 #include "data/store/transaction.h"
 #include "data/store/transaction_scope.h"
@@ -38,8 +40,15 @@ std::optional<std::string> requiredFieldMessage(const ViewDef& form, const RowBu
            blankRequiredText(form.columns[column].label);
 }
 
-StoreResult storeEntryRows(DataView& entry, Transaction& trans) {
-    StoreResult result = writeEntryRows(entry, trans);
+PendingWrite entrySaveWrite() {
+    // The rows it inserts carry their 缴费年限; the statement then writes the others.
+    PendingWrite what;
+    what.alsoWritten = {col::kYearsPaid};
+    return what;
+}
+
+StoreResult storeEntryRows(DataView& entry, Transaction& trans, EarlyCopy* early) {
+    StoreResult result = writeEntryRows(entry, trans, nullptr, early);
     if (result.ok) entry.rows().acceptUpdate();
     return result;
 }
@@ -61,7 +70,8 @@ class StopRemembered : public WorkProgress {
 };
 }  // namespace
 
-StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress) {
+StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress,
+                           EarlyCopy* early) {
     StoreResult result;
     // Before the transaction: the copy cannot be made inside one.
     if (const BackupResult backup = backupBeforeDeleting(trans, entry.rows().deletedCount());
@@ -70,12 +80,24 @@ StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* pr
         result.details = backup.details;
         return result;
     }
-    TransactionScope scope(trans);
-    // The rows it inserts carry their 缴费年限; the statement then writes the others.
-    PendingWrite what;
-    what.alsoWritten = {col::kYearsPaid};
+    PendingWrite what = entrySaveWrite();
     std::optional<StopRemembered> stop;
     if (progress) what.progress = &stop.emplace(*progress);
+    // Many new rows on the server go in one COPY; whatever it could not do is
+    // done below as always, which names the row the server refuses.
+    switch (copyNewRows(entry.def(), entry.rows(), trans, what, early)) {
+        case CopyOutcome::Done:
+            result.ok = true;
+            return result;
+        case CopyOutcome::Stopped:
+            result.cancelled = true;
+            return result;
+        case CopyOutcome::NotTried:
+        case CopyOutcome::Failed:
+            break;
+    }
+    if (early) early->giveUp();
+    TransactionScope scope(trans);
     if (scope.begun() && entry.writePending(what)) {
         WriteFailure failure;
         if (writeYearsPaid(entry.rows(), trans, failure))

@@ -8,10 +8,12 @@
 
 #include "data/rows/row_buffer.h"
 #include "data/rows/work_progress.h"
+#include "data/store/pending_writer.h"
 #include "data/store/views.h"
 
 namespace zor {
 
+class EarlyCopy;
 class Transaction;
 
 // "字段<身份证号:>，不可为空，请重新录入。": a blank cell of the required
@@ -37,13 +39,18 @@ struct StoreResult {
 // UPDATE 表1 SET 缴费年限 = row's value WHERE 身份证号 = row's number. On commit
 // the rows count as unchanged; on any failure everything is rolled back and
 // every row keeps its state.
-StoreResult storeEntryRows(DataView& entry, Transaction& trans);
+// With `early`, a copy of the rows begun before them (early_copy.h).
+StoreResult storeEntryRows(DataView& entry, Transaction& trans, EarlyCopy* early = nullptr);
 
 // The same writes and commit, leaving the rows' states alone: the caller marks
 // them unchanged (rows().acceptUpdate()) after a success. This part only reads
 // the rows, so it may run off the window's thread. `progress` hears of the rows
 // written before each statement; a stop there rolls everything back
 // (`cancelled`). Once every row is written, the rest runs to its end.
-StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress = nullptr);
+StoreResult writeEntryRows(DataView& entry, Transaction& trans, WorkProgress* progress = nullptr,
+                           EarlyCopy* early = nullptr);
+
+// The table columns a save writes besides the entry view's own (its 缴费年限).
+PendingWrite entrySaveWrite();
 
 }  // namespace zor

@@ -63,6 +63,7 @@ void Transaction::setResult(bool ok, std::string_view errorText, std::string_vie
 
 bool Transaction::connect() {
     disconnect();
+    copySettings.clear();
     refusedUnknownStore_ = false;
     if (!env_) env_ = std::make_unique<odbc::Environment>();
     if (!env_->valid()) {

@@ -13,6 +13,7 @@
 
 #include "data/rows/row_buffer.h"
 #include "data/rows/work_progress.h"
+#include "data/store/postgres_copy.h"
 #include "data/store/sql_dialect.h"
 #include "data/tables/schema.h"
 #include "data/text/value.h"
@@ -41,6 +42,12 @@ class Transaction {
     // The one setting read: the data source and its user, e.g.
     // "ConnectString='DSN=zor;UID=;PWD='". The transaction sets auto-commit itself.
     std::string DBParm;
+
+    // On the shared server: libpq's settings of a connection of its own to the
+    // same database, for the bulk copies (copy_rows.h); empty when there is
+    // none to be had (the embedded store). connect() empties it, the start
+    // fills it in.
+    CopySettings copySettings;
 
     // Outcome of the last operation.
     long SQLCode = 0;

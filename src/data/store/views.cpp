@@ -125,6 +125,12 @@ const ViewColumn* ViewDef::find(std::string_view columnName) const {
     return nullptr;
 }
 
+int ViewDef::position(int tableColumn) const {
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].column == tableColumn) return static_cast<int>(i);
+    return -1;
+}
+
 const ViewDef& viewD1() {
     static const ViewDef d = makeD1();
     return d;

@@ -50,6 +50,8 @@ struct ViewDef {
     std::vector<int> tieOrder;
     bool updatable() const { return !updateColumns.empty(); }
     const ViewColumn* find(std::string_view columnName) const;
+    // The position among the columns of a table column, -1 when the view lacks it.
+    int position(int tableColumn) const;
 };
 
 const ViewDef& viewD1();  // student list (grid, read-only)

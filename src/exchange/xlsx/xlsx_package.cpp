@@ -81,8 +81,11 @@ bool ZipArchive::hasEntryUnder(std::string_view prefix) const {
                        [&](const auto& e) { return e.first.starts_with(key); });
 }
 
+ZipArchive::ZipArchive() = default;
+
+void ZipArchive::FreeInflater::operator()(inflate_state* s) const { delete s; }
+
 ZipArchive::~ZipArchive() {
-    if (inflating_) inflateEnd(&stream_);
     if (zip_) unzClose(zip_);
     if (file_) std::fclose(file_);
 }
@@ -129,11 +132,8 @@ std::string ZipArchive::openEntry(const Entry& e, bool checksumByCaller) {
         // raw: the deflated bytes as stored, to be inflated here
         int method = 0;
         if (!openRaw(e, method)) return cannot;
-        stream_ = z_stream{};
-        if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) {
-            unzCloseCurrentFile(zip_);
-            return std::string(faultText(ReadFault::OutOfMemory));
-        }
+        if (!inflater_) inflater_.reset(new inflate_state);
+        isal_inflate_init(inflater_.get());  // raw deflate, no checksum
         inflating_ = true;
         inputDone_ = streamEnded_ = false;
         inflated_ = 0;
@@ -148,27 +148,30 @@ std::string ZipArchive::openEntry(const Entry& e, bool checksumByCaller) {
 // the stream ends the entry, and input that runs out before it is a fault.
 int ZipArchive::inflateSome(void* buf, int size) {
     if (streamEnded_) return 0;
-    const auto room = static_cast<uInt>(std::min<std::uint64_t>(
+    inflate_state& z = *inflater_;
+    const auto room = static_cast<std::uint32_t>(std::min<std::uint64_t>(
         static_cast<std::uint64_t>(size), current_->uncompressed - inflated_));
-    stream_.next_out = static_cast<Bytef*>(buf);
-    stream_.avail_out = room;
-    int rc = Z_OK;
-    while (stream_.avail_out > 0) {
-        if (stream_.avail_in == 0 && !inputDone_) {
+    z.next_out = static_cast<std::uint8_t*>(buf);
+    z.avail_out = room;
+    while (z.avail_out > 0) {
+        if (z.avail_in == 0 && !inputDone_) {
             const int n = readRaw(input_.data(), kChunk);
             if (n < 0) return -1;
             inputDone_ = n == 0;
-            stream_.next_in = reinterpret_cast<Bytef*>(input_.data());
-            stream_.avail_in = static_cast<uInt>(n);
+            z.next_in = reinterpret_cast<std::uint8_t*>(input_.data());
+            z.avail_in = static_cast<std::uint32_t>(n);
         }
-        rc = inflate(&stream_, Z_SYNC_FLUSH);
-        if (rc >= 0 && stream_.msg) rc = Z_DATA_ERROR;
-        if (rc != Z_OK) break;
+        const std::uint32_t before = z.avail_out;
+        if (isal_inflate(&z) < 0) return -1;
+        if (z.block_state == ISAL_BLOCK_FINISH) {
+            streamEnded_ = true;
+            break;
+        }
+        // all input given and nothing more came out: the stream was cut short
+        if (inputDone_ && z.avail_in == 0 && z.avail_out == before) return -1;
     }
-    const uInt got = room - stream_.avail_out;
+    const std::uint32_t got = room - z.avail_out;
     inflated_ += got;
-    if (rc == Z_STREAM_END) streamEnded_ = true;
-    if (rc != Z_OK && rc != Z_STREAM_END) return -1;
     return static_cast<int>(got);
 }
 
@@ -182,7 +185,6 @@ bool ZipArchive::closeEntry() {
 
 bool ZipArchive::closeEntry(std::uint32_t checksum) {
     if (!inflating_) return closeEntry();
-    inflateEnd(&stream_);
     inflating_ = false;
     unzCloseCurrentFile(zip_);  // raw: it checks nothing
     // minizip checks only an entry read to the size the directory gives

@@ -9,11 +9,14 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct inflate_state;  // ISA-L's inflater (isa-l/igzip_lib.h)
 
 namespace zor::xlsx {
 
@@ -49,7 +52,7 @@ class ZipArchive {
         std::uint32_t crc = 0;
     };
 
-    ZipArchive() = default;
+    ZipArchive();
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
     ~ZipArchive();
@@ -96,10 +99,14 @@ class ZipArchive {
     std::FILE* file_ = nullptr;
     std::uint64_t rawLeft_ = 0;
     const Entry* current_ = nullptr;
-    // The inflation of an entry whose checksum is the caller's.
+    // The inflation of an entry whose checksum is the caller's, by ISA-L's
+    // inflater (two to three times zlib's speed; it bounds the sheet's read).
     int inflateSome(void* buf, int size);
     bool inflating_ = false, inputDone_ = false, streamEnded_ = false;
-    z_stream stream_{};
+    struct FreeInflater {
+        void operator()(inflate_state* s) const;
+    };
+    std::unique_ptr<inflate_state, FreeInflater> inflater_;
     std::string input_;
     std::uint64_t inflated_ = 0;
     std::uint64_t read_ = 0;

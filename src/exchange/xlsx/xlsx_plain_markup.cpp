@@ -84,6 +84,15 @@ bool skipSpace(const char*& p, const char* end) {
     return p != from;
 }
 
+// The names of a sheet's tags and attributes are a few letters: compared in
+// line, not by a call to memcmp for each tag.
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 // More attributes than this on one tag: expat's check for repeated names is
 // left to expat.
 constexpr std::size_t kMaxAttributes = 32;
@@ -119,11 +128,74 @@ PlainMarkupReader::Result PlainMarkupReader::readTokens(const char* p, const cha
         } else if (p + 1 < end && p[1] == '/') {
             if (!endTag(p, end)) return Result::Unsure;
         } else {
+            if (p + 1 < end && p[1] == 'c') {
+                const Cell cell = plainCell(p, end);
+                if (cell == Cell::Read) continue;
+                if (cell == Cell::Stopped) return Result::Stopped;
+            }
             if (!startTag(p, end)) return Result::Unsure;
         }
         if (handler_.stopped()) return Result::Stopped;
     }
     return Result::Read;
+}
+
+// The handler hears what the tags read one by one would tell it; nothing is
+// read when the text is not of exactly this shape (one space before each
+// attribute, names of small letters, values of name characters, a value of
+// plain text), and the tags are then read one by one.
+PlainMarkupReader::Cell PlainMarkupReader::plainCell(const char*& p, const char* end) {
+    if (rootClosed_ || open_.empty() || open_.size() + 1 >= kMaxDepth) return Cell::NotOne;
+    const char* q = p + 2;  // "<c"
+    attributes_.clear();
+    for (;;) {
+        if (q >= end) return Cell::NotOne;
+        if (*q == '>') {
+            ++q;
+            break;
+        }
+        if (*q != ' ' || attributes_.size() >= kMaxAttributes) return Cell::NotOne;
+        const char* name = ++q;
+        while (q < end && *q >= 'a' && *q <= 'z') ++q;
+        if (q == name || end - q < 2 || q[0] != '=' || q[1] != '"') return Cell::NotOne;
+        const std::string_view attr(name, static_cast<std::size_t>(q - name));
+        q += 2;
+        const char* value = q;
+        while (q < end && (classOf(*q) & kNameChar)) ++q;
+        if (q >= end || *q != '"') return Cell::NotOne;
+        for (const XmlAttribute& a : attributes_)
+            if (sameName(a.name, attr)) return Cell::NotOne;
+        attributes_.push_back({attr, std::string_view(value, static_cast<std::size_t>(q - value))});
+        ++q;
+    }
+    if (attributes_.empty() || end - q < 3 || q[0] != '<' || q[1] != 'v' || q[2] != '>')
+        return Cell::NotOne;
+    q += 3;
+    const char* text = q;
+    while (q < end && (classOf(*q) & kPlainText)) ++q;
+    const std::string_view closing = "</v></c>";
+    if (static_cast<std::size_t>(end - q) < closing.size() ||
+        std::string_view(q, closing.size()) != closing)
+        return Cell::NotOne;
+    const int textLength = static_cast<int>(q - text);
+    p = q + closing.size();
+
+    ++handler_.depth_;
+    handler_.startElement("c", attributes_);
+    if (handler_.stopped()) return Cell::Stopped;
+    ++handler_.depth_;
+    handler_.startElement("v", {});
+    if (handler_.stopped()) return Cell::Stopped;
+    if (textLength > 0) {
+        handler_.text(text, textLength);
+        if (handler_.stopped()) return Cell::Stopped;
+    }
+    --handler_.depth_;
+    handler_.endElement("v");
+    if (handler_.stopped()) return Cell::Stopped;
+    --handler_.depth_;
+    handler_.endElement("c");
+    return handler_.stopped() ? Cell::Stopped : Cell::Read;
 }
 
 bool PlainMarkupReader::startTag(const char*& p, const char* end) {
@@ -151,7 +223,7 @@ bool PlainMarkupReader::startTag(const char*& p, const char* end) {
         if (!skipName(p, end)) return false;
         const std::string_view attr(attrName, static_cast<std::size_t>(p - attrName));
         for (const XmlAttribute& a : attributes_)
-            if (a.name == attr) return false;
+            if (sameName(a.name, attr)) return false;
         skipSpace(p, end);
         if (p >= end || *p != '=') return false;
         ++p;
@@ -205,7 +277,7 @@ bool PlainMarkupReader::endTag(const char*& p, const char* end) {
     skipSpace(p, end);
     if (p >= end || *p != '>') return false;
     ++p;
-    if (closing != open_.back()) return false;
+    if (!sameName(closing, open_.back())) return false;
     --handler_.depth_;
     handler_.endElement(localName(closing));
     open_.pop_back();

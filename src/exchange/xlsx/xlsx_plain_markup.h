@@ -42,6 +42,9 @@ class PlainMarkupReader {
     void keepOpenNames();
     Result readTokens(const char* p, const char* end);
 
+    // A cell written as nearly all are, <c a="v" ...><v>digits</v></c>, in one step.
+    enum class Cell { NotOne, Read, Stopped };
+    Cell plainCell(const char*& p, const char* end);
     bool startTag(const char*& p, const char* end);
     bool endTag(const char*& p, const char* end);
     bool text(const char*& p, const char* end);

@@ -55,6 +55,18 @@ TEST(PlainMarkupReader, ReadsTheMarkupOfRowsAsExpatDoes) {
          "ref=\"A1:B1\"/></mergeCells></worksheet>\n ",
          true, Result::Read},
         {"", false, Result::Read},
+        // Cells of the usual shape, read in one step, and near misses read tag by tag.
+        {R"(<row><c r="A1" s="12" t="s"><v>7</v></c><c r="B1"><v></v></c><c r="C1" t="n"><v>-1.5E-3</v></c></row>)",
+         false, Result::Read},
+        {R"(<row><c r="A1"><v>1</v><f>A2</f></c><c r="B1" t="s"><v>1</v></c ><c  r="C1"><v>2</v></c></row>)",
+         false, Result::Read},
+        {R"(<row><c r='A1'><v>1</v></c><c r="B1"><v>a&amp;b</v></c><c r="C1"><v> 3 </v></c><c>)"
+         R"(<v>4</v></c><c r="D1" x:t="s"><v>5</v></c><c r="E1"><v>6</v></c></row>)",
+         false, Result::Read},
+        {R"(<row><c r="A1"><v>1</v></c><c r="B1" r="B2"><v>1</v></c></row>)", false,
+         Result::Unsure},
+        {R"(<row><c r="A1" t="s"><v>1</v></)", false, Result::Unsure},
+        {R"(<row><c r="A1" t="s"><v>1</v></c>)", false, Result::Read},
         // Left to expat: what it rewrites, and what may be wrong.
         {"<row><c><v>1\r\n</v></c></row>", false, Result::Unsure},
         {R"(<row r="1&#50;"/>)", false, Result::Unsure},
@@ -120,7 +132,8 @@ TEST(PlainMarkupReader, ClosesElementsOpenedByATextThatIsGone) {
     EXPECT_EQ(other.read("</a>", false), Result::Unsure);
 }
 
-// The handler stops the read: the reader says so and tells it nothing more.
+// The handler stops the read: the reader says so and tells it nothing more,
+// also inside a cell read in one step.
 TEST(PlainMarkupReader, StopsWhereTheHandlerStops) {
     class StopAtSecondRow : public Recorder {
       public:
@@ -134,6 +147,35 @@ TEST(PlainMarkupReader, StopsWhereTheHandlerStops) {
     EXPECT_EQ(reader.read("<sheetData><row/><row><c/></row><row/>", false), Result::Stopped);
     EXPECT_EQ(handler.events, "<sheetData><row></row><row>");
     EXPECT_EQ(handler.fault(), "enough");
+
+    class StopAt : public Recorder {
+      public:
+        explicit StopAt(std::string_view event) : event_(event) {}
+        void startElement(std::string_view name, std::span<const XmlAttribute> attrs) override {
+            Recorder::startElement(name, attrs);
+            if (events.ends_with(event_)) stop("enough");
+        }
+        void text(const char* s, int len) override {
+            Recorder::text(s, len);
+            if (events.ends_with(event_)) stop("enough");
+        }
+        void endElement(std::string_view name) override {
+            Recorder::endElement(name);
+            if (events.ends_with(event_)) stop("enough");
+        }
+
+      private:
+        std::string event_;
+    };
+    const std::string cells = R"(<row><c r="A1"><v>1</v></c><c r="B1"><v>2</v></c></row>)";
+    const std::string before = "<row><c r=A1><v>[1]</v></c>";
+    for (const std::string_view at : {"<c r=B1>", "<c r=B1><v>", "<c r=B1><v>[2]",
+                                      "<c r=B1><v>[2]</v>", "<c r=B1><v>[2]</v></c>"}) {
+        StopAt stopping(at);
+        PlainMarkupReader cellReader(stopping);
+        EXPECT_EQ(cellReader.read(cells, false), Result::Stopped) << at;
+        EXPECT_EQ(stopping.events, before + std::string(at)) << at;
+    }
 }
 
 }  // namespace

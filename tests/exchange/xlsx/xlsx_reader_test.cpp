@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <unzip.h>
+#include <zip.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -377,6 +379,75 @@ TEST(XlsxReader, APartWhoseChecksumDoesNotMatchIsRefused) {
         EXPECT_NE(error.find(c.part + " 校验和不符"), std::string::npos) << error;
         std::filesystem::remove(file);
     }
+}
+
+// A zip whose part `damaged` holds the deflated `text` cut to `keep` bytes
+// (its sizes and checksum those of the whole text), the other parts deflated.
+void writeCutZip(const std::string& path, const std::vector<test::ZipPart>& parts,
+                 const std::string& damaged, std::size_t keep) {
+    zipFile zf = zipOpen64(path.c_str(), APPEND_STATUS_CREATE);
+    ASSERT_NE(zf, nullptr);
+    for (const test::ZipPart& part : parts) {
+        zip_fileinfo info{};
+        const bool cut = part.name == damaged;
+        ASSERT_EQ(zipOpenNewFileInZip2_64(zf, part.name.c_str(), &info, nullptr, 0, nullptr, 0,
+                                          nullptr, Z_DEFLATED, Z_DEFAULT_COMPRESSION, cut, 1),
+                  ZIP_OK);
+        if (!cut) {
+            zipWriteInFileInZip(zf, part.data.data(), static_cast<unsigned>(part.data.size()));
+            zipCloseFileInZip(zf);
+            continue;
+        }
+        std::string deflated(compressBound(static_cast<uLong>(part.data.size())), '\0');
+        z_stream z{};
+        ASSERT_EQ(
+            deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY),
+            Z_OK);
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(part.data.data()));
+        z.avail_in = static_cast<uInt>(part.data.size());
+        z.next_out = reinterpret_cast<Bytef*>(deflated.data());
+        z.avail_out = static_cast<uInt>(deflated.size());
+        ASSERT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+        deflated.resize(std::min<std::size_t>(keep, z.total_out));
+        deflateEnd(&z);
+        zipWriteInFileInZip(zf, deflated.data(), static_cast<unsigned>(deflated.size()));
+        const auto crc =
+            crc32_z(0, reinterpret_cast<const Bytef*>(part.data.data()), part.data.size());
+        zipCloseFileInZipRaw64(zf, part.data.size(), crc);
+    }
+    zipClose(zf, nullptr);
+}
+
+// A deflated part that ends before its stream does is refused as damaged,
+// on one parser (minizip inflates) and in blocks (inflated here), for the
+// sheet and for shared strings read alongside it.
+TEST(XlsxReader, APartCutShortIsRefusedAsDamaged) {
+    std::string sheet = "<worksheet><sheetData>";
+    for (int r = 1; r <= 40000; ++r)
+        sheet += "<row r=\"" + std::to_string(r) + "\"><c t=\"s\"><v>" + std::to_string(r % 7) +
+                 "</v></c><c><v>" + std::to_string(r * 7) + "</v></c></row>\n";
+    sheet += "</sheetData></worksheet>";
+    std::string strings = R"(<?xml version="1.0" encoding="UTF-8"?><sst count="1">)";
+    for (int i = 0; i < 150000; ++i)
+        strings += "<si><t>河南省郑州市文化路" + std::to_string(i) + "号</t></si>";
+    strings += "</sst>";
+    const std::string sheetPart = "xl/worksheets/sheet1.xml", stringsPart = "xl/sharedStrings.xml";
+    auto parts = oneSheetWorkbook(sheetPart, sheet);
+    parts.push_back({stringsPart, strings});
+    const std::string file = std::filesystem::temp_directory_path() /
+                             ("zor-cut-" + std::to_string(::getpid()) + ".xlsx");
+    for (const std::string& part : {sheetPart, stringsPart})
+        for (std::size_t keep : {std::size_t{0}, std::size_t{1000}, std::size_t{60000}})
+            for (std::size_t block : {std::size_t{0}, std::size_t{1024}}) {
+                SCOPED_TRACE(part + " " + std::to_string(keep) + " " + std::to_string(block));
+                writeCutZip(file, parts, part, keep);
+                SheetReadOptions options;
+                options.threadBlockBytes = block;
+                const std::string error = readActiveSheet(file, options).error;
+                EXPECT_NE(error.find("部件 " + part + " 解压失败（数据已损坏）"), std::string::npos)
+                    << error;
+            }
+    std::filesystem::remove(file);
 }
 
 class StopAfterFirstRow : public SheetSink {
