@@ -191,14 +191,22 @@ bool ListOrderModel::matches(int sourceRow, const Order& order, const std::strin
 const std::vector<std::uint32_t>& ListOrderModel::sortKeys(int column) const {
     const std::size_t count = std::size_t(rows_->rowCount());
     if (keysColumn_ == column && keys_.size() == count) return keys_;
-    // The shown texts as UTF-8 only while they are ranked: the ranks order the
-    // rows as the texts' collation keys do, at 4 bytes a row where the keys
-    // of a million names were some 80 MB.
-    std::vector<std::string> texts(count);
-    for (std::size_t r = 0; r < count; ++r)
-        texts[r] = rows_->index(int(r), column).data(Qt::DisplayRole).toString().toStdString();
-    const std::vector<std::string_view> views(texts.begin(), texts.end());
-    keys_ = chineseRanks(views);
+    // The ranks order the rows as the shown texts' collation keys do, at 4
+    // bytes a row where the keys of a million names were some 80 MB. A view
+    // column's shown text follows from its stored one: each distinct one is
+    // shown and collated once.
+    if (column < rows_->viewColumnCount()) {
+        const ViewDef& def = rows_->view().def();
+        keys_ = chineseRanksOfCells(rows_->rows(), column, [&def, column](TextView value) {
+            return RowBufferModel::displayText(def, column, value).toStdString();
+        });
+    } else {
+        std::vector<std::string> texts(count);
+        for (std::size_t r = 0; r < count; ++r)
+            texts[r] = rows_->index(int(r), column).data(Qt::DisplayRole).toString().toStdString();
+        const std::vector<std::string_view> views(texts.begin(), texts.end());
+        keys_ = chineseRanks(views);
+    }
     keysColumn_ = column;
     return keys_;
 }

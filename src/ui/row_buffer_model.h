@@ -23,6 +23,7 @@ class RowBufferModel : public QAbstractTableModel, private RowBufferObserver {
     ~RowBufferModel() override;
 
     DataView& view() const { return view_; }
+    const RowBuffer& rows() const { return *rows_; }
     int viewColumnCount() const { return int(view_.def().columns.size()); }
 
     // Lets the operator type into the cells (the department window).

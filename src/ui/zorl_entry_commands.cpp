@@ -64,6 +64,8 @@ void ZorlWindow::listAll() {
             returnFreedMemory();
             std::vector<PackedRow> fetched;
             count = entryView_.fetch({}, fetched, &progress);
+            // (the read's page cache and the sort's tables, before the rows take their room)
+            returnFreedMemory();
             if (count >= 0) entryView_.rows().replaceWithFetched(std::move(fetched));
             students = countsOf(entryView_.rows());
         },

@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,7 +80,10 @@ int lastColumn(std::span<const int> columns) {
 // names cost one probe each, not a node of a hash map.
 class TextNumbers {
   public:
-    explicit TextNumbers(std::vector<std::string_view>& texts) : texts_(texts), slots_(1024, 0) {}
+    // `expected` distinct texts or so: a table made for them is never grown
+    // (growing hashes every text again, wherever it lies in memory).
+    explicit TextNumbers(std::vector<std::string_view>& texts, std::size_t expected = 0)
+        : texts_(texts), slots_(std::bit_ceil(std::max<std::size_t>(1024, 2 * expected + 2)), 0) {}
 
     std::uint32_t operator()(std::string_view text) {
         const std::size_t hash = std::hash<std::string_view>{}(text);
@@ -131,7 +135,12 @@ struct Keyed {
 };
 
 DistinctRanks rankDistinct(const std::vector<std::string_view>& texts) {
+    // Room for the keys at once (about three bytes a text's byte, rarely more):
+    // pages never written cost no memory, a doubling buffer a copy of them all.
+    std::size_t textBytes = 0;
+    for (std::string_view t : texts) textBytes += t.size();
     std::string keys;
+    keys.reserve(3 * textBytes + 8 * texts.size());
     std::vector<Keyed> keyed;
     keyed.reserve(texts.size());
     for (std::uint32_t n = 0; n < texts.size(); ++n) {
@@ -312,6 +321,36 @@ std::vector<std::uint32_t> chineseRanks(std::span<const std::string_view> texts)
     for (std::size_t i = 0; i < texts.size(); ++i) ranks[i] = numberOf(texts[i]);
     const DistinctRanks byNumber = rankDistinct(distinct);
     for (std::uint32_t& r : ranks) r = byNumber.chinese[r];
+    return ranks;
+}
+
+std::vector<std::uint32_t> chineseRanksOfCells(const RowBuffer& rows, int column,
+                                               const std::function<std::string(TextView)>& shown) {
+    // The cells numbered 1, 2, 3... by their stored text (views into the rows), null 0.
+    std::vector<std::string_view> stored;
+    TextNumbers numberOf(stored, rows.rowCount());
+    std::vector<std::uint32_t> ranks(rows.rowCount(), 0);
+    for (std::size_t r = 0; r < ranks.size(); ++r)
+        if (const TextView v = rows.get(r, column)) ranks[r] = numberOf(*v);
+    // What each number shows, null's first, in one buffer: a million distinct
+    // numbers shown as strings of their own would cost 64 bytes each.
+    std::string shownBytes;
+    std::vector<std::size_t> ends;
+    ends.reserve(stored.size() + 1);
+    shownBytes += shown(std::nullopt);
+    ends.push_back(shownBytes.size());
+    for (std::string_view v : stored) {
+        shownBytes += shown(v);
+        ends.push_back(shownBytes.size());
+    }
+    std::vector<std::string_view> views;
+    views.reserve(ends.size());
+    for (std::size_t k = 0, begin = 0; k < ends.size(); begin = ends[k++])
+        views.push_back(std::string_view(shownBytes).substr(begin, ends[k] - begin));
+    std::vector<std::size_t>().swap(ends);
+    // (texts shown alike by distinct cells, a code and its null, rank alike by their keys)
+    const DistinctRanks byText = rankDistinct(views);
+    for (std::uint32_t& r : ranks) r = byText.chinese[r + 1];
     return ranks;
 }
 

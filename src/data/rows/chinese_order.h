@@ -3,6 +3,7 @@
 // expects names and departments to be listed, whatever the database's own
 // byte order. Built on ICU's "zh" collator.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -25,6 +26,12 @@ int compareChinese(std::string_view a, std::string_view b);
 // the ranks order texts as their keys do at 4 bytes a text; each distinct
 // text is collated once.
 std::vector<std::uint32_t> chineseRanks(std::span<const std::string_view> texts);
+
+// The Chinese rank (as chineseRanks gives it) of the text each row shows for
+// its cell in `column`, `shown` making a cell's text, null's included: each
+// distinct cell is shown and collated once, and no row's text is copied.
+std::vector<std::uint32_t> chineseRanksOfCells(const RowBuffer& rows, int column,
+                                               const std::function<std::string(TextView)>& shown);
 
 // Stable sort of fetched rows by the `chinese` columns, ascending, nulls first,
 // each column in the Chinese order; rows equal in all of them then by the

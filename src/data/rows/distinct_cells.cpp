@@ -26,8 +26,12 @@ CellCounts countDistinctCells(const RowBuffer& rows, int column) {
     const unsigned rowBits = static_cast<unsigned>(std::bit_width(count));
     const std::uint64_t rowMask = (std::uint64_t{1} << rowBits) - 1;
     const std::uint64_t tagMask = rowBits >= 32 ? 0 : (std::uint64_t{1} << (32 - rowBits)) - 1;
-    std::vector<std::uint32_t> slots(std::bit_ceil(2 * count), 0);
-    const std::size_t mask = slots.size() - 1;
+    // Two slots for three rows: probes run on along a cache line, and a
+    // million rows' table is 6 MB.
+    std::vector<std::uint32_t> slots(count + count / 2 + 1, 0);
+    const auto home = [size = slots.size()](std::uint64_t hash) {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * size) >> 64);
+    };
     std::array<std::string_view, kAhead> cells;
     std::array<std::uint64_t, kAhead> hashes;
     std::array<std::size_t, kAhead> rowOf;
@@ -40,14 +44,14 @@ CellCounts countDistinctCells(const RowBuffer& rows, int column) {
             if (!cell) continue;
             cells[held] = *cell;
             hashes[held] = std::hash<std::string_view>{}(*cell);
-            __builtin_prefetch(&slots[hashes[held] & mask]);
+            __builtin_prefetch(&slots[home(hashes[held])]);
             rowOf[held++] = r;
         }
         counts.filled += held;
         for (std::size_t k = 0; k < held; ++k) {
-            // (the tag from the high bits: the low ones chose the slot)
-            const std::uint64_t tag = hashes[k] >> 40 & tagMask;
-            for (std::size_t at = hashes[k] & mask;; at = (at + 1) & mask) {
+            // (the tag from the low bits: the high ones chose the slot)
+            const std::uint64_t tag = hashes[k] & tagMask;
+            for (std::size_t at = home(hashes[k]);; at = at + 1 == slots.size() ? 0 : at + 1) {
                 const std::uint32_t slot = slots[at];
                 if (slot == 0) {
                     slots[at] = static_cast<std::uint32_t>(tag << rowBits | (rowOf[k] + 1));

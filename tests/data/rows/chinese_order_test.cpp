@@ -96,6 +96,30 @@ TEST(ChineseOrder, RanksCompareAsTheKeysDo) {
     EXPECT_TRUE(chineseRanks({}).empty());
 }
 
+// A cell's rank is that of the text it shows, however many rows share the
+// stored text, null's too.
+TEST(ChineseOrder, CellsRankAsTheTextsTheyShow) {
+    RowBuffer rows(2);
+    rows.appendRows(
+        {{"a", "2"}, {"b", "1"}, {"c", std::nullopt}, {"d", "9"}, {"e", "1"}, {"f", "2"}});
+    const auto shown = [](TextView v) -> std::string {
+        if (!v) return "";
+        return *v == "1" ? "男" : *v == "2" ? "女" : "未说明性别";
+    };
+    const std::vector<std::uint32_t> ranks = chineseRanksOfCells(rows, 1, shown);
+    std::vector<std::string> texts;
+    for (std::size_t r = 0; r < rows.rowCount(); ++r) texts.push_back(shown(rows.get(r, 1)));
+    const std::vector<std::string_view> views(texts.begin(), texts.end());
+    const std::vector<std::uint32_t> expected = chineseRanks(views);
+    ASSERT_EQ(ranks.size(), expected.size());
+    for (std::size_t a = 0; a < ranks.size(); ++a)
+        for (std::size_t b = 0; b < ranks.size(); ++b) {
+            EXPECT_EQ(ranks[a] < ranks[b], expected[a] < expected[b]) << a << " " << b;
+            EXPECT_EQ(ranks[a] == ranks[b], expected[a] == expected[b]) << a << " " << b;
+        }
+    EXPECT_TRUE(chineseRanksOfCells(RowBuffer(2), 1, shown).empty());
+}
+
 // Rows equal in the collated columns go by the tie columns' bytes, in the
 // order given, nulls first; a collated tie column counts by its bytes too.
 TEST(ChineseOrder, RowsThatTieGoByTheTieColumnsBytes) {
