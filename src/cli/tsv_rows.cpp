@@ -80,23 +80,35 @@ void putLongField(OutBuffer& out, std::string_view s) {
     out.append(s.substr(run));
 }
 
-// One line of fields: `field(i)` the i-th of `count` (null: an empty field).
-// The whole line is written into the block at once when it fits escaped.
+// The most bytes the line of fields takes escaped: `field(i)` the i-th of
+// `count` (null: an empty field).
 template <typename Field>
-void putLine(OutBuffer& out, std::size_t count, Field field) {
+std::size_t lineBytesAtMost(std::size_t count, Field field) {
     std::size_t most = count;  // the separators and the line end
     for (std::size_t i = 0; i < count; ++i)
         if (const TextView f = field(i)) most += 2 * f->size();
+    return most;
+}
+
+// The line into `to`, which has room for lineBytesAtMost(); returns its end.
+template <typename Field>
+char* copyLine(char* to, std::size_t count, Field field) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) *to++ = '\t';
+        if (const TextView f = field(i)) to = copyField(to, *f);
+    }
+    *to++ = '\n';
+    return to;
+}
+
+// One line of fields, written into the block at once when it fits escaped.
+template <typename Field>
+void putLine(OutBuffer& out, std::size_t count, Field field) {
+    const std::size_t most = lineBytesAtMost(count, field);
     if (most <= out.blockSize()) {
         out.reserve(most);
         char* const from = out.claim(0);
-        char* to = from;
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i) *to++ = '\t';
-            if (const TextView f = field(i)) to = copyField(to, *f);
-        }
-        *to++ = '\n';
-        out.claim(static_cast<std::size_t>(to - from));
+        out.claim(static_cast<std::size_t>(copyLine(from, count, field) - from));
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
@@ -106,15 +118,26 @@ void putLine(OutBuffer& out, std::size_t count, Field field) {
     out.append("\n");
 }
 
+// The i-th student field as written: missing as null, a date as its day,
+// the way the workbook writes it.
+TextView writtenField(std::span<const TextView> fields, std::size_t i) {
+    if (i >= fields.size() || !fields[i]) return std::nullopt;
+    if (kStudentColumns[i].type == ColumnType::DateTime) return dayPart(*fields[i]);
+    return fields[i];
+}
+
 }  // namespace
 
 void TsvWriter::write(std::span<const TextView> fields) {
-    putLine(out_, col::kStudentCount, [&](std::size_t i) -> TextView {
-        if (i >= fields.size() || !fields[i]) return std::nullopt;
-        // A date as its day, the way the workbook writes it.
-        if (kStudentColumns[i].type == ColumnType::DateTime) return dayPart(*fields[i]);
-        return fields[i];
-    });
+    putLine(out_, col::kStudentCount, [&](std::size_t i) { return writtenField(fields, i); });
+}
+
+void TsvWriter::appendLine(std::string& to, std::span<const TextView> fields) {
+    const auto field = [&](std::size_t i) { return writtenField(fields, i); };
+    const std::size_t had = to.size();
+    to.resize(had + lineBytesAtMost(col::kStudentCount, field));
+    char* const from = to.data();
+    to.resize(static_cast<std::size_t>(copyLine(from + had, col::kStudentCount, field) - from));
 }
 
 void TsvWriter::writeFields(std::span<const TextView> fields) {

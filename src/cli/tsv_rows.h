@@ -27,6 +27,10 @@ class TsvWriter {
     void write(const RowBuffer& rows);
     // One row of any fields, each as it is (a null as an empty field).
     void writeFields(std::span<const TextView> fields);
+    // Lines made with appendLine(), as they are.
+    void writeLines(std::string_view lines) { out_.append(lines); }
+    // The line write() would write for the fields, appended to `to` (on any thread).
+    static void appendLine(std::string& to, std::span<const TextView> fields);
     // Hands what is buffered to the stream and flushes it.
     void flush() { out_.flush(); }
 

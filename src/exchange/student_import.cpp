@@ -134,11 +134,41 @@ class StudentRows : public SheetSink {
         std::array<TextView, col::kStudentCount> fields{};
         if (!studentFields(cells, mapping_, codes_, fields, scratch_)) return true;
         if (!out_.student(fields, static_cast<int>(sheetRow))) return false;
-        const int id = mapping_.source[col::kPeopleId];
-        if (id >= 0 && static_cast<std::size_t>(id) < cells.size() &&
-            isLongNumber(cells[static_cast<std::size_t>(id)]))
-            out_.peopleIdWasNumber();
+        if (idWasNumber(cells)) out_.peopleIdWasNumber();
         return true;
+    }
+
+    // Rows by blocks: the students of a block made by the sink beside them.
+    struct Block : SheetRowBlock {
+        std::unique_ptr<SheetRowBlock> students;
+        std::array<std::string, col::kStudentCount> scratch;
+        std::size_t rows = 0;
+        void clear() override {
+            students->clear();
+            rows = 0;
+        }
+    };
+    std::unique_ptr<SheetRowBlock> newBlock() const override {
+        if (progress_) return nullptr;  // progress is counted row by row
+        auto students = out_.newBlock();
+        if (!students) return nullptr;
+        auto block = std::make_unique<Block>();
+        block->students = std::move(students);
+        return block;
+    }
+    void rowInto(SheetRowBlock& into, std::uint32_t sheetRow,
+                 std::span<Cell> cells) const override {
+        auto& block = static_cast<Block&>(into);
+        ++block.rows;
+        if (sheetRow <= mapping_.headerRow) return;
+        std::array<TextView, col::kStudentCount> fields{};
+        if (!studentFields(cells, mapping_, codes_, fields, block.scratch)) return;
+        out_.studentInto(*block.students, fields, static_cast<int>(sheetRow), idWasNumber(cells));
+    }
+    bool rows(SheetRowBlock& from) override {
+        auto& block = static_cast<Block&>(from);
+        read_ += block.rows;
+        return out_.students(*block.students);
     }
 
     // A range over sheet columns, told to the sink per student column that
@@ -159,6 +189,12 @@ class StudentRows : public SheetSink {
     std::size_t read() const { return read_; }
 
   private:
+    bool idWasNumber(std::span<const Cell> cells) const {
+        const int id = mapping_.source[col::kPeopleId];
+        return id >= 0 && static_cast<std::size_t>(id) < cells.size() &&
+               isLongNumber(cells[static_cast<std::size_t>(id)]);
+    }
+
     StudentSink& out_;
     ImportProgress* progress_;
     ColumnMapping mapping_;

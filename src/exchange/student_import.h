@@ -2,6 +2,7 @@
 // Loading students from a workbook: the rows of its active sheet after the
 // header row, fields mapped to the student columns by position or, with a
 // mapping (column_mapping.h), by the columns the header names.
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,20 @@ class StudentSink {
     // more digits in the sheet, which spreadsheets keep to 15 significant
     // digits: the digits it was given are the cell's, the last ones likely lost.
     virtual void peopleIdWasNumber() {}
+
+    // A sink that can take its students a block at a time offers an empty
+    // block here (null, the default: one by one). When the reader has
+    // blocks of rows, students are then made into blocks on the reader's
+    // threads with studentInto() (`idWasNumber`: what peopleIdWasNumber()
+    // would have said), and students() takes each block in its place among
+    // the students. newBlock() and studentInto() run on several threads at
+    // once: they may read the sink, never change it. Only a read without
+    // progress to report goes by blocks.
+    virtual std::unique_ptr<SheetRowBlock> newBlock() const { return nullptr; }
+    virtual void studentInto(SheetRowBlock&, std::span<const TextView> /*fields*/,
+                             int /*sourceLine*/, bool /*idWasNumber*/) const {}
+    // false stops the read (it then counts as cancelled).
+    virtual bool students(SheetRowBlock&) { return true; }
 };
 
 // Reads the students of the file into the sink, as importStudentFile does.

@@ -4,6 +4,7 @@
 // through the table of formats in exchange/import_formats.h.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,14 @@ struct MergedRange {
     std::uint32_t firstColumn = 0, lastColumn = 0;
 };
 
+// What a sink makes of a block of rows on one of the reader's threads.
+class SheetRowBlock {
+  public:
+    virtual ~SheetRowBlock() = default;
+    // Empties the block for the next rows, keeping its room.
+    virtual void clear() = 0;
+};
+
 // Receives the rows of a sheet in the order they are read.
 class SheetSink {
   public:
@@ -49,6 +58,21 @@ class SheetSink {
     // An estimate of the number of rows, when the file tells one; may come
     // more than once as the estimate improves.
     virtual void rowEstimate(std::size_t) {}
+
+    // A sink whose work on a row needs nothing of the rows before it may
+    // have a large sheet's rows a block at a time: it offers an empty block
+    // here (null, the default: row() one by one). The reader's threads then
+    // fill blocks with rowInto(), the rows of a block in order and each
+    // block on one thread, and the reading thread hands them to rows() in
+    // sheet order. Reader threads call newBlock() and rowInto() at the same
+    // time: they may read the sink, never change it. The reader may still
+    // give some rows through row() (those of a block that cannot be had
+    // whole), always in sheet order with the blocks.
+    virtual std::unique_ptr<SheetRowBlock> newBlock() const { return nullptr; }
+    virtual void rowInto(SheetRowBlock&, std::uint32_t, std::span<Cell>) const {}
+    // The rows of a block, in their place among the rows; false stops the
+    // read (it then counts as cancelled).
+    virtual bool rows(SheetRowBlock&) { return true; }
 };
 
 struct SheetReadOptions {

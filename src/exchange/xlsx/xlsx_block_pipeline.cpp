@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <system_error>
 
 #include <zlib.h>
@@ -45,6 +46,7 @@ class ParallelRead {
           context_(context),
           sink_(sink),
           options_(options),
+          blockWise_(sink.newBlock() != nullptr),
           pipeline_(WorkerPool::shared()),
           delivery_(sink) {}
 
@@ -107,7 +109,38 @@ class ParallelRead {
         std::uint32_t leadChecksum = 0, textChecksum = 0;
         std::size_t leadBytes = 0;
         std::vector<MergedRange> headMerges;  // the first item: those before sheetData
+        // Kind::Block, for a sink that takes blocks: its rows as the sink
+        // made them (rowsMade), then the last row's number and how many rows
+        // held cells; `cells` the room the rows were made in.
+        std::unique_ptr<SheetRowBlock> rows;
+        bool rowsMade = false;
+        std::uint32_t lastRow = 0;
+        std::size_t rowsWithCells = 0;
+        std::vector<Cell> cells;
     };
+
+    // On a worker: the block's rows made by the sink, unless a row needs the
+    // rows before it (one without a number) or is past the limit: those
+    // blocks go row by row, which says what is wrong where.
+    void makeRows(Item& item) {
+        const ParsedBlock& b = item.block;
+        item.rowsMade = false;
+        if (!blockWise_ || !b.fault.empty()) return;
+        for (const auto& r : b.rows)
+            if (r.number == 0 || r.number > kMaxSheetRows) return;
+        if (item.rows)
+            item.rows->clear();
+        else
+            item.rows = sink_.newBlock();
+        item.rowsWithCells = 0;
+        for (const auto& r : b.rows) {
+            if (r.count == 0) continue;
+            sink_.rowInto(*item.rows, r.number, b.cellsOf(r, item.cells));
+            ++item.rowsWithCells;
+        }
+        item.lastRow = b.rows.empty() ? 0 : b.rows.back().number;
+        item.rowsMade = true;
+    }
 
     // The text buffers of blocks parsed, for the producer's next blocks:
     // fresh ones would grow (copied at each step) and fault their pages in,
@@ -170,9 +203,14 @@ class ParallelRead {
         return pipeline_.add([this, shared, last, opening = opening_,
                               head = std::make_shared<Item>(std::move(head))](Item& item) {
             ParsedBlock room = std::move(item.block);
+            auto rowsRoom = std::move(item.rows);
+            auto cellsRoom = std::move(item.cells);
             item = std::move(*head);
             item.block = parseSheetBlock(*opening, *shared, last, context_, options_.maxColumns,
                                          std::move(room));
+            item.rows = std::move(rowsRoom);
+            item.cells = std::move(cellsRoom);
+            makeRows(item);
             item.block.checksum = checksumOf(*shared);
             keepSpareText(std::move(*shared));
         });
@@ -286,7 +324,15 @@ class ParallelRead {
             sink_.rowEstimate(item.dimensionRows);
             dimensionSent_ = true;
         }
-        for (const auto& r : b.rows) {
+        if (item.rowsMade && !b.rows.empty()) {
+            if (!sink_.rows(*item.rows)) {
+                cancelled_ = true;
+                return false;
+            }
+            delivery_.taken(item.lastRow, item.rowsWithCells);
+        }
+        for (const auto& r : item.rowsMade ? std::span<const ParsedBlock::Row>()
+                                           : std::span<const ParsedBlock::Row>(b.rows)) {
             if (!delivery_.row(r.number, b.cellsOf(r, rowCells_), {})) {
                 if (delivery_.cancelled())
                     cancelled_ = true;
@@ -348,6 +394,7 @@ class ParallelRead {
     const SheetContext& context_;
     SheetSink& sink_;
     const SheetReadOptions& options_;
+    const bool blockWise_;  // the sink takes blocks of rows
 
     // producer
     SheetHead head_;

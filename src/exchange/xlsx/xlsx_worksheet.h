@@ -49,6 +49,12 @@ class RowDelivery : public RowOutput {
     bool cancelled() const override { return cancelled_; }
     std::string fault() const override { return fault_; }
     std::size_t delivered() const { return delivered_; }
+    // Rows given past it, to the last one's number, `withCells` of them
+    // delivered (a block of rows that went to the sink whole).
+    void taken(std::uint32_t last, std::size_t withCells) {
+        last_ = last;
+        delivered_ += withCells;
+    }
 
   private:
     SheetSink& sink_;
