@@ -2,15 +2,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "cli/columns_option.h"
 #include "cli/exit_codes.h"
 #include "cli/tsv_rows.h"
 #include "data/tables/schema.h"
 #include "exchange/import_formats.h"
+#include "exchange/merged_cells.h"
 #include "exchange/student_import.h"
 #include "parallel/side_task.h"
 
@@ -27,46 +35,124 @@ void ImportCommand::configure(CLI::App& sub) {
 
 namespace {
 
+// A block of students as their lines, made on a reader thread, with what a
+// merged range needs of each: its sheet row and which fields are null (a
+// field is written empty exactly when it is null or empty).
+struct StudentLines : SheetRowBlock {
+    struct Student {
+        int sourceLine;
+        std::uint32_t nulls;  // bit c: field c is null
+        std::size_t lineEnd;  // in `lines`, past the line's newline
+    };
+    static_assert(col::kStudentCount <= 32);
+    static constexpr std::uint32_t kAllNull = (1u << col::kStudentCount) - 1;
+    std::string lines;
+    std::vector<Student> students;
+
+    void clear() override {
+        lines.clear();
+        students.clear();
+    }
+    std::size_t lineStart(std::size_t i) const { return i ? students[i - 1].lineEnd : 0; }
+    std::string_view line(std::size_t i) const {
+        return std::string_view(lines).substr(lineStart(i), students[i].lineEnd - lineStart(i));
+    }
+    // Roughly what the block holds, in bytes.
+    std::size_t bytes() const { return lines.size() + students.size() * sizeof(Student); }
+};
+
+// Makes students into blocks of lines, on the reader's threads.
+class StudentLineMaker : public StudentSink {
+  public:
+    std::unique_ptr<SheetRowBlock> newBlock() const override {
+        return std::make_unique<StudentLines>();
+    }
+    void studentInto(SheetRowBlock& into, std::span<const TextView> fields, int sourceLine,
+                     bool) const override {
+        auto& block = static_cast<StudentLines&>(into);
+        TsvWriter::appendLine(block.lines, fields);
+        std::uint32_t nulls = StudentLines::kAllNull;
+        for (std::size_t c = 0; c < fields.size() && c < col::kStudentCount; ++c)
+            if (fields[c]) nulls &= ~(1u << c);
+        block.students.push_back({sourceLine, nulls, block.lines.size()});
+    }
+};
+
+// The line of a student with the fields of `emptied` (bits as in nulls) left empty.
+std::string lineWithout(std::string_view line, std::uint32_t emptied) {
+    std::string out;
+    std::size_t column = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\t' || c == '\n') {
+            ++column;
+            out.push_back(c);
+        } else if (!(emptied & (1u << column))) {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
 // The students of a file in which merged ranges may follow the rows. Whether
 // any can is found out beside the read (the look); until it answers, the
-// students wait in the compact buffer. None can: the waiting ones go out, and
-// every later one as it is read. Some can: every student waits there, and
-// the merged ranges are applied to them at the end, so the rows are read
-// once (the look only inflates the sheet, on its own thread).
-class StudentsAfterTheLook : public StudentSink {
+// students wait as blocks of their lines, handed over by the reader's threads
+// whole. None can: the waiting ones go out, and every later one as it is
+// read. Some can: every student waits, and the merged ranges are applied to
+// the lines at the end, so the rows are read once (the look only inflates
+// the sheet, on its own thread).
+class StudentsAfterTheLook : public StudentLineMaker {
   public:
     StudentsAfterTheLook(TsvWriter& out, SideTask& look, const bool& streams)
         : out_(out), look_(look), streams_(streams) {}
 
     bool student(std::span<const TextView> fields, int sourceLine) override {
-        if (state_ == State::Waiting && (look_.done() || held_ >= kHeldAtMost)) decide();
-        if (state_ == State::Streaming) {
+        if (streamsNow()) {
             out_.write(fields);
             return true;
         }
-        held_ += kRowBytes;
-        for (const TextView& f : fields)
-            if (f) held_ += f->size();
-        return waiting_.student(fields, sourceLine);
+        if (!loose_) loose_ = std::make_unique<StudentLines>();
+        studentInto(*loose_, fields, sourceLine, false);
+        if (loose_->lines.size() >= kLooseBlockBytes) holdLoose();
+        return true;
     }
-    void peopleIdWasNumber() override {
-        if (state_ != State::Streaming) waiting_.peopleIdWasNumber();
+    bool students(SheetRowBlock& from) override {
+        auto& block = static_cast<StudentLines&>(from);
+        if (streamsNow()) {
+            out_.writeLines(block.lines);
+            return true;
+        }
+        holdLoose();
+        held_.push_back(std::make_unique<StudentLines>(std::move(block)));
+        heldBytes_ += held_.back()->bytes();
+        return true;
     }
     void merged(const MergedRange& m) override {
-        if (state_ != State::Streaming) waiting_.merged(m);
+        if (state_ != State::Streaming) merged_.add(m);
     }
 
     // After the read: the students it gave, or none when it failed and they
     // were all waiting for the merged ranges.
     void finish(bool failed) {
         decide();
-        if (state_ == State::Streaming) return;
-        if (failed) return;
-        waiting_.finish();
-        out_.write(rows_);
+        if (state_ == State::Streaming || failed) return;
+        holdLoose();
+        writeHeld();
     }
 
   private:
+    // Whether the students go out as they come, asking the look when it
+    // has answered or the students waiting reach their bound.
+    bool streamsNow() {
+        if (state_ == State::Waiting && (look_.done() || heldBytes_ >= kHeldAtMost)) decide();
+        return state_ == State::Streaming;
+    }
+    void holdLoose() {
+        if (!loose_ || loose_->students.empty()) return;
+        heldBytes_ += loose_->bytes();
+        held_.push_back(std::move(loose_));
+    }
+
     // Waits for the look and acts on it; a look that failed (out of memory)
     // counts as one that found merged ranges: the students keep waiting.
     void decide() {
@@ -76,37 +162,71 @@ class StudentsAfterTheLook : public StudentSink {
         } catch (...) {
         }
         if (!streams_) {
-            state_ = State::Buffering;
+            state_ = State::Holding;
             return;
         }
         state_ = State::Streaming;
-        out_.write(rows_);
-        rows_.reset();
+        holdLoose();
+        for (const auto& block : held_) out_.writeLines(block->lines);
+        held_.clear();
+        heldBytes_ = 0;
     }
 
-    enum class State { Waiting, Streaming, Buffering };
-    // Bounds what waits for the look, roughly in bytes of the compact buffer:
-    // past it the read waits for the look instead. What is gained is the
-    // read's start (the shared strings above all) beside the look: 4 MB gave
-    // as much as 64 MB, with a tenth of the memory.
-    static constexpr std::size_t kHeldAtMost = 4u << 20;
-    static constexpr std::size_t kRowBytes = 160;  // a row's own share
+    // The students held, their merged cells emptied; a student left with
+    // every field null goes.
+    void writeHeld() {
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> at;  // (block, student) of each
+        for (std::uint32_t b = 0; b < held_.size(); ++b)
+            for (std::uint32_t i = 0; i < held_[b]->students.size(); ++i) at.emplace_back(b, i);
+        std::vector<std::uint32_t> emptied(at.size(), 0);
+        merged_.emptyRows(
+            at.size(), col::kStudentCount,
+            [&](std::size_t k) { return held_[at[k].first]->students[at[k].second].sourceLine; },
+            [&](std::size_t k, std::uint32_t c) { emptied[k] |= 1u << c; });
+        std::size_t k = 0;
+        for (auto& block : held_) {
+            for (std::size_t i = 0; i < block->students.size(); ++i, ++k) {
+                const auto& student = block->students[i];
+                const std::uint32_t gone = emptied[k] & ~student.nulls;
+                if (!gone) {
+                    out_.writeLines(block->line(i));
+                } else if ((student.nulls | gone) != StudentLines::kAllNull) {
+                    out_.writeLines(lineWithout(block->line(i), gone));
+                }
+            }
+            block.reset();  // its room for what is still to be written
+        }
+        held_.clear();
+    }
+
+    enum class State { Waiting, Streaming, Holding };
+    // Bounds what waits for the look, in bytes of lines: past it the read
+    // waits for the look instead. The look inflates the sheet about as fast
+    // as the read, so the read runs beside it only when most of a large
+    // sheet's students may wait.
+    static constexpr std::size_t kHeldAtMost = 128u << 20;
+    static constexpr std::size_t kLooseBlockBytes = 1u << 16;
 
     TsvWriter& out_;
     SideTask& look_;
     const bool& streams_;
     State state_ = State::Waiting;
-    RowBuffer rows_{col::kStudentCount};
-    BufferedStudents waiting_{rows_};
-    std::size_t held_ = 0;  // what waits, as counted against kHeldAtMost
+    std::vector<std::unique_ptr<StudentLines>> held_;
+    std::unique_ptr<StudentLines> loose_;  // students given one by one, to be held
+    std::size_t heldBytes_ = 0;
+    MergedCells merged_;
 };
 
 // Each student goes out as it is read.
-class TsvStudents : public StudentSink {
+class TsvStudents : public StudentLineMaker {
   public:
     explicit TsvStudents(TsvWriter& out) : out_(out) {}
     bool student(std::span<const TextView> fields, int) override {
         out_.write(fields);
+        return true;
+    }
+    bool students(SheetRowBlock& from) override {
+        out_.writeLines(static_cast<const StudentLines&>(from).lines);
         return true;
     }
 
