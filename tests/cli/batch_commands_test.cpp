@@ -156,7 +156,8 @@ TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
 
 // A sheet long enough to be read in blocks, its merged ranges after the rows
 // (or none): the rows read before the look for them has answered wait and come
-// out whole and in order, with the merged cells emptied as the window empties them.
+// out whole and in order, with the merged cells emptied as the window empties them
+// (a row left without a value dropped, escaped text kept in the rest of a row).
 TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
     std::string rows = "<row r=\"1\"><c t=\"inlineStr\"><is><t>系</t></is></c></row>";
     for (int r = 2; r <= 40001; ++r) {
@@ -165,11 +166,12 @@ TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
                 "\" t=\"inlineStr\"><is><t>计算机系</t></is></c>" + "<c r=\"B" + n +
                 "\" t=\"inlineStr\"><is><t>" + std::to_string(2015 + r % 8) +
                 "级</t></is></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>学生" + n +
-                std::string(static_cast<std::size_t>(r % 40), 'x') + "</t></is></c></row>";
+                std::string(static_cast<std::size_t>(r % 40), 'x') + (r % 2 ? "\t\\" : "") +
+                "</t></is></c></row>";
     }
     const std::string merges =
-        R"(<mergeCells count="3"><mergeCell ref="A2:A5"/><mergeCell ref="B100:C102"/>)"
-        R"(<mergeCell ref="C40000:C40001"/></mergeCells>)";
+        R"(<mergeCells count="4"><mergeCell ref="A2:A5"/><mergeCell ref="B100:C102"/>)"
+        R"(<mergeCell ref="A7:C8"/><mergeCell ref="C40000:C40001"/></mergeCells>)";
     for (const bool merged : {false, true}) {
         SCOPED_TRACE(merged);
         const std::string file = path(merged ? "merged.xlsx" : "plain.xlsx");
@@ -183,7 +185,7 @@ TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
              {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData>" +
                                               (merged ? merges : "") + "</worksheet>"}}));
         const std::string expected = windowImportAsTsv(file);
-        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 40000);
+        ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), merged ? 39999 : 40000);
         EXPECT_EQ(expected.starts_with("计算机系\t"), true);
         EXPECT_EQ(expected.find("\n\t2018级\t学生3") != std::string::npos, merged);
         const test::CliOutcome r = test::runCliInProcess({"import", file});

@@ -7,6 +7,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -489,8 +490,58 @@ std::string flatten(const SheetRows& s) {
     return out;
 }
 
+// What a sink hears of a sheet, as text: its rows, the merged ranges after
+// them, and how the read ended.
+class RecordingSink : public SheetSink {
+  public:
+    bool row(std::uint32_t number, std::span<Cell> cells) override {
+        record(log, number, cells);
+        ++rowByRow;
+        return true;
+    }
+    void merged(const MergedRange& m) override {
+        log += "merged " + std::to_string(m.firstRow) + "-" + std::to_string(m.lastRow) + " " +
+               std::to_string(m.firstColumn) + "-" + std::to_string(m.lastColumn) + "\n";
+    }
+    static void record(std::string& to, std::uint32_t number, std::span<const Cell> cells) {
+        to += std::to_string(number) + ":";
+        for (const auto& c : cells) to += std::to_string(int(c.kind)) + c.text + "|";
+        to += "\n";
+    }
+    std::string read(const std::string& file, std::size_t blockBytes) {
+        SheetReadOptions options;
+        options.threadBlockBytes = blockBytes;
+        const ReadOutcome r = readActiveSheet(file, *this, options);
+        log += "fault " + r.fault + (r.cancelled ? " cancelled" : "") + "\n";
+        return log;
+    }
+    std::string log;
+    int rowByRow = 0;
+};
+
+// The same, its rows recorded into blocks on the reader's threads.
+class BlockRecordingSink : public RecordingSink {
+  public:
+    struct Block : SheetRowBlock {
+        std::string log;
+        void clear() override { log.clear(); }
+    };
+    std::unique_ptr<SheetRowBlock> newBlock() const override { return std::make_unique<Block>(); }
+    void rowInto(SheetRowBlock& b, std::uint32_t number, std::span<Cell> cells) const override {
+        record(static_cast<Block&>(b).log, number, cells);
+    }
+    bool rows(SheetRowBlock& b) override {
+        log += static_cast<Block&>(b).log;
+        ++blocks;
+        return blocks < stopAtBlock;
+    }
+    int blocks = 0;
+    int stopAtBlock = INT_MAX;
+};
+
 // Sheets cut into tiny blocks for the worker threads read exactly as on one
-// parser, whatever the file holds (comments, CDATA, prefixes, broken XML).
+// parser, whatever the file holds (comments, CDATA, prefixes, broken XML);
+// so do the rows a sink takes in blocks.
 void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir,
                                               std::size_t atLeast = 11) {
     std::vector<std::filesystem::path> files;
@@ -506,7 +557,46 @@ void expectBlockwiseReadEqualsTheSingleParser(const std::filesystem::path& dir,
         std::string a = flatten(readActiveSheet(f.string(), single));
         std::string b = flatten(readActiveSheet(f.string(), blocks));
         EXPECT_EQ(a, b) << f;
+        EXPECT_TRUE(RecordingSink().read(f.string(), 64) ==
+                    BlockRecordingSink().read(f.string(), 64))
+            << f;
     }
+}
+
+// Rows in blocks that a sink takes come as the same read gives them row by
+// row: those of a block with a row the block cannot number by itself, or
+// with a fault, one by one in their place, with the same numbers and the
+// same fault; a sink that refuses a block stops the read.
+TEST(XlsxReader, RowsTakenInBlocksComeAsRowByRow) {
+    auto sheetOf = [](const std::string& middle) {
+        std::string rows;
+        for (int r = 1; r <= 20000; ++r)
+            rows += "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) +
+                    "</v></c><c t=\"inlineStr\"><is><t>行" + std::to_string(r) +
+                    "</t></is></c></row>";
+        return "<worksheet><sheetData>" + rows + middle +
+               "<row r=\"2000\"><c><v>9</v></c></row></sheetData></worksheet>";
+    };
+    const std::string unnumbered = "<row><c><v>1</v></c></row><row/><row><c><v>2</v></c></row>";
+    const std::string pastTheLast = "<row r=\"1048577\"><c><v>1</v></c></row>";
+    for (const std::string& middle : {std::string(), unnumbered, pastTheLast}) {
+        SCOPED_TRACE(middle);
+        MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf(middle)));
+        const std::string expected = RecordingSink().read(book.path(), 1024);
+        BlockRecordingSink blocks;
+        const std::string got = blocks.read(book.path(), 1024);
+        EXPECT_TRUE(got == expected) << got.substr(got.size() - 300);
+        EXPECT_GT(blocks.blocks, 3);
+        EXPECT_EQ(blocks.rowByRow > 0, !middle.empty());
+    }
+    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf("")));
+    BlockRecordingSink stopping;
+    stopping.stopAtBlock = 2;
+    const std::string log = stopping.read(book.path(), 1024);
+    EXPECT_TRUE(log.ends_with("fault  cancelled\n")) << log;
+    EXPECT_EQ(stopping.blocks, 2);
+    EXPECT_TRUE(
+        RecordingSink().read(book.path(), 0).starts_with(log.substr(0, log.rfind("fault"))));
 }
 
 TEST(XlsxReader, BlockwiseReadEqualsTheSingleParser) {
