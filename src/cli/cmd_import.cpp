@@ -124,7 +124,7 @@ class StudentsAfterTheLook : public StudentLineMaker {
         }
         holdLoose();
         held_.push_back(std::make_unique<StudentLines>(std::move(block)));
-        heldBytes_ += held_.back()->bytes();
+        noteHeld(*held_.back());
         return true;
     }
     void merged(const MergedRange& m) override {
@@ -149,8 +149,16 @@ class StudentsAfterTheLook : public StudentLineMaker {
     }
     void holdLoose() {
         if (!loose_ || loose_->students.empty()) return;
-        heldBytes_ += loose_->bytes();
+        noteHeld(*loose_);
         held_.push_back(std::move(loose_));
+    }
+
+    void noteHeld(const StudentLines& block) {
+        heldBytes_ += block.bytes();
+        for (const auto& student : block.students) {
+            ascending_ = ascending_ && student.sourceLine > lastLine_;
+            lastLine_ = student.sourceLine;
+        }
     }
 
     // Waits for the look and acts on it; a look that failed (out of memory)
@@ -175,19 +183,12 @@ class StudentsAfterTheLook : public StudentLineMaker {
     // The students held, their merged cells emptied; a student left with
     // every field null goes.
     void writeHeld() {
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> at;  // (block, student) of each
-        for (std::uint32_t b = 0; b < held_.size(); ++b)
-            for (std::uint32_t i = 0; i < held_[b]->students.size(); ++i) at.emplace_back(b, i);
-        std::vector<std::uint32_t> emptied(at.size(), 0);
-        merged_.emptyRows(
-            at.size(), col::kStudentCount,
-            [&](std::size_t k) { return held_[at[k].first]->students[at[k].second].sourceLine; },
-            [&](std::size_t k, std::uint32_t c) { emptied[k] |= 1u << c; });
+        const std::vector<std::uint32_t> emptied = emptiedFields();
         std::size_t k = 0;
         for (auto& block : held_) {
             for (std::size_t i = 0; i < block->students.size(); ++i, ++k) {
                 const auto& student = block->students[i];
-                const std::uint32_t gone = emptied[k] & ~student.nulls;
+                const std::uint32_t gone = (emptied.empty() ? 0 : emptied[k]) & ~student.nulls;
                 if (!gone) {
                     out_.writeLines(block->line(i));
                 } else if ((student.nulls | gone) != StudentLines::kAllNull) {
@@ -197,6 +198,41 @@ class StudentsAfterTheLook : public StudentLineMaker {
             block.reset();  // its room for what is still to be written
         }
         held_.clear();
+    }
+
+    // The fields the merged ranges empty, bits as in nulls, of each student
+    // held in order (none when no range empties any).
+    std::vector<std::uint32_t> emptiedFields() const {
+        std::vector<std::uint32_t> emptied;
+        if (merged_.empty()) return emptied;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> at;  // (block, student) of each
+        for (std::uint32_t b = 0; b < held_.size(); ++b)
+            for (std::uint32_t i = 0; i < held_[b]->students.size(); ++i) at.emplace_back(b, i);
+        emptied.assign(at.size(), 0);
+        const auto lineOf = [&](std::size_t k) {
+            return held_[at[k].first]->students[at[k].second].sourceLine;
+        };
+        if (!ascending_) {
+            merged_.emptyRows(at.size(), col::kStudentCount, lineOf,
+                              [&](std::size_t k, std::uint32_t c) { emptied[k] |= 1u << c; });
+            return emptied;
+        }
+        // In sheet order, as nearly always: each run of emptied cells found
+        // by a search, not by sorting the students.
+        merged_.forEachRun(
+            col::kStudentCount, [&](std::uint32_t c, std::uint32_t first, std::uint32_t last) {
+                std::size_t lo = 0, hi = at.size();
+                while (lo < hi) {
+                    const std::size_t mid = lo + (hi - lo) / 2;
+                    if (static_cast<std::uint32_t>(lineOf(mid)) < first)
+                        lo = mid + 1;
+                    else
+                        hi = mid;
+                }
+                for (; lo < at.size() && static_cast<std::uint32_t>(lineOf(lo)) <= last; ++lo)
+                    emptied[lo] |= 1u << c;
+            });
+        return emptied;
     }
 
     enum class State { Waiting, Streaming, Holding };
@@ -214,6 +250,8 @@ class StudentsAfterTheLook : public StudentLineMaker {
     std::vector<std::unique_ptr<StudentLines>> held_;
     std::unique_ptr<StudentLines> loose_;  // students given one by one, to be held
     std::size_t heldBytes_ = 0;
+    bool ascending_ = true;  // the students held come in ascending sheet rows
+    int lastLine_ = 0;
     MergedCells merged_;
 };
 

@@ -157,24 +157,33 @@ TEST_F(BatchCommandsTest, ImportGivesWhatTheWindowImports) {
 // A sheet long enough to be read in blocks, its merged ranges after the rows
 // (or none): the rows read before the look for them has answered wait and come
 // out whole and in order, with the merged cells emptied as the window empties them
-// (a row left without a value dropped, escaped text kept in the rest of a row).
+// (a row left without a value dropped, escaped text kept in the rest of a row),
+// also when the sheet holds its rows from the last to the first.
 TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
-    std::string rows = "<row r=\"1\"><c t=\"inlineStr\"><is><t>系</t></is></c></row>";
+    const std::string header = "<row r=\"1\"><c t=\"inlineStr\"><is><t>系</t></is></c></row>";
+    std::vector<std::string> students;
     for (int r = 2; r <= 40001; ++r) {
         const std::string n = std::to_string(r);
-        rows += "<row r=\"" + n + "\"><c r=\"A" + n +
-                "\" t=\"inlineStr\"><is><t>计算机系</t></is></c>" + "<c r=\"B" + n +
-                "\" t=\"inlineStr\"><is><t>" + std::to_string(2015 + r % 8) +
-                "级</t></is></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>学生" + n +
-                std::string(static_cast<std::size_t>(r % 40), 'x') + (r % 2 ? "\t\\" : "") +
-                "</t></is></c></row>";
+        students.push_back("<row r=\"" + n + "\"><c r=\"A" + n +
+                           "\" t=\"inlineStr\"><is><t>计算机系</t></is></c>" + "<c r=\"B" + n +
+                           "\" t=\"inlineStr\"><is><t>" + std::to_string(2015 + r % 8) +
+                           "级</t></is></c><c r=\"C" + n + "\" t=\"inlineStr\"><is><t>学生" + n +
+                           std::string(static_cast<std::size_t>(r % 40), 'x') +
+                           (r % 2 ? "\t\\" : "") + "</t></is></c></row>");
     }
     const std::string merges =
         R"(<mergeCells count="4"><mergeCell ref="A2:A5"/><mergeCell ref="B100:C102"/>)"
         R"(<mergeCell ref="A7:C8"/><mergeCell ref="C40000:C40001"/></mergeCells>)";
-    for (const bool merged : {false, true}) {
-        SCOPED_TRACE(merged);
-        const std::string file = path(merged ? "merged.xlsx" : "plain.xlsx");
+    for (const auto [merged, lastFirst] : {std::pair{false, false}, {true, false}, {true, true}}) {
+        SCOPED_TRACE(std::to_string(merged) + std::to_string(lastFirst));
+        std::string rows = header;
+        if (lastFirst)
+            for (auto it = students.rbegin(); it != students.rend(); ++it) rows += *it;
+        else
+            for (const std::string& row : students) rows += row;
+        const std::string file = path(lastFirst ? "reversed.xlsx"
+                                      : merged  ? "merged.xlsx"
+                                                : "plain.xlsx");
         ASSERT_TRUE(test::writeZip(
             file,
             {{"xl/workbook.xml",
