@@ -174,7 +174,7 @@ TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
     const std::string merges =
         R"(<mergeCells count="4"><mergeCell ref="A2:A5"/><mergeCell ref="B100:C102"/>)"
         R"(<mergeCell ref="A7:C8"/><mergeCell ref="C40000:C40001"/></mergeCells>)";
-    for (const auto [merged, lastFirst] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    for (const auto& [merged, lastFirst] : {std::pair{false, false}, {true, false}, {true, true}}) {
         SCOPED_TRACE(std::to_string(merged) + std::to_string(lastFirst));
         std::string rows = header;
         if (lastFirst)
