@@ -189,21 +189,20 @@ void RowBuffer::appendRowsFrom(RowBuffer& source) {
     const std::size_t first = rows_.size();
     notify([&](RowBufferObserver& o) { o.aboutToInsertRows(first, source.rows_.size()); });
     source.notify([](RowBufferObserver& o) { o.aboutToReset(); });
-    rows_.reserve(first + source.rows_.size());
     for (std::size_t i = 0; i < source.rows_.size(); ++i) {
         RowMarks& marks = source.rows_.marks(i);
         marks.dropOriginal();
         marks.state = RowState::NewModified;
-        source.rows_.moveRowTo(i, rows_);
     }
-    source.rows_.release();
+    rows_.insert(first, std::move(source.rows_));
     source.notify([](RowBufferObserver& o) { o.resetDone(); });
     notify([&](RowBufferObserver& o) { o.rowsInserted(); });
 }
 
 void RowBuffer::reset() {
     notify([](RowBufferObserver& o) { o.aboutToReset(); });
-    rows_.clear();
+    // With their room: a read that follows brings a vector of its own.
+    rows_.release();
     forgetDeletions();
     notify([](RowBufferObserver& o) { o.resetDone(); });
 }

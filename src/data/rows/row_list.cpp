@@ -54,6 +54,11 @@ void RowList::insert(std::size_t at, PackedRow values, RowMarks marks) {
 
 void RowList::insert(std::size_t at, RowList&& rows) {
     if (rows.empty()) return;
+    if (empty()) {  // (the rows themselves, without moving them one by one)
+        swap(rows);
+        rows.release();
+        return;
+    }
     const auto where = static_cast<std::ptrdiff_t>(at);
     if (anyMarks() || rows.anyMarks()) {
         makeMarks();
@@ -80,11 +85,6 @@ void RowList::reorder(std::span<const std::uint32_t> order) {
     marks.reserve(order.size());
     for (std::uint32_t i : order) marks.push_back(std::move(marks_[i]));
     marks_ = std::move(marks);
-}
-
-void RowList::clear() {
-    values_.clear();
-    marks_.clear();
 }
 
 void RowList::release() {

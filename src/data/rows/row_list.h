@@ -91,7 +91,6 @@ class RowList {
     void keepIf(Keep keep);
     // The rows in the order given: order[i] is the row that goes to place i.
     void reorder(std::span<const std::uint32_t> order);
-    void clear();
     // Drops the rows and their room.
     void release();
     void swap(RowList& other) noexcept;
