@@ -12,54 +12,11 @@
 #include <string_view>
 #include <vector>
 
+#include "data/rows/packed_row.h"
+#include "data/rows/row_list.h"
 #include "data/text/value.h"
 
 namespace zor {
-
-enum class RowState : std::uint8_t {
-    Unchanged,    // fetched, not changed since
-    Changed,      // fetched and changed
-    New,          // inserted, no value given yet
-    NewModified,  // inserted, imported or copied in, with values
-};
-
-inline bool isFetched(RowState s) { return s == RowState::Unchanged || s == RowState::Changed; }
-
-// The cells of one row packed into one allocation: the byte count, then per
-// cell a length prefix (or a null mark) followed by its UTF-8 bytes. Eight
-// bytes in the row itself; an empty PackedRow (no allocation) holds no cells.
-class PackedRow {
-  public:
-    PackedRow() = default;
-    explicit PackedRow(int columns);
-    explicit PackedRow(std::span<const Text> cells);
-    explicit PackedRow(std::span<const TextView> cells);
-    PackedRow(const PackedRow& other);
-    PackedRow& operator=(const PackedRow& other);
-    PackedRow(PackedRow&&) noexcept = default;
-    PackedRow& operator=(PackedRow&&) noexcept = default;
-
-    TextView get(int column) const;
-    void set(int column, TextView value);
-    int columnCount() const;
-    std::vector<Text> unpack() const;
-    // The first out.size() cells in one pass (those past the row's end null),
-    // as views into the row: reading a whole row cell by cell with get() would
-    // walk its cells once for each.
-    void views(std::span<TextView> out) const;
-    // Asks the processor to load the row's cells ahead of their use: a pass
-    // over a million sorted rows meets them in no order the memory knows.
-    void prefetch() const { __builtin_prefetch(data_.get()); }
-    bool operator==(const PackedRow& other) const { return bytes() == other.bytes(); }
-    // Whether the row holds an allocation at all (a moved-from or default row does not).
-    bool allocated() const { return data_ != nullptr; }
-
-  private:
-    std::string_view bytes() const;
-    void assign(std::string_view bytes);
-
-    std::unique_ptr<char[]> data_;
-};
 
 struct SortKey {
     int column;
@@ -93,19 +50,19 @@ class RowBuffer {
 
     TextView get(std::size_t row, int column) const;
     // The row's first out.size() cells in one pass (PackedRow::views).
-    void views(std::size_t row, std::span<TextView> out) const { rows_[row].values.views(out); }
+    void views(std::size_t row, std::span<TextView> out) const { rows_.values(row).views(out); }
     // Every cell of the row (or of its original values) in one pass, into `room`.
     std::span<const TextView> cells(std::size_t row, std::vector<TextView>& room) const {
-        return walk(rows_[row].values, room);
+        return walk(rows_.values(row), room);
     }
     std::span<const TextView> originalCells(std::size_t row, std::vector<TextView>& room) const {
-        return walk(rows_[row].fetchedValues(), room);
+        return walk(rows_.fetchedValues(row), room);
     }
-    void prefetch(std::size_t row) const { rows_[row].values.prefetch(); }
+    void prefetch(std::size_t row) const { rows_.values(row).prefetch(); }
     // Sets a cell; a fetched row becomes changed (its original values are kept),
     // a new row becomes new-modified. Setting the value a cell already has changes nothing.
     void set(std::size_t row, int column, TextView value);
-    RowState state(std::size_t row) const { return rows_[row].state; }
+    RowState state(std::size_t row) const { return rows_.state(row); }
     // The value as fetched (the current value for rows that were never fetched).
     TextView original(std::size_t row, int column) const;
     std::vector<Text> rowValues(std::size_t row) const;
@@ -114,7 +71,7 @@ class RowBuffer {
     // file it came from (0 when none). They travel with copies and are never stored.
     const std::string& reason(std::size_t row) const;
     void setReason(std::size_t row, std::string reason);
-    int sourceLine(std::size_t row) const { return rows_[row].sourceLine; }
+    int sourceLine(std::size_t row) const { return rows_.sourceLine(row); }
     void setSourceLine(std::size_t row, int line);
 
     // Inserts an empty new row before `before` (kEnd appends); returns its index.
@@ -142,7 +99,8 @@ class RowBuffer {
     void appendRowsFrom(RowBuffer& source);
     // Drops every row and every pending deletion.
     void reset();
-    // Replaces every row by fetched rows (unchanged), dropping pending deletions.
+    // Replaces every row by fetched rows (unchanged), dropping pending deletions;
+    // the vector itself becomes the rows (no copy, no record per row).
     void replaceWithFetched(std::vector<PackedRow> rows);
 
     // Pending deletions, with their original values.
@@ -174,32 +132,6 @@ class RowBuffer {
     void removeObserver(RowBufferObserver* o);
 
   private:
-    // What few rows have: the values as fetched, once a fetched row changed,
-    // and why a check set the row apart.
-    struct RowNotes {
-        PackedRow original;
-        std::string reason;
-    };
-    // 24 bytes beside the row's one allocation: a million rows cost their text
-    // plus a little, the notes only for the rows that have any.
-    struct Row {
-        PackedRow values;
-        std::unique_ptr<RowNotes> notes;
-        int sourceLine = 0;
-        RowState state = RowState::New;
-
-        // The values as fetched, where they differ from the values.
-        const PackedRow& fetchedValues() const {
-            return notes && notes->original.allocated() ? notes->original : values;
-        }
-        void keepOriginal();
-        void dropOriginal();
-        const std::string* reason() const {
-            return notes && !notes->reason.empty() ? &notes->reason : nullptr;
-        }
-        void setReason(std::string reason);
-    };
-    static_assert(sizeof(Row) <= 24);
     void notifyCell(std::size_t row, int column);
     std::span<const TextView> walk(const PackedRow& r, std::vector<TextView>& room) const {
         room.resize(static_cast<std::size_t>(columns_));
@@ -211,8 +143,8 @@ class RowBuffer {
     void notify(F f);
 
     int columns_;
-    std::vector<Row> rows_;
-    std::vector<Row> deleted_;
+    RowList rows_;
+    RowList deleted_;
     std::vector<RowBufferObserver*> observers_;
     int batchDepth_ = 0;
     bool batchTouched_ = false;

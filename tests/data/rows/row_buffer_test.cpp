@@ -163,6 +163,54 @@ TEST(RowBuffer, StatesFollowWhatHappensToARow) {
     EXPECT_FALSE(b.hasPendingChanges());
 }
 
+// Fetched rows hold nothing beside their values until one of them needs a
+// state, a line or a reason; from then on each row's marks must stay with it
+// through sorts, deletions, copies and the next update.
+TEST(RowBuffer, MarksStayWithTheirRowsWhereOnlySomeRowsHaveAny) {
+    RowBuffer b(2);
+    b.replaceWithFetched(fetched({{"c", "3"}, {"a", "1"}, {"b", "2"}}));
+    b.setReason(1, "");  // an empty reason and line give a fetched row nothing to keep
+    b.setSourceLine(1, 0);
+    EXPECT_FALSE(b.hasPendingChanges());
+    b.set(0, 1, "30");
+    b.setReason(2, "重复");
+    const SortKey byName[] = {{0}};
+    b.sort(byName);
+    ASSERT_EQ(b.get(0, 0), "a");
+    EXPECT_EQ(b.state(0), RowState::Unchanged);
+    EXPECT_EQ(b.reason(1), "重复");
+    EXPECT_EQ(b.state(2), RowState::Changed);
+    EXPECT_EQ(b.original(2, 1), "3");
+
+    // Copies into a buffer of fetched rows alone are new there, with their notes.
+    RowBuffer target(2);
+    target.replaceWithFetched(fetched({{"x", "9"}}));
+    const std::size_t copied[] = {1, 2};
+    b.copyRowsTo(copied, target, 0);
+    ASSERT_EQ(target.rowCount(), 3u);
+    EXPECT_EQ(target.state(0), RowState::NewModified);
+    EXPECT_EQ(target.reason(0), "重复");
+    EXPECT_EQ(target.get(1, 1), "30");
+    EXPECT_EQ(target.state(2), RowState::Unchanged);
+    EXPECT_EQ(target.get(2, 0), "x");
+
+    b.deleteRow(2);
+    ASSERT_EQ(b.deletedCount(), 1u);
+    EXPECT_EQ(b.deletedOriginal(0, 1), "3");
+    b.acceptUpdate();
+    EXPECT_FALSE(b.hasPendingChanges());
+    EXPECT_EQ(b.reason(1), "重复");
+    b.set(0, 1, "10");
+    EXPECT_EQ(b.state(0), RowState::Changed);
+
+    // A row inserted into an empty buffer keeps its state too.
+    RowBuffer empty(1);
+    empty.insertRow();
+    EXPECT_EQ(empty.state(0), RowState::New);
+    empty.setSourceLine(0, 7);
+    EXPECT_EQ(empty.sourceLine(0), 7);
+}
+
 TEST(RowBuffer, CopyPlacesRowsBeforeTheGivenRow) {
     struct Case {
         std::size_t before;
