@@ -185,14 +185,9 @@ TEST_F(BatchCommandsTest, ALongSheetComesOutAsTheWindowImportsIt) {
                                       : merged  ? "merged.xlsx"
                                                 : "plain.xlsx");
         ASSERT_TRUE(test::writeZip(
-            file,
-            {{"xl/workbook.xml",
-              R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-             {"xl/_rels/workbook.xml.rels",
-              R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" )"
-              R"(Target="/xl/worksheets/sheet1.xml"/></Relationships>)"},
-             {"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData>" +
-                                              (merged ? merges : "") + "</worksheet>"}}));
+            file, test::oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                         "<worksheet><sheetData>" + rows + "</sheetData>" +
+                                             (merged ? merges : "") + "</worksheet>")));
         const std::string expected = windowImportAsTsv(file);
         ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), merged ? 39999 : 40000);
         EXPECT_EQ(expected.starts_with("计算机系\t"), true);

@@ -387,13 +387,7 @@ TEST(StudentImport, ARowThatMergedRangesLeaveEmptyGoes) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("zor-merged-" + std::to_string(::getpid()) + ".xlsx"))
                                  .string();
-    ASSERT_TRUE(test::writeZip(
-        path,
-        {{"xl/workbook.xml",
-          R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-         {"xl/_rels/workbook.xml.rels",
-          R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="sheet.xml"/></Relationships>)"},
-         {"xl/sheet.xml", sheet}}));
+    ASSERT_TRUE(test::writeZip(path, test::oneSheetWorkbook("xl/sheet.xml", sheet)));
     expectTheSameStudents(path, false);
     const StudentImport got = importStudentFile(path);
     EXPECT_EQ(got.sourceLines, (std::vector<int>{2, 4}));

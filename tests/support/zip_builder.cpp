@@ -29,4 +29,15 @@ bool writeZip(const std::string& path, const std::vector<ZipPart>& parts, bool d
     return ok;
 }
 
+std::vector<ZipPart> oneSheetWorkbook(const std::string& sheetPart, const std::string& sheetXml) {
+    return {
+        {"xl/workbook.xml",
+         R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="/)" + sheetPart +
+             R"("/></Relationships>)"},
+        {sheetPart, sheetXml},
+    };
+}
+
 }  // namespace zor::test

@@ -15,4 +15,8 @@ struct ZipPart {
 // minizip refused (the file may then be incomplete).
 bool writeZip(const std::string& path, const std::vector<ZipPart>& parts, bool deflate = true);
 
+// The parts of a workbook whose one sheet, named S, is `sheetPart` holding
+// `sheetXml`.
+std::vector<ZipPart> oneSheetWorkbook(const std::string& sheetPart, const std::string& sheetXml);
+
 }  // namespace zor::test

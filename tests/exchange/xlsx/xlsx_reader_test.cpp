@@ -119,19 +119,6 @@ class MadeWorkbook {
     std::filesystem::path path_;
 };
 
-// The parts of a workbook whose one sheet is `sheetPart` holding `sheetXml`.
-std::vector<test::ZipPart> oneSheetWorkbook(const std::string& sheetPart,
-                                            const std::string& sheetXml) {
-    return {
-        {"xl/workbook.xml",
-         R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-        {"xl/_rels/workbook.xml.rels",
-         R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" Target="/)" + sheetPart +
-             R"("/></Relationships>)"},
-        {sheetPart, sheetXml},
-    };
-}
-
 // Row numbers and string indexes are read as the C library's strtoul reads
 // them (leading space and sign, digits after digits, overflow), on one parser
 // and in blocks: the short runs of digits are read without it.
@@ -154,10 +141,10 @@ TEST(XlsxReader, NumbersInTheSheetAreReadAsStrtoulReadsThem) {
             SheetReadOptions options;
             options.threadBlockBytes = block;
             {  // as a row number
-                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
-                                              "<worksheet><sheetData><row r=\"" + t +
-                                                  "\"><c><v>1</v></c></row>" + padding +
-                                                  "</sheetData></worksheet>");
+                auto parts = test::oneSheetWorkbook("xl/worksheets/sheet1.xml",
+                                                    "<worksheet><sheetData><row r=\"" + t +
+                                                        "\"><c><v>1</v></c></row>" + padding +
+                                                        "</sheetData></worksheet>");
                 MadeWorkbook book(parts);
                 const SheetRows read = readActiveSheet(book.path(), options);
                 if (none || *end != '\0' || v == 0) {
@@ -172,10 +159,10 @@ TEST(XlsxReader, NumbersInTheSheetAreReadAsStrtoulReadsThem) {
                 }
             }
             {  // as the index of a shared string
-                auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml",
-                                              "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>" +
-                                                  t + "</v></c><c><v>5</v></c></row>" + padding +
-                                                  "</sheetData></worksheet>");
+                auto parts = test::oneSheetWorkbook(
+                    "xl/worksheets/sheet1.xml",
+                    "<worksheet><sheetData><row r=\"1\"><c t=\"s\"><v>" + t +
+                        "</v></c><c><v>5</v></c></row>" + padding + "</sheetData></worksheet>");
                 parts.push_back({"xl/sharedStrings.xml", sst});
                 MadeWorkbook book(parts);
                 const SheetRows read = readActiveSheet(book.path(), options);
@@ -205,7 +192,7 @@ TEST(XlsxReader, ZipEntryNamesOfAnyLength) {
             "xl/worksheets/" + std::string(length - std::string("xl/worksheets/.xml").size(), 's') +
             ".xml";
         ASSERT_EQ(part.size(), length);
-        MadeWorkbook book(oneSheetWorkbook(part, sheet));
+        MadeWorkbook book(test::oneSheetWorkbook(part, sheet));
         SheetRows rows = readActiveSheet(book.path());
         ASSERT_EQ(rows.error, "") << length;
         ASSERT_EQ(rows.rows.size(), 1u) << length;
@@ -227,7 +214,7 @@ TEST(XlsxReader, ARowCommentedOutBeforeTheFirstRowStaysOut) {
         sheet +=
             "<row r=\"" + std::to_string(r) + "\"><c><v>" + std::to_string(r) + "</v></c></row>";
     sheet += "</sheetData></worksheet>";
-    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
+    MadeWorkbook book(test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet));
     for (std::size_t block : {std::size_t(0), std::size_t(64)}) {
         SheetReadOptions options;
         options.threadBlockBytes = block;
@@ -262,7 +249,7 @@ TEST(XlsxReader, CellsFindTheStringsReadAlongside) {
     for (std::size_t block : {std::size_t(0), std::size_t(1024)}) {
         SheetReadOptions options;
         options.threadBlockBytes = block;
-        auto parts = oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet);
+        auto parts = test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet);
         parts.push_back({"xl/sharedStrings.xml", sst});
         MadeWorkbook book(parts);
         SheetRows read = readActiveSheet(book.path(), options);
@@ -309,7 +296,8 @@ TEST(XlsxReader, TheLookForMergedRangesFindsTheNameAcrossPieces) {
                 for (bool merged : {true, false}) {
                     const std::string sheet = head + std::string(fill, ' ') +
                                               (merged ? merges : "<pageMargins/>") + "</worksheet>";
-                    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet), deflate);
+                    MadeWorkbook book(test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet),
+                                      deflate);
                     EXPECT_EQ(xlsxActiveSheetMayMerge(book.path()), merged)
                         << deflate << " " << boundary << " " << before;
                 }
@@ -351,7 +339,7 @@ TEST(XlsxReader, APartWhoseChecksumDoesNotMatchIsRefused) {
                      std::to_string(c.block));
         std::string bytes;
         {
-            auto parts = oneSheetWorkbook(sheetPart, sheet);
+            auto parts = test::oneSheetWorkbook(sheetPart, sheet);
             parts.push_back({stringsPart, c.strings});
             MadeWorkbook book(parts);
             std::ifstream in(book.path(), std::ios::binary);
@@ -433,7 +421,7 @@ TEST(XlsxReader, APartCutShortIsRefusedAsDamaged) {
         strings += "<si><t>河南省郑州市文化路" + std::to_string(i) + "号</t></si>";
     strings += "</sst>";
     const std::string sheetPart = "xl/worksheets/sheet1.xml", stringsPart = "xl/sharedStrings.xml";
-    auto parts = oneSheetWorkbook(sheetPart, sheet);
+    auto parts = test::oneSheetWorkbook(sheetPart, sheet);
     parts.push_back({stringsPart, strings});
     const std::string file = std::filesystem::temp_directory_path() /
                              ("zor-cut-" + std::to_string(::getpid()) + ".xlsx");
@@ -581,7 +569,7 @@ TEST(XlsxReader, RowsTakenInBlocksComeAsRowByRow) {
     const std::string pastTheLast = "<row r=\"1048577\"><c><v>1</v></c></row>";
     for (const std::string& middle : {std::string(), unnumbered, pastTheLast}) {
         SCOPED_TRACE(middle);
-        MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf(middle)));
+        MadeWorkbook book(test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf(middle)));
         const std::string expected = RecordingSink().read(book.path(), 1024);
         BlockRecordingSink blocks;
         const std::string got = blocks.read(book.path(), 1024);
@@ -589,7 +577,7 @@ TEST(XlsxReader, RowsTakenInBlocksComeAsRowByRow) {
         EXPECT_GT(blocks.blocks, 3);
         EXPECT_EQ(blocks.rowByRow > 0, !middle.empty());
     }
-    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf("")));
+    MadeWorkbook book(test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOf("")));
     BlockRecordingSink stopping;
     stopping.stopAtBlock = 2;
     const std::string log = stopping.read(book.path(), 1024);
@@ -627,7 +615,7 @@ std::string sheetOfForty(const std::string& beforeRows, const std::string& after
 // Some writers put the merged ranges before the rows: the blocks, which never
 // see that part, apply them as the single parser does.
 TEST(XlsxReader, MergedRangesBeforeTheRowsAreAppliedOnEveryPath) {
-    MadeWorkbook book(oneSheetWorkbook(
+    MadeWorkbook book(test::oneSheetWorkbook(
         "xl/worksheets/sheet1.xml",
         sheetOfForty(R"(<mergeCells count="1"><mergeCell ref="A2:B3"/></mergeCells>)", "")));
     for (std::size_t block : {std::size_t(0), std::size_t(64)}) {
@@ -649,7 +637,7 @@ TEST(XlsxReader, CopiesAndOverlapsOfMergedRangesEmptyEachCellOnce) {
     for (int k = 0; k < 20000; ++k) merges += R"(<mergeCell ref="A2:B40"/>)";
     for (int k = 3; k <= 40; ++k) merges += "<mergeCell ref=\"A2:A" + std::to_string(k) + "\"/>";
     merges += "</mergeCells>";
-    MadeWorkbook book(oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOfForty("", merges)));
+    MadeWorkbook book(test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheetOfForty("", merges)));
     SheetRows sheet = readActiveSheet(book.path());
     ASSERT_EQ(sheet.error, "");
     EXPECT_EQ(cellAt(sheet, 2, 0)->text, "1");

@@ -49,15 +49,9 @@ TEST(XlsxOnTwoCpus, BlocksWaitingForStringsNeverStopTheRead) {
     const std::string path = (std::filesystem::temp_directory_path() /
                               ("zor-two-cpus-" + std::to_string(::getpid()) + ".xlsx"))
                                  .string();
-    ASSERT_TRUE(test::writeZip(
-        path,
-        {{"xl/workbook.xml",
-          R"(<workbook xmlns:r="r"><sheets><sheet name="S" r:id="rId1"/></sheets></workbook>)"},
-         {"xl/_rels/workbook.xml.rels",
-          R"(<Relationships><Relationship Id="rId1" Type="x/worksheet" )"
-          R"(Target="/xl/worksheets/sheet1.xml"/></Relationships>)"},
-         {"xl/worksheets/sheet1.xml", sheet},
-         {"xl/sharedStrings.xml", sst}}));
+    auto parts = test::oneSheetWorkbook("xl/worksheets/sheet1.xml", sheet);
+    parts.push_back({"xl/sharedStrings.xml", sst});
+    ASSERT_TRUE(test::writeZip(path, parts));
 
     SheetReadOptions inBlocks;
     inBlocks.threadBlockBytes = 1024;
