@@ -59,10 +59,10 @@ std::size_t linesOfRow(const std::vector<PrintCell>& row) {
     return lines;
 }
 
+// A column the list does not show counts as its first.
 std::size_t positionOf(const ViewDef& view, int column) {
-    for (std::size_t i = 0; i < view.columns.size(); ++i)
-        if (view.columns[i].column == column) return i;
-    return 0;
+    const int position = view.position(column);
+    return position < 0 ? 0 : static_cast<std::size_t>(position);
 }
 
 // Places the rows on pages below the header row and above the footer.

@@ -24,10 +24,8 @@ std::string rowName(std::size_t row) { return "第 " + std::to_string(row + 1) +
 
 class RowRules {
   public:
-    RowRules(const ViewDef& def, const RowBuffer& rows) : def_(def), rows_(rows) {
-        for (std::size_t i = 0; i < def.columns.size(); ++i)
-            if (def.columns[i].column == def.table->keyColumn) keyPos_ = static_cast<int>(i);
-    }
+    RowRules(const ViewDef& def, const RowBuffer& rows)
+        : def_(def), rows_(rows), keyPos_(def.position(def.table->keyColumn)) {}
 
     const Column& column(std::size_t pos) const {
         return def_.table->columns[static_cast<std::size_t>(def_.columns[pos].column)];
@@ -94,7 +92,7 @@ class RowRules {
   private:
     const ViewDef& def_;
     const RowBuffer& rows_;
-    int keyPos_ = -1;
+    int keyPos_;
 };
 
 // The first row of the block the store refuses when written alone, with its
